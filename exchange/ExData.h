@@ -1,0 +1,410 @@
+// The exchange-file data layer: one store that holds what the host CAD program
+// handed over in JWC_TEMP.TXT (header values, layer tables, text styles, the
+// host's current settings and every selected entity), the attribute state
+// shared by reader and writer, and the command buffer that is written back as
+// the command script.
+//
+// One source file per concern: store.cpp (life, order list, command buffer,
+// output file), reader.cpp (input records), attributes.cpp (attribute
+// commands), drawing.cpp (drawing commands), reemit.cpp (re-emission of the
+// stored entities) and append.cpp (building new entities).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An indicated point; `sta` is the form of the record that set it (0 to 4).
+struct TExIndPoint {
+  bool flg = false;
+  double x = 0, y = 0;
+  int32_t sta = 0;
+};
+
+// An order-list entry: kind code `yn` and index `no` in that kind's array.
+struct TExEntNo {
+  int32_t yn = 0, no = 0;
+};
+
+// Attributes common to all entities. `Attr` holds the flag bits 1, 2, 4, 8, 16.
+struct TExEntAttr {
+  int32_t IPNo = 0, LGrp = 0, Lay = 0, Col = 0, Ltp = 0, Wid = 0, Attr = 0;
+};
+
+struct TExEntLine {
+  TExEntAttr att;
+  int32_t CrvNo = 0;  // polyline run of the line, 0 for none
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct TExEntCircle {
+  TExEntAttr att;
+  double cx = 0, cy = 0, cr = 0;
+};
+
+struct TExEntArc {
+  TExEntAttr att;
+  double cx = 0, cy = 0, cr = 0, sa = 0, ea = 0, he = 0, ka = 0;
+};
+
+// A text: `no` its kind (0 to 9), `cc` the cc value, `cn` its style (1 to 10,
+// 0 for a free size), `mw`/`mh`/`md` the character sizes, (x1, y1) the
+// reference point, (x2, y2) the direction, `fo` the font, `st` the text.
+struct TExEntText {
+  TExEntAttr att;
+  int32_t no = 0, cc = 0, cn = 0;
+  double mw = 0, mh = 0, md = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::u16string fo, st;
+};
+
+struct TExEntPnt {
+  TExEntAttr att;
+  double px = 0, py = 0;
+};
+
+struct TExEntMark {
+  TExEntAttr att;
+  double px = 0, py = 0, bai = 0, ang = 0;
+  int32_t cod = 0;
+};
+
+struct TExEntDim {
+  TExEntAttr att;
+  TExEntLine lin;
+  TExEntText txt;
+};
+
+struct TExEntBlk {
+  TExEntAttr att;
+  double px = 0, py = 0;
+  std::u16string nam;
+};
+
+// Solids carry their fill in `Color` (an RGB integer), used when att.Col is 10.
+struct TExEntSld2 {
+  TExEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct TExEntSld3 {
+  TExEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+};
+
+struct TExEntSld4 {
+  TExEntAttr att;
+  int32_t Color = 0;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+};
+
+// Circular solids C and E: centre, radius, flatness, tilt, two angles, code.
+struct TExEntSldC {
+  TExEntAttr att;
+  int32_t Color = 0;
+  double cx = 0, cy = 0, cr = 0, he = 0, ka = 0, sa = 0, da = 0;
+  int32_t fl = 0;
+};
+
+// Circular solids O and G: as C, with an inner radius instead of the code.
+struct TExEntSldD {
+  TExEntAttr att;
+  int32_t Color = 0;
+  double cx = 0, cy = 0, cr = 0, he = 0, ka = 0, sa = 0, da = 0, ri = 0;
+};
+
+struct TExPLine {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// One of the drawing's text styles.
+struct TExMojisyu {
+  double MjsW = 0, MjsH = 0, MjsD = 0;
+  int32_t MjsC = 0;
+};
+
+// Kind codes of the order list.
+enum : int32_t {
+  kKindRemoved = 0, kKindLine = 1, kKindCircle = 2, kKindArc = 3, kKindText = 4, kKindPoint = 5,
+  kKindMark = 6, kKindDim = 7, kKindBlock = 8, kKindSolid2 = 9, kKindSolid3 = 10, kKindSolid4 = 11,
+  kKindSolidC = 12, kKindSolidE = 13, kKindSolidO = 14, kKindSolidG = 15,
+};
+
+// The default font of the attribute state: "<ＭＳ ゴシック>".
+inline const std::u16string kDefaultFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
+
+class TExData {
+ public:
+  TExData();  // runs DataInit
+  virtual ~TExData();  // runs DataFree
+
+  // --- Life, order list, command buffer and output file ---
+
+  // Gives every field its initial value (RGB excepted) and empties every
+  // array, the order list, the command buffer and the pending polyline.
+  void DataInit();
+  // Releases the variable-length arrays; counts stay, so only DataInit or
+  // destruction may follow.
+  void DataFree();
+  // Empties the command buffer (used when the user aborts with Esc).
+  void StopExData();
+  // Writes the command buffer to fn ("hq" when it is empty), in UTF-8 with a
+  // byte-order mark when MojiCode is set, else in the ANSI code page; every
+  // line ends with CR LF. A failed write deletes fn. Nothing is reported.
+  void SaveTempFile(const std::u16string& fn);
+  void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);
+  // Appends one line to the command buffer; every output goes through it.
+  void SendMem(const std::u16string& s);
+  // Appends "h#" followed by s.
+  void S_Comment(const std::u16string& s);
+
+  // --- Reading ---
+
+  // Reads the exchange file fn into this fresh store. Always false; a missing
+  // or unreadable file leaves the defaults.
+  bool OpenTempFile(const std::u16string& fn);
+
+  // --- Attribute commands (each writes its line only when the value changed
+  // or the cache flag forces it) ---
+
+  void S_Init();
+  void S_LGrp(int32_t lgrp);
+  void S_Lay(int32_t lay);
+  void S_Col(int32_t col, int32_t mode);
+  void S_Ltp(int32_t ltp, int32_t mode);
+  void S_Wid(int32_t wid);
+  void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
+  void S_Mbs(int32_t mbs);
+  void S_Font(const std::u16string& fnt);
+  void S_PCol(int32_t col, int32_t mode);
+  void S_SCol(int32_t col);
+  void S_SColRGB(int32_t r, int32_t g, int32_t b);
+  void S_Attr(int32_t att);
+  void S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5);
+  void S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5);
+
+  // --- Drawing commands (degenerate geometry is dropped silently) ---
+
+  void S_Area();
+  void S_Line(double x1, double y1, double x2, double y2);
+  void S_PLineStart();
+  void S_PLineEnd();
+  void S_PLineSet(double px1, double py1, double px2, double py2);
+  void S_PLine();
+  void S_PLineReset();
+  void S_Ten(double x, double y);
+  void S_Mark(double x, double y, double bai, double ang, int32_t cod);
+  void S_Circle(double x, double y, double r);
+  void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka);
+  void S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m);
+  void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
+             const std::u16string& m);
+  void S_Solid2(double x1, double y1, double x2, double y2);
+  void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3);
+  void S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+  void S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod);
+  void S_SolidD(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod);
+  void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri);
+  void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri);
+
+  // --- Re-emission of every listed entity; each argument overrides one
+  // attribute of every entity (a1, a2 when 0..15, the others unless -1) ---
+
+  void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8);
+  void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8);
+
+  // --- Building new entities: setters of the working attributes, then one
+  // appender per kind in a plain overload (working attributes) and an
+  // attribute overload (the attributes of `at`) ---
+
+  void A_LGrp(int32_t lgrp);
+  void A_Lay(int32_t lay);
+  void A_Col(int32_t col, int32_t mode);
+  void A_Ltp(int32_t ltp, int32_t mode);
+  void A_Wid(int32_t wid);
+  void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
+  void A_Mbs(int32_t mbs);
+  void A_Font(const std::u16string& fnt);
+  void A_PCol(int32_t col, int32_t mode);
+  void A_SCol(int32_t col);
+  void A_SColRGB(int32_t r, int32_t g, int32_t b);
+  void A_Attr(int32_t att);
+
+  void A_Line(double ax1, double ay1, double ax2, double ay2);
+  void A_Line(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2);
+  void A_Circle(double ax, double ay, double ar);
+  void A_Circle(const TExEntAttr& at, double ax, double ay, double ar);
+  void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka);
+  void A_Arc(const TExEntAttr& at, double ax, double ay, double ar, double asa, double aea, double ah, double aka);
+  void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am);
+  void A_Text(const TExEntAttr& at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
+              const std::u16string& am);
+  void A_Ten(double ax, double ay);
+  void A_Ten(const TExEntAttr& at, double ax, double ay);
+  void A_Mark(double ax, double ay, double abai, double aang, int32_t acod);
+  void A_Mark(const TExEntAttr& at, double ax, double ay, double abai, double aang, int32_t acod);
+  void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
+             const std::u16string& m);
+  void A_Dim(const TExEntAttr& at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+             double tx2, double ty2, const std::u16string& m);
+  void A_Solid2(double ax1, double ay1, double ax2, double ay2);
+  void A_Solid2(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2);
+  void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
+  void A_Solid3(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
+  void A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3, double ax4, double ay4);
+  void A_Solid4(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
+                double ax4, double ay4);
+  void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod);
+  void A_SolidC(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, int32_t acod);
+  void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod);
+  void A_SolidD(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, int32_t acod);
+  void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari);
+  void A_SolidO(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, double ari);
+  void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari);
+  void A_SolidG(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                double ada, double ari);
+
+  // --- Fields, in the order of the data model; DataInit gives each its
+  // initial value ---
+
+ private:
+  friend class TExDataProbe;  // tests reach the private state through it
+
+  bool w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs, w_FlgFont, w_FlgPCol, w_FlgSCol;
+  int32_t w_IPNo;
+  int32_t w_LGrp;
+  int32_t w_Lay;
+  int32_t w_Col;
+  int32_t w_Ltp;
+  int32_t w_Wid;
+  int32_t w_Mjs;
+  double w_MjsW;
+  double w_MjsH;
+  double w_MjsD;
+  int32_t w_MjsC;
+  int32_t w_Mbs;
+  std::u16string w_Font;
+  int32_t w_Attr;
+  int32_t w_CrvNo;
+  bool w_CrvFl;
+  bool w_DimFl;
+  int32_t w_PtCol;
+  int32_t w_SlCol;
+
+ public:
+  bool MojiCode;
+  double Jikukaku;
+  std::u16string ZumenFile;
+  std::array<double, 16> LGrpScale;
+  double ZumenXsize;
+  double ZumenYsize;
+  std::array<TExMojisyu, 11> Mojisyu;  // styles 1 to 10; entry 0 unused
+  std::array<int32_t, 357> RGB{};  // palette entries 1 to 356 (entry 0 unused); zero in a new store, kept by DataInit
+  bool Zusun;
+  double AreaX1, AreaY1, AreaX2, AreaY2;
+  int32_t CurLGrp;
+  int32_t CurLay;
+  int32_t CurCol;
+  int32_t CurLtp;
+  int32_t CurWid;
+  int32_t CurMjs;
+  double CurMjsW;
+  double CurMjsH;
+  double CurMjsD;
+  int32_t CurMjsC;
+  std::u16string CurFont;
+  std::vector<TExIndPoint> IPoints;  // 100 entries; 1 to 99 used
+  int32_t IPointN;
+  bool WidF;
+  std::vector<int32_t> LGrpStat;          // 16 layer groups
+  std::vector<std::u16string> LGrpName;   // 16 layer groups
+  std::vector<int32_t> LayStat;           // 256 layers, group * 16 + layer
+  std::vector<std::u16string> LayName;    // 256 layers, group * 16 + layer
+  int32_t EntN;
+  std::vector<TExEntNo> EntNo;
+  int32_t EntLineN;
+  std::vector<TExEntLine> EntLine;
+  TExEntLine EntSunLine;  // line part of the dimension being read
+  int32_t EntCircN;
+  std::vector<TExEntCircle> EntCirc;
+  int32_t EntArcN;
+  std::vector<TExEntArc> EntArc;
+  int32_t EntTextN;
+  std::vector<TExEntText> EntText;
+  int32_t EntPntN;
+  std::vector<TExEntPnt> EntPnt;
+  int32_t EntMarkN;
+  std::vector<TExEntMark> EntMark;
+  int32_t EntDimN;
+  std::vector<TExEntDim> EntDim;
+  int32_t EntBlkN;
+  std::vector<TExEntBlk> EntBlk;
+  int32_t EntSld2N;
+  std::vector<TExEntSld2> EntSld2;
+  int32_t EntSld3N;
+  std::vector<TExEntSld3> EntSld3;
+  int32_t EntSld4N;
+  std::vector<TExEntSld4> EntSld4;
+  int32_t EntSldCN;
+  std::vector<TExEntSldC> EntSldC;
+  int32_t EntSldEN;
+  std::vector<TExEntSldC> EntSldE;
+  int32_t EntSldON;
+  std::vector<TExEntSldD> EntSldO;
+  int32_t EntSldGN;
+  std::vector<TExEntSldD> EntSldG;
+  int32_t t_MemN;
+  std::vector<std::u16string> t_Mem;
+  int32_t t_PLineN;
+  std::vector<TExPLine> t_PLine;
+  int32_t aCol;
+  int32_t aSCol;
+
+ private:
+  // Appends (kind, index) to the order list; called before the kind's count grows.
+  void AddEntNo(int32_t kind, int32_t index);
+  // Fills a from the running attribute state.
+  void MakeEntAttr(TExEntAttr& a);
+
+  // Reading one line of the exchange file.
+  void ReadTempLine(const std::u16string& line);
+
+  // Gapless colour / line-type numbering to the script's, and the palette.
+  int32_t ColNo(int32_t col);
+  int32_t LtpNo(int32_t ltp);
+  int32_t ColToRGB(int32_t col);
+
+  // One emitter per kind for the re-emission.
+  void E_Line(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid);
+  void E_PLine(int32_t no, int32_t pos, int32_t& crv, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp,
+               int32_t wid);
+  void E_Circle(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid);
+  void E_Arc(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid);
+  void E_Ten(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t wid);
+  void E_Mark(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t wid);
+  void E_Text(int32_t no, int32_t lgrp, int32_t lay, int32_t mcol, int32_t mbs);
+  void E_Dim(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid, int32_t mcol,
+             int32_t mbs);
+  void E_Solid2(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol, int32_t wid);
+  void E_Solid3(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
+  void E_Solid4(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
+  void E_SolidC(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
+  void E_SolidD(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol, int32_t wid);
+  void E_SolidO(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
+  void E_SolidG(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
+};
+
+// Appends one entry to an array that grows in blocks of 1000: the count rises
+// by one, and when it becomes 1, 1001, 2001, ... the array's length becomes
+// count + 999. Returns the new entry (index count - 1).
+template <typename T>
+T& GrowByOne(std::vector<T>& array, int32_t& count) {
+  ++count;
+  if (count % 1000 == 1) array.resize(static_cast<size_t>(count) + 999);
+  return array[static_cast<size_t>(count) - 1];
+}

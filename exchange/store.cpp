@@ -1,0 +1,154 @@
+// The store's life, its order list, the command buffer and the output file.
+#include "ExData.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+template <typename T>
+void Release(std::vector<T>& array) {
+  std::vector<T>().swap(array);
+}
+
+template <typename T>
+void Reset(std::vector<T>& table, size_t length) {
+  table.assign(length, T());
+}
+
+}  // namespace
+
+TExData::TExData() { DataInit(); }
+
+TExData::~TExData() { DataFree(); }
+
+void TExData::DataInit() {
+  w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol =
+      true;
+  w_IPNo = 0;
+  w_LGrp = 0;
+  w_Lay = 0;
+  w_Col = 1;
+  w_Ltp = 1;
+  w_Wid = 0;
+  w_Mjs = 1;
+  w_MjsW = 2.0;
+  w_MjsH = 2.0;
+  w_MjsD = 0.0;
+  w_MjsC = 1;
+  w_Mbs = 0;
+  w_Font = kDefaultFont;
+  w_Attr = 0;
+  w_CrvNo = 0;
+  w_CrvFl = false;
+  w_DimFl = false;
+  w_PtCol = 1;
+  w_SlCol = 0;
+
+  MojiCode = false;
+  Jikukaku = 0.0;
+  ZumenFile.clear();
+  LGrpScale.fill(1.0);
+  ZumenXsize = 1189.0;
+  ZumenYsize = 841.0;
+  Mojisyu.fill(TExMojisyu{3.0, 3.0, 0.0, 2});
+  Zusun = false;
+  AreaX1 = AreaY1 = AreaX2 = AreaY2 = 0.0;
+  CurLGrp = 0;
+  CurLay = 0;
+  CurCol = 1;
+  CurLtp = 1;
+  CurWid = 0;
+  CurMjs = 1;
+  CurMjsW = 2.0;
+  CurMjsH = 2.0;
+  CurMjsD = 0.0;
+  CurMjsC = 1;
+  CurFont.clear();
+  Reset(IPoints, 100);
+  IPointN = 0;
+  WidF = false;
+  Reset(LGrpStat, 16);
+  Reset(LGrpName, 16);
+  Reset(LayStat, 256);
+  Reset(LayName, 256);
+
+  EntN = 0;
+  Release(EntNo);
+  EntLineN = EntCircN = EntArcN = EntTextN = EntPntN = EntMarkN = EntDimN = EntBlkN = 0;
+  EntSld2N = EntSld3N = EntSld4N = EntSldCN = EntSldEN = EntSldON = EntSldGN = 0;
+  Release(EntLine);
+  Release(EntCirc);
+  Release(EntArc);
+  Release(EntText);
+  Release(EntPnt);
+  Release(EntMark);
+  Release(EntDim);
+  Release(EntBlk);
+  Release(EntSld2);
+  Release(EntSld3);
+  Release(EntSld4);
+  Release(EntSldC);
+  Release(EntSldE);
+  Release(EntSldO);
+  Release(EntSldG);
+  EntSunLine = TExEntLine{};
+  EntSunLine.att.Col = 1;
+  EntSunLine.att.Ltp = 1;
+  EntSunLine.x2 = 1.0;
+  t_MemN = 0;
+  Release(t_Mem);
+  t_PLineN = 0;
+  Release(t_PLine);
+  aCol = 0;
+  aSCol = 0;
+}
+
+void TExData::DataFree() {
+  Release(LGrpStat);
+  Release(LGrpName);
+  Release(LayStat);
+  Release(LayName);
+  Release(IPoints);
+  Release(EntNo);
+  Release(EntLine);
+  Release(EntCirc);
+  Release(EntArc);
+  Release(EntText);
+  Release(EntPnt);
+  Release(EntMark);
+  Release(EntDim);
+  Release(EntBlk);
+  Release(EntSld2);
+  Release(EntSld3);
+  Release(EntSld4);
+  Release(EntSldC);
+  Release(EntSldE);
+  Release(EntSldO);
+  Release(EntSldG);
+  Release(t_Mem);
+  Release(t_PLine);
+}
+
+void TExData::StopExData() {
+  t_MemN = 0;
+  Release(t_Mem);
+}
+
+void TExData::SaveTempFile(const std::u16string& fn) {
+  static const std::u16string kNothing[] = {u"hq"};
+  const std::span<const std::u16string> lines =
+      t_MemN == 0 ? std::span<const std::u16string>(kNothing) : std::span<const std::u16string>(t_Mem.data(), static_cast<size_t>(t_MemN));
+  if (!SaveTextLines(fn, lines, MojiCode) && FileThere(fn)) RemoveFile(fn);
+}
+
+void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }
+
+void TExData::SendMem(const std::u16string& s) { GrowByOne(t_Mem, t_MemN) = s; }
+
+void TExData::S_Comment(const std::u16string& s) { SendMem(u"h#" + s); }
+
+void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
+
+void TExData::MakeEntAttr(TExEntAttr& a) {
+  a = TExEntAttr{w_IPNo, w_LGrp, w_Lay, w_Col, w_Ltp, w_Wid, w_Attr};
+}

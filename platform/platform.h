@@ -1,0 +1,56 @@
+// The only layer that knows the operating system: text files, file services,
+// the keyboard, the regional settings and the process. Windows and POSIX each
+// implement it in their own folder; CMake picks one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+struct TTextFile {
+  std::vector<std::u16string> lines;
+  TTextEncoding encoding = TTextEncoding::Ansi;
+};
+
+// Loads a text file as lines. The encoding comes from a byte-order mark
+// (UTF-8, UTF-16 LE or BE; the mark is not text), else the ANSI code page.
+// Lines end at CR LF, CR or LF; a NUL ends the text. Empty when the file
+// cannot be read (missing, a folder, no access).
+std::optional<TTextFile> LoadTextLines(const std::u16string& path);
+
+// Writes the lines, each followed by CR LF, replacing the file: in UTF-8 behind
+// a byte-order mark, or in the ANSI code page without one (characters the code
+// page cannot hold become '?'). False when writing failed; the caller decides
+// what to do with a partly written file.
+bool SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8);
+
+// Existence of a file (a folder is not one), and deletion; both false for "".
+bool FileThere(const std::u16string& name);
+bool RemoveFile(const std::u16string& name);
+
+// True while the Esc key is held down at the moment of the call.
+bool EscDown();
+// Test seam: while a probe is set, EscDown answers with it.
+using TEscProbe = bool (*)();
+void SetEscProbe(TEscProbe probe);
+
+// The system's ANSI code page (on POSIX derived from the locale variables the
+// way Windows picks it for the language), and conversions to and from it.
+uint32_t AnsiCodePage();
+std::u16string AnsiToText(std::string_view bytes);
+std::string TextToAnsi(std::u16string_view text);
+
+// The decimal separator of the user's regional settings.
+char16_t UserDecimalSeparator();
+
+// The program file's full path.
+std::u16string ProgramPath();
+
+// Whole-file byte access used by the text-file functions.
+std::optional<std::string> ReadFileBytes(const std::u16string& path);
+bool WriteFileBytes(const std::u16string& path, std::string_view bytes);

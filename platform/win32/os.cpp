@@ -1,0 +1,100 @@
+// Windows side of the platform layer: wide-character API only.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "util/TextCodec.h"
+
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+struct THandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using THandle = std::unique_ptr<void, THandleCloser>;
+
+THandle OpenFile(const std::u16string& path, DWORD access, DWORD disposition) {
+  HANDLE handle = CreateFileW(Wide(path), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return THandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+}  // namespace
+
+uint32_t AnsiCodePage() { return GetACP(); }
+
+std::u16string AnsiToText(std::string_view bytes) {
+  if (bytes.empty()) return std::u16string();
+  const int size = static_cast<int>(bytes.size());
+  const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::u16string text(static_cast<size_t>(units), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), units);
+  return text;
+}
+
+std::string TextToAnsi(std::u16string_view text) {
+  if (text.empty()) return std::string();
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int size = static_cast<int>(text.size());
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, size, nullptr, 0, "?", nullptr);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, size, out.data(), bytes, "?", nullptr);
+  return out;
+}
+
+char16_t UserDecimalSeparator() {
+  wchar_t separator[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) < 2) return u'.';
+  return static_cast<char16_t>(separator[0]);
+}
+
+std::u16string ProgramPath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::u16string();
+    if (n < buffer.size()) return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool FileThere(const std::u16string& name) {
+  if (name.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(Wide(name));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool RemoveFile(const std::u16string& name) { return !name.empty() && DeleteFileW(Wide(name)) != 0; }
+
+bool EscKeyHeld() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
+
+std::optional<std::string> ReadFileBytes(const std::u16string& path) {
+  const THandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
+  if (!file) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
+  std::string data;
+  data.reserve(static_cast<size_t>(size.QuadPart));
+  char chunk[1 << 16];
+  DWORD n = 0;
+  for (;;) {
+    if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr)) return std::nullopt;
+    if (n == 0) return data;
+    data.append(chunk, n);
+  }
+}
+
+bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
+  THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!file) return false;
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return CloseHandle(file.release()) != 0;
+}

@@ -1,0 +1,127 @@
+// Helpers shared by the tests: readable UTF-16 literals, a probe into the
+// store's private state, temporary folders and whole-file byte access.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "exchange/ExData.h"
+#include "util/TextCodec.h"
+
+// UTF-16 text from a UTF-8 literal, for readable Japanese test data.
+inline std::u16string U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+// UTF-8 of a UTF-16 text, for readable failure messages.
+inline std::string N(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+// The store's private state and operations, for tests only.
+class TExDataProbe {
+ public:
+  explicit TExDataProbe(TExData& data) : d(data) {}
+
+#define Q512_PROBE_FIELD(field) \
+  auto& field() { return d.field; }
+  Q512_PROBE_FIELD(w_FlgLGrp)
+  Q512_PROBE_FIELD(w_FlgLay)
+  Q512_PROBE_FIELD(w_FlgCol)
+  Q512_PROBE_FIELD(w_FlgLtp)
+  Q512_PROBE_FIELD(w_FlgWid)
+  Q512_PROBE_FIELD(w_FlgMjs)
+  Q512_PROBE_FIELD(w_FlgMbs)
+  Q512_PROBE_FIELD(w_FlgFont)
+  Q512_PROBE_FIELD(w_FlgPCol)
+  Q512_PROBE_FIELD(w_FlgSCol)
+  Q512_PROBE_FIELD(w_IPNo)
+  Q512_PROBE_FIELD(w_LGrp)
+  Q512_PROBE_FIELD(w_Lay)
+  Q512_PROBE_FIELD(w_Col)
+  Q512_PROBE_FIELD(w_Ltp)
+  Q512_PROBE_FIELD(w_Wid)
+  Q512_PROBE_FIELD(w_Mjs)
+  Q512_PROBE_FIELD(w_MjsW)
+  Q512_PROBE_FIELD(w_MjsH)
+  Q512_PROBE_FIELD(w_MjsD)
+  Q512_PROBE_FIELD(w_MjsC)
+  Q512_PROBE_FIELD(w_Mbs)
+  Q512_PROBE_FIELD(w_Font)
+  Q512_PROBE_FIELD(w_Attr)
+  Q512_PROBE_FIELD(w_CrvNo)
+  Q512_PROBE_FIELD(w_CrvFl)
+  Q512_PROBE_FIELD(w_DimFl)
+  Q512_PROBE_FIELD(w_PtCol)
+  Q512_PROBE_FIELD(w_SlCol)
+#undef Q512_PROBE_FIELD
+
+  void AddEntNo(int32_t kind, int32_t index) { d.AddEntNo(kind, index); }
+  void MakeEntAttr(TExEntAttr& a) { d.MakeEntAttr(a); }
+  void ReadTempLine(const std::u16string& line) { d.ReadTempLine(line); }
+  int32_t ColNo(int32_t col) { return d.ColNo(col); }
+  int32_t LtpNo(int32_t ltp) { return d.LtpNo(ltp); }
+  int32_t ColToRGB(int32_t col) { return d.ColToRGB(col); }
+
+ private:
+  TExData& d;
+};
+
+// The command buffer as a vector of UTF-8 lines.
+inline std::vector<std::string> Lines(const TExData& data) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < data.t_MemN; ++i) lines.push_back(N(data.t_Mem[static_cast<size_t>(i)]));
+  return lines;
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TTempDir {
+ public:
+  TTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "q512-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::u16string U16Path(const std::filesystem::path& path) { return Utf8ToUtf16(path.string()); }
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Sets an environment variable for the lifetime of the object.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value, 1);
+  }
+  ~TScopedEnv() {
+    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+    else unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};

@@ -1,0 +1,69 @@
+// Value and text routines shared by every layer: number <-> text conversions of
+// the exchange and settings files, 0-based UTF-16 text access, blank stripping,
+// character classes, plane geometry and RGB composition.
+//
+// The routines keep no state (the decimal separator of FloatStr excepted, which
+// start-up sets once), never report an error and return a fixed value where a
+// conversion fails. File existence, deletion and the Esc key live in the
+// platform layer (platform/platform.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Integer text: leading spaces, an optional sign, then decimal digits or
+// hexadecimal digits behind "$", "x", "X", "0x" or "0X". Decimal text must fit
+// in 32 signed bits; hexadecimal text may use all 32 bits (the pattern is taken
+// as is, so the top bit gives a negative number). Anything else gives 0.
+int32_t StrToIntZ(std::u16string_view s);
+
+// Decimal text of v: '-' for negatives, no leading zeros, no '+'.
+std::u16string IntStr(int32_t v);
+
+// Real text: leading spaces, an optional sign, digits with an optional '.' and
+// fraction, an optional exponent. The point is always '.', whatever the
+// regional settings. Anything else gives 0, and so does a value beyond the
+// double range.
+double StrToFloatZ(std::u16string_view s);
+
+// Shortest text of v rounded to 15 significant digits: fixed notation for
+// magnitudes from 1E-4 up to (not including) 1E15, scientific ("1.5E-7")
+// otherwise, "INF"/"NAN" with their sign. The decimal separator is the one set
+// by SetDecimalSeparator ('.' until then).
+std::u16string FloatStr(double v);
+
+// Sets the decimal separator that FloatStr writes. Start-up calls it once with
+// the user's regional setting; tests use it to try other separators.
+void SetDecimalSeparator(char16_t separator);
+char16_t DecimalSeparator();
+
+void SwapInt(int32_t& a, int32_t& b);
+void SwapReal(double& a, double& b);
+
+// Turns (px, py) about (cx, cy) by ang degrees counter-clockwise (y up) into
+// (rx, ry), computed in extended precision.
+void RotatePoint(double px, double py, double cx, double cy, double ang, double& rx, double& ry);
+
+double PointDist(double x1, double y1, double x2, double y2);
+
+// Texts are UTF-16; lengths and indexes count code units and start at 0.
+int32_t TextLen(std::u16string_view s);
+// The one-unit text at index i; the caller guarantees 0 <= i < TextLen(s).
+std::u16string CharAt(std::u16string_view s, int32_t i);
+// Index of the first occurrence of sub in s; -1 when absent or either is empty.
+int32_t TextPos(std::u16string_view sub, std::u16string_view s);
+// The tail of s from i (a negative i counts as 0).
+std::u16string TextFrom(std::u16string_view s, int32_t i);
+// At most n units of s from i (a negative i counts as 0; a negative n gives "").
+std::u16string TextMid(std::u16string_view s, int32_t i, int32_t n);
+
+// s without ideographic spaces (U+3000), spaces and units below U+0020.
+std::u16string StripBlanks(std::u16string_view s);
+// True when s, taken as one character, is printable ASCII or half-width katakana.
+bool IsHankaku(std::u16string_view c);
+// 1 for a high surrogate, 2 for a low surrogate, else 0 (first unit of a non-empty c).
+int32_t SurrogateKind(std::u16string_view c);
+
+// r + g * 256 + b * 65536 in 32 bits, components not masked.
+int32_t MakeRGB(int32_t r, int32_t g, int32_t b);

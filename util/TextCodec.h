@@ -1,0 +1,25 @@
+// Conversions between UTF-16 texts and the Unicode byte forms of text files,
+// and the splitting of a text into lines. Pure functions, the same on every
+// platform, so that the same bytes give the same text on every build.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr char16_t kReplacementChar = u'\uFFFD';
+
+// UTF-8 to UTF-16; every ill-formed sequence (a maximal invalid subpart)
+// becomes one U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// UTF-16 code units from little- or big-endian bytes; an odd last byte
+// becomes U+FFFD.
+std::u16string Utf16BytesToText(std::string_view bytes, bool bigEndian);
+
+// The lines of a text: each ends at CR LF, a lone CR or a lone LF; a NUL ends
+// the text; a last line without an end is a line, a final line end adds none.
+std::vector<std::u16string> SplitTextLines(std::u16string_view text);

@@ -1,0 +1,180 @@
+// Number <-> text conversions. Everything goes through std::from_chars and
+// std::to_chars, so the C locale never changes a result.
+#include "MyFunc.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+char16_t gDecimalSeparator = u'.';
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int HexValue(char16_t c) {
+  if (IsDigit(c)) return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+size_t SkipSpaces(std::u16string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == u' ') ++i;
+  return i;
+}
+
+// Length of a hexadecimal prefix at s[i] ("$", "x", "X", "0x", "0X"), or 0.
+size_t HexPrefixLength(std::u16string_view s, size_t i) {
+  if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) return 1;
+  if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) return 2;
+  return 0;
+}
+
+}  // namespace
+
+void SetDecimalSeparator(char16_t separator) { gDecimalSeparator = separator; }
+char16_t DecimalSeparator() { return gDecimalSeparator; }
+
+int32_t StrToIntZ(std::u16string_view s) {
+  size_t i = SkipSpaces(s);
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  const size_t prefix = HexPrefixLength(s, i);
+  if (prefix > 0) {
+    i += prefix;
+    if (i == s.size()) return 0;
+    uint64_t pattern = 0;
+    for (; i < s.size(); ++i) {
+      const int digit = HexValue(s[i]);
+      if (digit < 0) return 0;
+      pattern = pattern * 16 + static_cast<uint64_t>(digit);
+      if (pattern > 0xFFFFFFFFu) return 0;
+    }
+    const auto bits = static_cast<uint32_t>(pattern);
+    return static_cast<int32_t>(negative ? 0u - bits : bits);
+  }
+  if (i == s.size()) return 0;
+  const uint64_t limit = negative ? 2147483648u : 2147483647u;
+  uint64_t magnitude = 0;
+  for (; i < s.size(); ++i) {
+    if (!IsDigit(s[i])) return 0;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(s[i] - u'0');
+    if (magnitude > limit) return 0;
+  }
+  const auto bits = static_cast<uint32_t>(magnitude);
+  return static_cast<int32_t>(negative ? 0u - bits : bits);
+}
+
+std::u16string IntStr(int32_t v) {
+  char buffer[16];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  return std::u16string(buffer, end);
+}
+
+double StrToFloatZ(std::u16string_view s) {
+  size_t i = SkipSpaces(s);
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  const size_t start = i;
+  size_t digits = 0;
+  for (; i < s.size() && IsDigit(s[i]); ++i) ++digits;
+  if (i < s.size() && s[i] == u'.') {
+    for (++i; i < s.size() && IsDigit(s[i]); ++i) ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+    size_t exponentDigits = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i) ++exponentDigits;
+    if (exponentDigits == 0) return 0;
+  }
+  if (i != s.size()) return 0;
+
+  // The text is plain ASCII now; narrow it for from_chars.
+  std::string narrow(s.begin() + static_cast<std::ptrdiff_t>(start), s.end());
+  if (narrow.size() > 0 && narrow.front() == '.') narrow.insert(narrow.begin(), '0');
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  if (ec != std::errc() || ptr != narrow.data() + narrow.size()) return 0;
+  return negative ? -value : value;
+}
+
+namespace {
+
+// The decimal digits of |v| (no trailing zeros) and the exponent E of
+// |v| = 0.d1d2...dn * 10^E, with v rounded to 15 significant digits.
+struct TDecimal {
+  char digits[24];
+  int count = 0;
+  int exponent = 0;
+};
+
+TDecimal DecimalOf(double magnitude) {
+  char buffer[40];
+  // For normal doubles the shortest round-trip text is also the 15-digit
+  // rounding whenever it has 15 digits or fewer: the 15-digit grid is coarser
+  // than the double grid there (not so among the subnormals).
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  if (magnitude < std::numeric_limits<double>::min())
+    result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
+  auto significant = [&](const char* end) {
+    int n = 0;
+    for (const char* p = buffer; p != end && *p != 'e'; ++p) n += (*p >= '0' && *p <= '9');
+    return n;
+  };
+  if (significant(result.ptr) > 15)
+    result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
+
+  TDecimal decimal;
+  const char* p = buffer;
+  for (; p != result.ptr && *p != 'e'; ++p)
+    if (*p != '.') decimal.digits[decimal.count++] = *p;
+  while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), result.ptr, exponent);
+  decimal.exponent = exponent + 1;
+  return decimal;
+}
+
+}  // namespace
+
+std::u16string FloatStr(double v) {
+  if (std::isnan(v)) return std::signbit(v) ? u"-NAN" : u"NAN";
+  if (std::isinf(v)) return v < 0 ? u"-INF" : u"INF";
+  if (v == 0) return u"0";
+
+  const TDecimal d = DecimalOf(std::fabs(v));
+  std::u16string text;
+  if (v < 0) text += u'-';
+  const int e = d.exponent;
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      text += u'0';
+      text += gDecimalSeparator;
+      text.append(static_cast<size_t>(-e), u'0');
+      text.append(d.digits, d.digits + d.count);
+    } else {
+      const int whole = std::min(e, d.count);
+      text.append(d.digits, d.digits + whole);
+      text.append(static_cast<size_t>(e - whole), u'0');
+      if (d.count > e) {
+        text += gDecimalSeparator;
+        text.append(d.digits + e, d.digits + d.count);
+      }
+    }
+  } else {
+    text += static_cast<char16_t>(d.digits[0]);
+    if (d.count > 1) {
+      text += gDecimalSeparator;
+      text.append(d.digits + 1, d.digits + d.count);
+    }
+    text += u'E';
+    text += IntStr(e - 1);
+  }
+  return text;
+}
