@@ -1,0 +1,208 @@
+// The store's life, its block growth, the command buffer and the output file.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "support.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// Checks every default that a fresh store and DataInit promise.
+void ExpectDefaults(TExData& d) {
+  TExDataProbe p(d);
+  for (bool flag : {p.w_FlgLGrp(), p.w_FlgLay(), p.w_FlgCol(), p.w_FlgLtp(), p.w_FlgWid(), p.w_FlgMjs(),
+                    p.w_FlgMbs(), p.w_FlgFont(), p.w_FlgPCol(), p.w_FlgSCol()})
+    EXPECT_TRUE(flag);
+  EXPECT_EQ(p.w_IPNo(), 0);
+  EXPECT_EQ(p.w_Col(), 1);
+  EXPECT_EQ(p.w_Ltp(), 1);
+  EXPECT_EQ(p.w_Mjs(), 1);
+  EXPECT_EQ(p.w_MjsW(), 2.0);
+  EXPECT_EQ(p.w_MjsC(), 1);
+  EXPECT_EQ(p.w_Font(), U("<ＭＳ ゴシック>"));
+  EXPECT_EQ(p.w_Attr(), 0);
+  EXPECT_EQ(p.w_CrvNo(), 0);
+  EXPECT_FALSE(p.w_CrvFl());
+  EXPECT_FALSE(p.w_DimFl());
+  EXPECT_EQ(p.w_PtCol(), 1);
+  EXPECT_EQ(p.w_SlCol(), 0);
+
+  EXPECT_FALSE(d.MojiCode);
+  EXPECT_EQ(d.Jikukaku, 0.0);
+  EXPECT_TRUE(d.ZumenFile.empty());
+  for (double scale : d.LGrpScale) EXPECT_EQ(scale, 1.0);
+  EXPECT_EQ(d.ZumenXsize, 1189.0);
+  EXPECT_EQ(d.ZumenYsize, 841.0);
+  for (int s = 1; s <= 10; ++s) {
+    EXPECT_EQ(d.Mojisyu[s].MjsW, 3.0);
+    EXPECT_EQ(d.Mojisyu[s].MjsH, 3.0);
+    EXPECT_EQ(d.Mojisyu[s].MjsD, 0.0);
+    EXPECT_EQ(d.Mojisyu[s].MjsC, 2);
+  }
+  EXPECT_FALSE(d.Zusun);
+  EXPECT_EQ(d.CurCol, 1);
+  EXPECT_EQ(d.CurLtp, 1);
+  EXPECT_EQ(d.CurMjs, 1);
+  EXPECT_EQ(d.CurMjsW, 2.0);
+  EXPECT_TRUE(d.CurFont.empty());
+  ASSERT_EQ(d.IPoints.size(), 100u);
+  for (const TExIndPoint& point : d.IPoints) EXPECT_FALSE(point.flg);
+  EXPECT_EQ(d.IPointN, 0);
+  EXPECT_FALSE(d.WidF);
+  EXPECT_EQ(d.LGrpStat, std::vector<int32_t>(16, 0));
+  EXPECT_EQ(d.LGrpName, std::vector<std::u16string>(16));
+  EXPECT_EQ(d.LayStat, std::vector<int32_t>(256, 0));
+  EXPECT_EQ(d.LayName, std::vector<std::u16string>(256));
+
+  for (int32_t count : {d.EntN, d.EntLineN, d.EntCircN, d.EntArcN, d.EntTextN, d.EntPntN, d.EntMarkN, d.EntDimN,
+                        d.EntBlkN, d.EntSld2N, d.EntSld3N, d.EntSld4N, d.EntSldCN, d.EntSldEN, d.EntSldON,
+                        d.EntSldGN, d.t_MemN, d.t_PLineN})
+    EXPECT_EQ(count, 0);
+  EXPECT_TRUE(d.EntNo.empty());
+  EXPECT_TRUE(d.EntText.empty());
+  EXPECT_TRUE(d.t_Mem.empty());
+
+  const TExEntLine& sun = d.EntSunLine;
+  EXPECT_EQ(sun.att.Col, 1);
+  EXPECT_EQ(sun.att.Ltp, 1);
+  EXPECT_EQ(sun.att.LGrp, 0);
+  EXPECT_EQ(sun.CrvNo, 0);
+  EXPECT_EQ(sun.x1, 0.0);
+  EXPECT_EQ(sun.x2, 1.0);
+  EXPECT_EQ(sun.y2, 0.0);
+  EXPECT_EQ(d.aCol, 0);
+  EXPECT_EQ(d.aSCol, 0);
+}
+
+TEST(Store, StartsWithEveryDefault) {
+  TExData d;
+  ExpectDefaults(d);
+  for (int32_t entry : d.RGB) EXPECT_EQ(entry, 0);
+}
+
+TEST(Store, DataInitResetsAFilledStoreButKeepsThePalette) {
+  TExData d;
+  TExDataProbe p(d);
+  p.w_Col() = 7;
+  p.w_FlgCol() = false;
+  p.w_Font() = u"x";
+  d.ZumenFile = u"a.jww";
+  d.Mojisyu[4].MjsW = 9;
+  d.LayName[200] = u"wall";
+  d.IPoints[5].flg = true;
+  d.RGB[356] = 123;
+  p.AddEntNo(kKindText, 0);
+  GrowByOne(d.EntText, d.EntTextN).st = u"t";
+  d.SendMem(u"hd");
+  d.DataInit();
+  ExpectDefaults(d);
+  EXPECT_EQ(d.RGB[356], 123);
+}
+
+TEST(Store, GrowsInBlocksOfAThousand) {
+  TExData d;
+  TExDataProbe p(d);
+  for (int i = 0; i < 1000; ++i) d.SendMem(IntStr(i));
+  EXPECT_EQ(d.t_MemN, 1000);
+  EXPECT_EQ(d.t_Mem.size(), 1000u);
+  d.SendMem(u"x");
+  EXPECT_EQ(d.t_MemN, 1001);
+  EXPECT_EQ(d.t_Mem.size(), 2000u);
+  EXPECT_EQ(d.t_Mem[999], u"999");
+  EXPECT_EQ(d.t_Mem[1000], u"x");
+
+  p.AddEntNo(kKindText, 0);
+  EXPECT_EQ(d.EntN, 1);
+  EXPECT_EQ(d.EntNo.size(), 1000u);
+  EXPECT_EQ(d.EntNo[0].yn, kKindText);
+  EXPECT_EQ(d.EntNo[0].no, 0);
+}
+
+TEST(Store, MakeEntAttrTakesTheRunningStateAndCopyEntAttrEveryField) {
+  TExData d;
+  TExDataProbe p(d);
+  p.w_IPNo() = 3, p.w_LGrp() = 4, p.w_Lay() = 5, p.w_Col() = 6, p.w_Ltp() = 7, p.w_Wid() = 8, p.w_Attr() = 9;
+  TExEntAttr made;
+  p.MakeEntAttr(made);
+  TExEntAttr copy;
+  d.CopyEntAttr(copy, made);
+  for (const TExEntAttr& a : {made, copy}) {
+    EXPECT_EQ(a.IPNo, 3);
+    EXPECT_EQ(a.LGrp, 4);
+    EXPECT_EQ(a.Lay, 5);
+    EXPECT_EQ(a.Col, 6);
+    EXPECT_EQ(a.Ltp, 7);
+    EXPECT_EQ(a.Wid, 8);
+    EXPECT_EQ(a.Attr, 9);
+  }
+}
+
+TEST(Store, StopExDataDropsOnlyWhatCameBefore) {
+  TExData d;
+  d.SendMem(u"hd");
+  d.S_Comment(u"");
+  d.StopExData();
+  EXPECT_EQ(d.t_MemN, 0);
+  d.S_Comment(u"note");
+  d.SendMem(u"0 0 1 1");
+  EXPECT_EQ(Lines(d), (std::vector<std::string>{"h#note", "0 0 1 1"}));
+}
+
+class SaveTempFile : public ::testing::Test {
+ protected:
+  TTempDir dir;
+  std::filesystem::path file = dir / "JWC_TEMP.TXT";
+  TExData d;
+};
+
+TEST_F(SaveTempFile, WritesHqForAnEmptyBuffer) {
+  d.SaveTempFile(U16Path(file));
+  EXPECT_EQ(ReadBytes(file), "hq\r\n");
+  d.MojiCode = true;
+  d.SaveTempFile(U16Path(file));
+  EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFhq\r\n");
+}
+
+TEST_F(SaveTempFile, WritesUtf8BehindAMarkWhenTheInputWasUtf8) {
+  d.MojiCode = true;
+  d.SendMem(u"hd");
+  d.SendMem(U("ch 0 0 1 0 \"文字\""));
+  d.SendMem(u"lc2");
+  d.SaveTempFile(U16Path(file));
+  EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFhd\r\nch 0 0 1 0 \"\xE6\x96\x87\xE5\xAD\x97\"\r\nlc2\r\n");
+  d.SaveTempFile(U16Path(file));  // the buffer stays after writing
+  EXPECT_EQ(d.t_MemN, 3);
+}
+
+TEST_F(SaveTempFile, WritesTheJapaneseCodePageWithoutAMark) {
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  d.SendMem(U("ch 0 0 1 0 \"文字ｱ\""));
+  d.SaveTempFile(U16Path(file));
+  EXPECT_EQ(ReadBytes(file), "ch 0 0 1 0 \"\x95\xB6\x8E\x9A\xB1\"\r\n");
+}
+
+TEST_F(SaveTempFile, AFailedWriteLeavesNoFile) {
+  std::filesystem::create_directory(file);  // a folder where the file should go
+  d.SendMem(u"hd");
+  d.SaveTempFile(U16Path(file));
+  EXPECT_TRUE(std::filesystem::is_directory(file));
+
+  // A write cut off half-way (the file-size limit stops it after 8 bytes)
+  // must not leave the partial file for the host to read.
+  const std::filesystem::path cut = dir / "cut.txt";
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 8;
+  setrlimit(RLIMIT_FSIZE, &small);
+  d.SendMem(u"0 0 100 100");
+  d.SaveTempFile(U16Path(cut));
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(std::filesystem::exists(cut));
+}
+
+}  // namespace
