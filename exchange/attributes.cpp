@@ -2,6 +2,9 @@
 // changed or the cache forces it, and the colour and line-type mappings.
 #include "ExData.h"
 
+#include <charconv>
+
+#include "ScriptLine.h"
 #include "util/MyFunc.h"
 
 int32_t TExData::ColNo(int32_t col) {
@@ -38,4 +41,160 @@ int32_t TExData::ColToRGB(int32_t col) {
   for (const TPaletteEntry& entry : kPalette)
     if (entry.colour == col) return MakeRGB(entry.red, entry.green, entry.blue);
   return 0;
+}
+
+namespace {
+
+// Upper-case hexadecimal of the value's 32-bit pattern, as the "lg" and "ly"
+// lines carry it: no leading zeros, at least one digit.
+std::u16string HexStr(int32_t v) {
+  char digits[8];
+  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(v), 16);
+  std::u16string text;
+  for (const char* c = digits; c != result.ptr; ++c)
+    text += static_cast<char16_t>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+  return text;
+}
+
+// The cache rule of one integer attribute: the line `code` + text of `value`
+// goes out when the flag forces it or the value differs from the one last
+// written; the cache then records it. Returns whether the line was written, for
+// the couplings between attributes.
+bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std::u16string_view code,
+                   std::u16string (*format)(int32_t) = IntStr) {
+  if (!flag && value == cache) return false;
+  data.SendMem(std::u16string(code) + format(value));
+  cache = value;
+  flag = false;
+  return true;
+}
+
+int32_t ZeroOutside(int32_t value, int32_t low, int32_t high) { return value < low || value > high ? 0 : value; }
+
+constexpr int32_t kMaxWidth = 30000;
+constexpr int32_t kMaxMbs = 8;
+constexpr int32_t kMaxStyle = 10;
+constexpr int32_t kMaxRGB = 0xFFFFFF;
+constexpr int32_t kSolidColour = 10;  // the colour number whose RGB value rides on the "lc10 " line
+
+// The attribute-flag lines of one entity, z1 to z5; "z4" gives way to "z5".
+void SendAttrLines(TExData& data, bool at1, bool at2, bool at3, bool at4, bool at5) {
+  if (at1) data.SendMem(u"z1");
+  if (at2) data.SendMem(u"z2");
+  if (at3) data.SendMem(u"z3");
+  if (at4 && !at5) data.SendMem(u"z4");
+  if (at5) data.SendMem(u"z5");
+}
+
+}  // namespace
+
+void TExData::S_Init() {
+  w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol =
+      true;
+  w_LGrp = 0;
+  w_Lay = 0;
+  w_Col = 1;
+  w_Ltp = 1;
+  w_Wid = 0;
+  w_Mjs = 1;
+  w_MjsW = 2.0;
+  w_MjsH = 2.0;
+  w_MjsD = 0.0;
+  w_MjsC = 1;
+  w_Mbs = 0;
+  w_Font = kDefaultFont;
+  w_PtCol = 1;
+  w_SlCol = 0;
+}
+
+void TExData::S_LGrp(int32_t lgrp) {
+  // A layer number counts within its group, so after a new group line the
+  // layer is stated again.
+  if (SendCachedInt(*this, w_FlgLGrp, w_LGrp, lgrp, u"lg", HexStr)) w_FlgLay = true;
+}
+
+void TExData::S_Lay(int32_t lay) { SendCachedInt(*this, w_FlgLay, w_Lay, lay, u"ly", HexStr); }
+
+void TExData::S_Col(int32_t col, int32_t mode) {
+  if (mode == 1) col = ColNo(col);
+  if (SendCachedInt(*this, w_FlgCol, w_Col, col, u"lc")) w_FlgSCol = false;
+}
+
+void TExData::S_Ltp(int32_t ltp, int32_t mode) {
+  if (mode == 1) ltp = LtpNo(ltp);
+  SendCachedInt(*this, w_FlgLtp, w_Ltp, ltp, u"lt");
+}
+
+void TExData::S_Wid(int32_t wid) {
+  if (!WidF) return;  // a drawing without widths gets no width lines
+  if (wid == -1) wid = CurWid;
+  SendCachedInt(*this, w_FlgWid, w_Wid, ZeroOutside(wid, 0, kMaxWidth), u"lw");
+}
+
+void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
+  if (mode == 1) col = ColNo(col);
+  if (mjs < 0 || mjs > kMaxStyle) {
+    mjs = CurMjs;
+    if (mjs == 0) mw = CurMjsW, mh = CurMjsH, md = CurMjsD, col = CurMjsC;
+  }
+  const bool freeStyle = mjs == 0;
+  const bool freeChanged = freeStyle && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
+  if (!w_FlgMjs && mjs == w_Mjs && !freeChanged) return;
+  if (freeStyle) {
+    SendMem(TScriptLine(u"cn0", 4).Real(mw).Real(mh).Real(md).Int(col).Str());
+    w_MjsW = mw;
+    w_MjsH = mh;
+    w_MjsD = md;
+    w_MjsC = col;
+  } else {
+    SendMem(u"cn" + IntStr(mjs));
+  }
+  w_Mjs = mjs;
+  w_FlgMjs = false;
+}
+
+void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, ZeroOutside(mbs, 0, kMaxMbs), u"cc"); }
+
+void TExData::S_Font(const std::u16string& fnt) {
+  const std::u16string& name = fnt.empty() || fnt == u"<>" ? CurFont : fnt;
+  if (!w_FlgFont && name == w_Font) return;
+  // The quote makes the reader take the rest of the line, blanks included, as the name.
+  SendMem(u"cn\"$" + name);
+  w_Font = name;
+  w_FlgFont = false;
+}
+
+void TExData::S_PCol(int32_t col, int32_t mode) {
+  if (mode == 1) col = ColNo(col);
+  SendCachedInt(*this, w_FlgPCol, w_PtCol, col, u"pn");
+}
+
+void TExData::S_SCol(int32_t col) {
+  col = ZeroOutside(col, 0, kMaxRGB);
+  // The RGB value means something only with colour 10, so any other colour
+  // written since forces the line again.
+  if (!w_FlgCol && w_Col == kSolidColour && !w_FlgSCol && col == w_SlCol) return;
+  SendMem(u"lc10 " + IntStr(col));
+  w_SlCol = col;
+  w_FlgSCol = false;
+  w_Col = kSolidColour;
+  w_FlgCol = false;
+}
+
+void TExData::S_SColRGB(int32_t r, int32_t g, int32_t b) {
+  // The same line as S_SCol, so the same bookkeeping: the line sets colour 10,
+  // and the next S_Col with another colour must be written.
+  S_SCol(MakeRGB(ZeroOutside(r, 0, 255), ZeroOutside(g, 0, 255), ZeroOutside(b, 0, 255)));
+}
+
+void TExData::S_Attr(int32_t att) {
+  SendAttrLines(*this, (att & 1) != 0, (att & 2) != 0, (att & 4) != 0, (att & 8) != 0, (att & 16) != 0);
+}
+
+void TExData::S_Attr(bool at1, bool at2, bool at3, bool at4, bool at5) {
+  SendAttrLines(*this, at1, at2, at3, at4, at5);
+}
+
+void TExData::S_Attr(int32_t at1, int32_t at2, int32_t at3, int32_t at4, int32_t at5) {
+  SendAttrLines(*this, at1 != 0, at2 != 0, at3 != 0, at4 != 0, at5 != 0);
 }

@@ -1,0 +1,435 @@
+// Attribute command lines: the cache that writes each attribute only when it
+// changed, the couplings between attributes, value clamping, the attribute-flag
+// lines and the colour / line-type mappings with the palette.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// A call sequence on a store fresh from S_Init, and the lines it must buffer.
+struct TScriptCase {
+  const char* name;
+  std::function<void(TExData&)> calls;
+  TLines expected;
+};
+
+void ExpectScripts(const std::vector<TScriptCase>& cases) {
+  SetDecimalSeparator(u'.');
+  for (const TScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExData data;
+    data.S_Init();
+    c.calls(data);
+    EXPECT_EQ(Lines(data), c.expected);
+  }
+}
+
+TEST(AttributeCache, FirstCallAfterInitWritesEvenTheStartingValues) {
+  TExData data;
+  data.WidF = true;
+  auto writeDefaults = [&data] {
+    data.S_LGrp(0);
+    data.S_Lay(0);
+    data.S_Col(1, 0);
+    data.S_Ltp(1, 0);
+    data.S_Wid(0);
+    data.S_Mjs(1, 2.0, 2.0, 0.0, 1, 0);
+    data.S_Mbs(0);
+    data.S_Font(kDefaultFont);
+    data.S_PCol(1, 0);
+    data.S_SCol(0);
+  };
+  const TLines all = {"lg0", "ly0", "lc1", "lt1", "lw0", "cn1", "cc0", N(u"cn\"$" + kDefaultFont), "pn1", "lc10 0"};
+
+  data.S_Init();
+  writeDefaults();
+  EXPECT_EQ(Lines(data), all);
+  data.StopExData();
+  writeDefaults();  // only line and solid colour, which displace each other, come again
+  EXPECT_EQ(Lines(data), (TLines{"lc1", "lc10 0"}));
+
+  data.StopExData();
+  data.S_Init();  // forces every attribute again
+  writeDefaults();
+  EXPECT_EQ(Lines(data), all);
+}
+
+TEST(AttributeCache, InitResetsTheCacheAndLeavesTheRest) {
+  TExData data;
+  TExDataProbe probe(data);
+  data.CurFont = u"<other>";
+  data.S_Init();
+  data.WidF = true;
+  data.S_LGrp(4);
+  data.S_Lay(5);
+  data.S_Col(6, 0);
+  data.S_Ltp(7, 0);
+  data.S_Wid(8);
+  data.S_Mjs(0, 9, 9, 9, 9, 0);
+  data.S_Mbs(3);
+  data.S_Font(u"");
+  data.S_PCol(4, 0);
+  data.S_SCol(99);
+  probe.w_IPNo() = 7;
+  probe.w_Attr() = 16;
+  probe.w_CrvNo() = 3;
+  probe.w_CrvFl() = true;
+  probe.w_DimFl() = true;
+  const int32_t buffered = data.t_MemN;
+
+  data.S_Init();
+  for (bool flag : {probe.w_FlgLGrp(), probe.w_FlgLay(), probe.w_FlgCol(), probe.w_FlgLtp(), probe.w_FlgWid(),
+                    probe.w_FlgMjs(), probe.w_FlgMbs(), probe.w_FlgFont(), probe.w_FlgPCol(), probe.w_FlgSCol()})
+    EXPECT_TRUE(flag);
+  EXPECT_EQ((std::vector<int32_t>{probe.w_LGrp(), probe.w_Lay(), probe.w_Col(), probe.w_Ltp(), probe.w_Wid(),
+                                  probe.w_Mjs(), probe.w_MjsC(), probe.w_Mbs(), probe.w_PtCol(), probe.w_SlCol()}),
+            (std::vector<int32_t>{0, 0, 1, 1, 0, 1, 1, 0, 1, 0}));
+  EXPECT_EQ(probe.w_MjsW(), 2.0);
+  EXPECT_EQ(probe.w_MjsH(), 2.0);
+  EXPECT_EQ(probe.w_MjsD(), 0.0);
+  EXPECT_EQ(probe.w_Font(), U("<ＭＳ ゴシック>"));
+  EXPECT_EQ(probe.w_IPNo(), 7);
+  EXPECT_EQ(probe.w_Attr(), 16);
+  EXPECT_EQ(probe.w_CrvNo(), 3);
+  EXPECT_TRUE(probe.w_CrvFl());
+  EXPECT_TRUE(probe.w_DimFl());
+  EXPECT_EQ(data.t_MemN, buffered);
+}
+
+TEST(AttributeCache, EachAttributeIsWrittenOnlyOnChange) {
+  ExpectScripts({
+      {"layer group in hexadecimal",
+       [](TExData& d) {
+         d.S_LGrp(10);
+         d.S_LGrp(10);
+         d.S_LGrp(15);
+         d.S_LGrp(-1);
+       },
+       {"lgA", "lgF", "lgFFFFFFFF"}},
+      {"layer in hexadecimal",
+       [](TExData& d) {
+         d.S_Lay(3);
+         d.S_Lay(3);
+         d.S_Lay(255);
+         d.S_Lay(0);
+       },
+       {"ly3", "lyFF", "ly0"}},
+      {"colour in both numberings",
+       [](TExData& d) {
+         d.CurCol = 7;
+         d.S_Col(5, 0);
+         d.S_Col(5, 0);
+         d.S_Col(12, 1);
+         d.S_Col(103, 0);
+         d.S_Col(0, 1);
+         d.S_Col(200, 0);
+       },
+       {"lc5", "lc103", "lc7", "lc200"}},
+      {"line type in both numberings",
+       [](TExData& d) {
+         d.S_Ltp(10, 1);
+         d.S_Ltp(11, 0);
+         d.S_Ltp(19, 1);
+         d.S_Ltp(19, 0);
+         d.S_Ltp(19, 0);
+       },
+       {"lt11", "lt31", "lt19"}},
+      {"point colour in both numberings",
+       [](TExData& d) {
+         d.S_PCol(3, 0);
+         d.S_PCol(3, 0);
+         d.S_PCol(10, 1);
+         d.S_PCol(101, 0);
+       },
+       {"pn3", "pn101"}},
+      {"font name, compared case-sensitively",
+       [](TExData& d) {
+         d.S_Font(u"<abc>");
+         d.S_Font(u"<abc>");
+         d.S_Font(u"<ABC>");
+         d.S_Font(kDefaultFont);
+       },
+       {"cn\"$<abc>", "cn\"$<ABC>", N(u"cn\"$" + kDefaultFont)}},
+      {"attribute flags have no cache",
+       [](TExData& d) {
+         d.S_Attr(1);
+         d.S_Attr(1);
+       },
+       {"z1", "z1"}},
+  });
+}
+
+TEST(AttributeCache, CouplingsBetweenAttributes) {
+  ExpectScripts({
+      {"a written group forces the next layer",
+       [](TExData& d) {
+         d.S_Lay(3);
+         d.S_LGrp(10);
+         d.S_Lay(3);
+         d.S_Lay(3);
+       },
+       {"ly3", "lgA", "ly3"}},
+      {"an unwritten group forces nothing",
+       [](TExData& d) {
+         d.S_LGrp(2);
+         d.S_Lay(3);
+         d.S_LGrp(2);
+         d.S_Lay(3);
+       },
+       {"lg2", "ly3"}},
+      {"solid colour once while nothing else is written",
+       [](TExData& d) {
+         d.S_SCol(255);
+         d.S_SCol(255);
+       },
+       {"lc10 255"}},
+      {"a line colour forces the solid colour again",
+       [](TExData& d) {
+         d.S_SCol(255);
+         d.S_Col(3, 0);
+         d.S_SCol(255);
+       },
+       {"lc10 255", "lc3", "lc10 255"}},
+      {"a solid colour records colour 10",
+       [](TExData& d) {
+         d.S_Col(3, 0);
+         d.S_SCol(255);
+         d.S_Col(10, 0);
+         d.S_Col(3, 0);
+       },
+       {"lc3", "lc10 255", "lc3"}},
+      {"RGB components share the solid colour's cache",
+       [](TExData& d) {
+         d.S_SColRGB(255, 0, 0);
+         d.S_SCol(255);
+         d.S_SColRGB(255, 0, 0);
+         d.S_SColRGB(0, 128, 0);
+       },
+       {"lc10 255", "lc10 32768"}},
+      {"RGB components after a line colour",
+       [](TExData& d) {
+         d.S_SColRGB(0, 0, 255);
+         d.S_Col(4, 0);
+         d.S_SColRGB(0, 0, 255);
+       },
+       {"lc10 16711680", "lc4", "lc10 16711680"}},
+      {"the line colour after RGB components is not swallowed",
+       [](TExData& d) {
+         d.S_Col(3, 0);
+         d.S_SColRGB(255, 0, 0);
+         d.S_Col(3, 0);
+         d.S_Col(10, 0);
+       },
+       {"lc3", "lc10 255", "lc3", "lc10"}},
+  });
+}
+
+TEST(AttributeCache, LineWidthOnlyForDrawingsWithWidths) {
+  TExData data;
+  TExDataProbe probe(data);
+  data.S_Init();
+  for (int32_t wid : {-1, 0, 5, 30001}) data.S_Wid(wid);
+  EXPECT_TRUE(Lines(data).empty());
+  EXPECT_TRUE(probe.w_FlgWid());
+  EXPECT_EQ(probe.w_Wid(), 0);
+
+  ExpectScripts({
+      {"-1 stands for the host's width",
+       [](TExData& d) {
+         d.WidF = true;
+         d.CurWid = 25;
+         d.S_Wid(-1);
+         d.S_Wid(25);
+       },
+       {"lw25"}},
+      {"widths outside 0..30000 become 0",
+       [](TExData& d) {
+         d.WidF = true;
+         d.S_Wid(30001);
+         d.S_Wid(-2);
+         d.S_Wid(30000);
+         d.S_Wid(-2);
+         d.S_Wid(0);
+       },
+       {"lw0", "lw30000", "lw0"}},
+      {"an out-of-range host width becomes 0 too",
+       [](TExData& d) {
+         d.WidF = true;
+         d.CurWid = 40000;
+         d.S_Wid(7);
+         d.S_Wid(-1);
+       },
+       {"lw7", "lw0"}},
+  });
+}
+
+TEST(AttributeCache, CcValueOutside0To8BecomesZero) {
+  ExpectScripts({
+      {"above", [](TExData& d) { d.S_Mbs(9); }, {"cc0"}},
+      {"bounds and below",
+       [](TExData& d) {
+         d.S_Mbs(8);
+         d.S_Mbs(-1);
+         d.S_Mbs(0);
+         d.S_Mbs(1);
+       },
+       {"cc8", "cc0", "cc1"}},
+  });
+}
+
+TEST(AttributeCache, TextStyleNumberedAndFree) {
+  ExpectScripts({
+      {"numbered style ignores the sizes",
+       [](TExData& d) {
+         d.S_Mjs(3, 1, 1, 1, 1, 0);
+         d.S_Mjs(3, 5, 6, 7, 8, 0);
+         d.S_Mjs(10, 0, 0, 0, 0, 0);
+       },
+       {"cn3", "cn10"}},
+      {"free style compares every value",
+       [](TExData& d) {
+         d.S_Mjs(0, 2.5, 2.5, 0, 1, 0);
+         d.S_Mjs(0, 2.5, 2.5, 0, 1, 0);
+         d.S_Mjs(0, 2.5, 2.5, 0.5, 1, 0);
+         d.S_Mjs(0, 2.5, 3, 0.5, 1, 0);
+         d.S_Mjs(0, 4, 3, 0.5, 1, 0);
+         d.S_Mjs(0, 4, 3, 0.5, 2, 0);
+         d.S_Mjs(0, 4, 3, 0.5, 12, 1);
+       },
+       {"cn0 2.5 2.5 0 1", "cn0 2.5 2.5 0.5 1", "cn0 2.5 3 0.5 1", "cn0 4 3 0.5 1", "cn0 4 3 0.5 2",
+        "cn0 4 3 0.5 103"}},
+      {"a numbered style keeps the cached free values",
+       [](TExData& d) {
+         d.S_Mjs(0, 2.5, 2.5, 0, 1, 0);
+         d.S_Mjs(2, 0, 0, 0, 0, 0);
+         d.S_Mjs(0, 2.5, 2.5, 0, 1, 0);
+         d.S_Mjs(0, 2.5, 2.5, 0, 1, 0);
+       },
+       {"cn0 2.5 2.5 0 1", "cn2", "cn0 2.5 2.5 0 1"}},
+      {"style out of range takes the host's numbered style",
+       [](TExData& d) {
+         d.CurMjs = 4;
+         d.S_Mjs(11, 1, 1, 1, 1, 0);
+         d.S_Mjs(-1, 1, 1, 1, 1, 0);
+       },
+       {"cn4"}},
+      {"style out of range takes the host's free style, colour unmapped",
+       [](TExData& d) {
+         d.CurMjs = 0;
+         d.CurMjsW = 4;
+         d.CurMjsH = 5;
+         d.CurMjsD = 0.25;
+         d.CurMjsC = 6;
+         d.S_Mjs(11, 1, 1, 1, 12, 1);
+         d.S_Mjs(0, 4, 5, 0.25, 6, 0);
+       },
+       {"cn0 4 5 0.25 6"}},
+  });
+}
+
+TEST(AttributeCache, FontEmptyOrBracketsStandForTheHostFont) {
+  ExpectScripts({
+      {"empty",
+       [](TExData& d) {
+         d.CurFont = U("<ＭＳ 明朝>");
+         d.S_Font(u"");
+         d.S_Font(u"<>");
+         d.S_Font(U("<ＭＳ 明朝>"));
+       },
+       {"cn\"$<ＭＳ 明朝>"}},
+      {"brackets, after another name",
+       [](TExData& d) {
+         d.CurFont = u"<a b>";
+         d.S_Font(u"<x>");
+         d.S_Font(u"<>");
+       },
+       {"cn\"$<x>", "cn\"$<a b>"}},
+  });
+}
+
+TEST(AttributeCache, SolidColourClamping) {
+  ExpectScripts({
+      {"below the RGB range",
+       [](TExData& d) {
+         d.S_SCol(-5);
+         d.S_SCol(16777216);
+         d.S_SCol(0);
+       },
+       {"lc10 0"}},
+      {"above the RGB range", [](TExData& d) { d.S_SCol(16777216); }, {"lc10 0"}},
+      {"largest RGB value", [](TExData& d) { d.S_SCol(16777215); }, {"lc10 16777215"}},
+      {"components outside 0..255 become 0",
+       [](TExData& d) {
+         d.S_SColRGB(255, 0, 300);
+         d.S_SColRGB(-1, 256, 255);
+         d.S_SColRGB(255, 255, 255);
+       },
+       {"lc10 255", "lc10 16711680", "lc10 16777215"}},
+  });
+}
+
+struct TAttrCase {
+  const char* name;
+  std::function<void(TExData&)> call;
+  TLines expected;
+};
+
+TEST(AttributeFlags, ZLinesInOrderWithZ5OverridingZ4) {
+  const std::vector<TAttrCase> cases = {
+      {"none", [](TExData& d) { d.S_Attr(0); }, {}},
+      {"bits 1 to 8", [](TExData& d) { d.S_Attr(15); }, {"z1", "z2", "z3", "z4"}},
+      {"8 with 16", [](TExData& d) { d.S_Attr(24); }, {"z5"}},
+      {"8 alone", [](TExData& d) { d.S_Attr(8); }, {"z4"}},
+      {"all five bits", [](TExData& d) { d.S_Attr(31); }, {"z1", "z2", "z3", "z5"}},
+      {"other bits ignored", [](TExData& d) { d.S_Attr(32 | 64 | 2); }, {"z2"}},
+      {"booleans, at4 with at5", [](TExData& d) { d.S_Attr(false, false, false, true, true); }, {"z5"}},
+      {"booleans, mixed", [](TExData& d) { d.S_Attr(true, false, true, true, false); }, {"z1", "z3", "z4"}},
+      {"integers, any non-zero is on", [](TExData& d) { d.S_Attr(0, 2, 0, -7, 0); }, {"z2", "z4"}},
+      {"integers, all on", [](TExData& d) { d.S_Attr(1, 1, 1, 1, 1); }, {"z1", "z2", "z3", "z5"}},
+  };
+  for (const TAttrCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExData data;
+    c.call(data);
+    EXPECT_EQ(Lines(data), c.expected);
+  }
+}
+
+struct TMapCase {
+  int32_t from, to;
+};
+
+TEST(AttributeMapping, GaplessColourAndLineTypeNumbers) {
+  TExData data;
+  TExDataProbe probe(data);
+  data.CurCol = 7;
+  data.CurLtp = 5;
+  const TMapCase colours[] = {{-3, 7}, {0, 7}, {1, 1}, {9, 9}, {10, 101}, {25, 116}, {1000, 1091}};
+  for (const TMapCase& c : colours) EXPECT_EQ(probe.ColNo(c.from), c.to) << "colour " << c.from;
+  const TMapCase lineTypes[] = {{-1, 5}, {0, 5}, {1, 1}, {9, 9}, {10, 11}, {18, 19}, {19, 31}, {100, 112}};
+  for (const TMapCase& c : lineTypes) EXPECT_EQ(probe.LtpNo(c.from), c.to) << "line type " << c.from;
+}
+
+TEST(AttributeMapping, PaletteGivesTheHostColoursAndZeroElsewhere) {
+  TExData data;
+  TExDataProbe probe(data);
+  const TMapCase palette[] = {
+      {1, 12632064}, {2, 0},         {3, 49152},     {4, 49344},     {5, 12583104},  {6, 16711680},  {7, 8421376},
+      {8, 8388863},  {9, 16744703},  {101, 0},       {102, 255},     {103, 65280},   {104, 16711680}, {105, 65535},
+      {106, 16711935}, {107, 16776960}, {108, 0},    {109, 8388800}, {110, 4227264}, {111, 33023},   {112, 8437888},
+      {113, 16744448}, {114, 16728192}, {115, 12632256}, {116, 8421504},
+  };
+  for (const TMapCase& c : palette) EXPECT_EQ(probe.ColToRGB(c.from), c.to) << "colour " << c.from;
+  for (int32_t outside : {-1, -101, 0, 10, 11, 100, 117, 356})
+    EXPECT_EQ(probe.ColToRGB(outside), 0) << "colour " << outside;
+}
+
+}  // namespace
