@@ -1,0 +1,215 @@
+// Drawing commands: one line per entity (three for a dimension), built with
+// TScriptLine. Degenerate geometry is dropped without a trace, and so is any
+// line with a number that is not finite.
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "exchange/ExData.h"
+#include "exchange/ScriptLine.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-10;
+
+// Points coincide when both differences are strictly below the tolerance.
+bool Coincide(double xa, double ya, double xb, double yb) {
+  return std::fabs(xa - xb) < kTolerance && std::fabs(ya - yb) < kTolerance;
+}
+
+// A radius, ratio or vector component is zero when at most the tolerance.
+bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
+bool IsNullVector(double x, double y) { return IsZero(x) && IsZero(y); }
+bool IsBlank(std::u16string_view m) { return StripBlanks(m).empty(); }
+
+// A circular solid needs a positive radius and a non-zero flatness.
+bool IsRoundSolid(double r, double h) { return r > kTolerance && !IsZero(h); }
+// The inner radius of a ring lies strictly between zero and the outer radius.
+bool IsRing(double r, double ri) { return ri > kTolerance && ri < r - kTolerance; }
+
+// Index = text kind; every kind outside 1..9 is written as a kind 0 text.
+constexpr std::array<std::u16string_view, 10> kTextCodes = {u"ch", u"cv", u"cs", u"cr", u"co",
+                                                            u"cp", u"ct", u"ck", u"cz", u"c2"};
+std::u16string_view TextCode(int32_t no) {
+  return no >= 1 && no <= 9 ? kTextCodes[static_cast<size_t>(no)] : kTextCodes[0];
+}
+
+constexpr std::array<int32_t, 4> kSolidCCodes = {100, 5, 0, -1};
+constexpr std::array<int32_t, 2> kSolidDCodes = {100, 0};
+template <size_t N>
+bool Accepts(const std::array<int32_t, N>& codes, int32_t cod) {
+  for (const int32_t c : codes)
+    if (c == cod) return true;
+  return false;
+}
+
+// The mark codes the host knows; any other draws the default mark.
+constexpr int32_t kMarkCodeMin = -7, kMarkCodeMax = 11, kMarkCodeDefault = -3;
+
+// The length text of a dimension: d to the nearest multiple of the tolerance.
+// The rounding runs in double, so no integer can overflow; from 2^52 steps on a
+// double has no fraction left to round, and d / 1e-10 could even overflow to
+// infinity, so such a length is kept as it is.
+double RoundToTolerance(double d) {
+  const double steps = d / kTolerance;
+  if (!(steps < 0x1p52)) return d;
+  return std::trunc(steps + 0.5) * kTolerance;
+}
+
+TScriptLine PlainLine(double x1, double y1, double x2, double y2) {
+  TScriptLine line(u"", 4);
+  line.Reals({x1, y1, x2, y2});
+  return line;
+}
+
+TScriptLine TextLine(std::u16string_view code, double x1, double y1, double x2, double y2, std::u16string_view m) {
+  TScriptLine line(code, 4, m.size());
+  line.Reals({x1, y1, x2, y2}).Quoted(m);
+  return line;
+}
+
+// The seven fields shared by the four circular solids; the caller adds the last.
+TScriptLine CircularSolid(std::u16string_view code, double x, double y, double r, double h, double ka, double sa,
+                          double da) {
+  TScriptLine line(code, 8);
+  line.Reals({x, y, r, h, ka, sa, da});
+  return line;
+}
+
+void Send(TExData& data, const TScriptLine& line) {
+  if (line.Finite()) data.SendMem(line.Str());
+}
+
+// The reduction of a four-point solid, tried in order; the first pair of
+// corners (indexes 0..3) that coincides decides: a triangle of the listed
+// corners, or nothing when opposite corners meet and no area is left.
+struct TSolid4Rule {
+  int a, b;
+  bool keep;
+  std::array<int, 3> triangle;
+};
+constexpr std::array<TSolid4Rule, 6> kSolid4Rules = {{
+    {1, 0, true, {0, 2, 3}},
+    {2, 0, false, {}},
+    {3, 0, true, {0, 1, 2}},
+    {2, 1, true, {0, 1, 3}},
+    {3, 1, false, {}},
+    {3, 2, true, {0, 1, 2}},
+}};
+
+}  // namespace
+
+void TExData::S_Area() { Send(*this, TScriptLine(u"hn", 4).Reals({AreaX1, AreaY1, AreaX2, AreaY2})); }
+
+void TExData::S_Line(double x1, double y1, double x2, double y2) {
+  if (Coincide(x1, y1, x2, y2)) return;
+  Send(*this, PlainLine(x1, y1, x2, y2));
+}
+
+void TExData::S_PLineStart() { SendMem(u"pl"); }
+
+void TExData::S_PLineEnd() { SendMem(u"#"); }
+
+void TExData::S_PLineSet(double px1, double py1, double px2, double py2) {
+  t_PLine.push_back(TExPLine{px1, py1, px2, py2});
+  t_PLineN = static_cast<int32_t>(t_PLine.size());
+}
+
+void TExData::S_PLine() {
+  if (t_PLineN == 0) return;
+  const bool bracketed = t_PLineN > 1;
+  if (bracketed) S_PLineStart();
+  for (const TExPLine& s : t_PLine) S_Line(s.x1, s.y1, s.x2, s.y2);
+  if (bracketed) S_PLineEnd();
+}
+
+void TExData::S_PLineReset() {
+  t_PLineN = 0;
+  std::vector<TExPLine>().swap(t_PLine);
+}
+
+void TExData::S_Ten(double x, double y) { Send(*this, TScriptLine(u"pt", 2).Reals({x, y})); }
+
+void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
+  if (cod < kMarkCodeMin || cod > kMarkCodeMax) cod = kMarkCodeDefault;
+  if (IsZero(bai)) bai = 1;
+  Send(*this, TScriptLine(u"pt", 5).Reals({x, y, bai, ang}).Int(cod));
+}
+
+void TExData::S_Circle(double x, double y, double r) {
+  if (r <= kTolerance) return;
+  Send(*this, TScriptLine(u"ci", 3).Reals({x, y, r}));
+}
+
+void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
+  if (r <= kTolerance || IsZero(h)) return;
+  Send(*this, TScriptLine(u"ci", 7).Reals({x, y, r, sa, ea, h, ka}));
+}
+
+void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m) {
+  if (IsNullVector(x2, y2) || IsBlank(m)) return;
+  Send(*this, TextLine(TextCode(no), x1, y1, x2, y2, m));
+}
+
+void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
+                    const std::u16string& m) {
+  if (Coincide(lx1, ly1, lx2, ly2) || IsNullVector(tx2, ty2)) return;
+  std::u16string text = m;
+  if (IsBlank(m)) {
+    const double length = RoundToTolerance(PointDist(lx1, ly1, lx2, ly2));
+    if (!std::isfinite(length)) return;
+    text = FloatStr(length);
+  }
+  // All three lines or none: a dimension without its line or text is no dimension.
+  const TScriptLine measured = PlainLine(lx1, ly1, lx2, ly2);
+  const TScriptLine label = TextLine(u"cs", tx1, ty1, tx2, ty2, text);
+  if (!measured.Finite() || !label.Finite()) return;
+  SendMem(u"msg");
+  SendMem(measured.Str());
+  SendMem(label.Str());
+}
+
+void TExData::S_Solid2(double x1, double y1, double x2, double y2) {
+  if (Coincide(x1, y1, x2, y2)) return;
+  Send(*this, TScriptLine(u"sl", 4).Reals({x1, y1, x2, y2}));
+}
+
+void TExData::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (Coincide(x1, y1, x2, y2) || Coincide(x1, y1, x3, y3) || Coincide(x2, y2, x3, y3)) return;
+  Send(*this, TScriptLine(u"sl", 6).Reals({x1, y1, x2, y2, x3, y3}));
+}
+
+void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+  const std::array<double, 4> x = {x1, x2, x3, x4}, y = {y1, y2, y3, y4};
+  for (const TSolid4Rule& rule : kSolid4Rules) {
+    if (!Coincide(x[rule.a], y[rule.a], x[rule.b], y[rule.b])) continue;
+    if (rule.keep) {
+      const auto [i, j, k] = rule.triangle;
+      S_Solid3(x[i], y[i], x[j], y[j], x[k], y[k]);
+    }
+    return;
+  }
+  Send(*this, TScriptLine(u"sl", 8).Reals({x1, y1, x2, y2, x3, y3, x4, y4}));
+}
+
+void TExData::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
+  if (!IsRoundSolid(r, h) || !Accepts(kSolidCCodes, cod)) return;
+  Send(*this, CircularSolid(u"sc", x, y, r, h, ka, sa, da).Int(cod));
+}
+
+void TExData::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
+  if (!IsRoundSolid(r, h) || !Accepts(kSolidDCodes, cod)) return;
+  Send(*this, CircularSolid(u"se", x, y, r, h, ka, sa, da).Int(cod));
+}
+
+void TExData::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
+  if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
+  Send(*this, CircularSolid(u"so", x, y, r, h, ka, sa, da).Real(ri));
+}
+
+void TExData::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
+  if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
+  Send(*this, CircularSolid(u"sg", x, y, r, h, ka, sa, da).Real(ri));
+}
