@@ -274,6 +274,8 @@ class TExData {
 
  private:
   friend class TExDataProbe;  // tests reach the private state through it
+  friend class TExDataJson;   // the inspector prints the private state too
+  friend class TExReader;     // the reader's record handlers (reader.cpp)
 
   bool w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs, w_FlgFont, w_FlgPCol, w_FlgSCol;
   int32_t w_IPNo;
@@ -379,7 +381,10 @@ class TExData {
   int32_t LtpNo(int32_t ltp);
   int32_t ColToRGB(int32_t col);
 
-  // One emitter per kind for the re-emission.
+  // One emitter per kind for the re-emission, and the dispatch of one
+  // order-list entry to its kind's emitter with the overrides that reach it.
+  void E_Entry(const TExEntNo& entry, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+               int32_t a7, int32_t a8);
   void E_Line(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid);
   void E_PLine(int32_t no, int32_t pos, int32_t& crv, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp,
                int32_t wid);

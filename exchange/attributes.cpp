@@ -3,21 +3,32 @@
 #include "ExData.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "ScriptLine.h"
 #include "util/MyFunc.h"
 
+namespace {
+
+// The upper numbering has no bound, so the shift saturates rather than
+// overflow into a negative number.
+int32_t ShiftUp(int32_t value, int32_t by) {
+  return value > INT32_MAX - by ? INT32_MAX : value + by;
+}
+
+}  // namespace
+
 int32_t TExData::ColNo(int32_t col) {
   if (col <= 0) return CurCol;
   if (col <= 9) return col;
-  return col + 91;
+  return ShiftUp(col, 91);
 }
 
 int32_t TExData::LtpNo(int32_t ltp) {
   if (ltp <= 0) return CurLtp;
   if (ltp <= 9) return ltp;
   if (ltp <= 18) return ltp + 1;
-  return ltp + 12;
+  return ShiftUp(ltp, 12);
 }
 
 namespace {

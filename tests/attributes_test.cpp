@@ -412,9 +412,11 @@ TEST(AttributeMapping, GaplessColourAndLineTypeNumbers) {
   TExDataProbe probe(data);
   data.CurCol = 7;
   data.CurLtp = 5;
-  const TMapCase colours[] = {{-3, 7}, {0, 7}, {1, 1}, {9, 9}, {10, 101}, {25, 116}, {1000, 1091}};
+  const TMapCase colours[] = {{-3, 7}, {0, 7}, {1, 1}, {9, 9}, {10, 101}, {25, 116}, {1000, 1091},
+                                 {INT32_MAX - 91, INT32_MAX}, {INT32_MAX - 90, INT32_MAX}, {INT32_MAX, INT32_MAX}};
   for (const TMapCase& c : colours) EXPECT_EQ(probe.ColNo(c.from), c.to) << "colour " << c.from;
-  const TMapCase lineTypes[] = {{-1, 5}, {0, 5}, {1, 1}, {9, 9}, {10, 11}, {18, 19}, {19, 31}, {100, 112}};
+  const TMapCase lineTypes[] = {{-1, 5}, {0, 5}, {1, 1}, {9, 9}, {10, 11}, {18, 19}, {19, 31}, {100, 112},
+                                   {INT32_MAX - 12, INT32_MAX}, {INT32_MAX, INT32_MAX}};
   for (const TMapCase& c : lineTypes) EXPECT_EQ(probe.LtpNo(c.from), c.to) << "line type " << c.from;
 }
 

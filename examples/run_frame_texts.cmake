@@ -1,0 +1,21 @@
+# Runs frame_texts on a copy of a sample exchange file and checks the answer:
+# the selection replaced ("hd"), and a dimension added for every text read
+# (a dimension read brings a text record of its own).
+file(COPY_FILE ${SAMPLE} ${WORK})
+execute_process(COMMAND ${PROGRAM} ${WORK} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "frame_texts ended with ${result}")
+endif()
+file(STRINGS ${SAMPLE} textRecords ENCODING UTF-8 REGEX "^c[hvsrzoptk2] ")
+file(STRINGS ${SAMPLE} dimensionsRead ENCODING UTF-8 REGEX "^msg$")
+file(STRINGS ${WORK} answer ENCODING UTF-8)
+file(STRINGS ${WORK} dimensionsAnswered ENCODING UTF-8 REGEX "^msg$")
+list(GET answer 0 first)
+list(LENGTH textRecords textRecordCount)
+list(LENGTH dimensionsRead readCount)
+list(LENGTH dimensionsAnswered answeredCount)
+math(EXPR texts "${textRecordCount} - ${readCount}")
+math(EXPR added "${answeredCount} - ${readCount}")
+if(NOT first STREQUAL "hd" OR NOT added EQUAL texts OR texts EQUAL 0)
+  message(FATAL_ERROR "unexpected answer: first line '${first}', ${added} dimensions added for ${texts} texts")
+endif()

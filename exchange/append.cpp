@@ -1,0 +1,455 @@
+// Building new entities in the store: the setters of the working attributes
+// and one appender per kind. Appended entities join the order list after the
+// ones read and are re-emitted like them.
+//
+// Every appender first rejects degenerate geometry and corrects its arguments;
+// only then does it touch the store, so a rejected call leaves no trace.
+// Arguments may refer into the store's own arrays (a text's string, a record's
+// attributes), and appending may reallocate those arrays: whatever is needed
+// after the growth is therefore copied before it.
+#include <cmath>
+#include <utility>
+
+#include "ExData.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-10;
+
+bool Coincide(double x1, double y1, double x2, double y2) {
+  return std::fabs(x1 - x2) < kTolerance && std::fabs(y1 - y2) < kTolerance;
+}
+
+bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
+
+bool IsBlank(const std::u16string& s) { return StripBlanks(s).empty(); }
+
+// A text takes the sizes and colour of its numbered style, or the free-style
+// values when its style number is none of 1 to 10.
+void FillTextStyle(TExEntText& text, const std::array<TExMojisyu, 11>& styles, const TExMojisyu& freeStyle) {
+  const TExMojisyu& style = text.cn >= 1 && text.cn <= 10 ? styles[static_cast<size_t>(text.cn)] : freeStyle;
+  text.mw = style.MjsW;
+  text.mh = style.MjsH;
+  text.md = style.MjsD;
+  text.att.Col = style.MjsC;
+}
+
+// The circular solids C and E share their record and differ in the codes they accept.
+void FillCircularSolid(TExEntSldC& solid, int32_t color, double ax, double ay, double ar, double ah, double aka,
+                       double asa, double ada, int32_t acod) {
+  solid.Color = color;
+  solid.cx = ax;
+  solid.cy = ay;
+  solid.cr = ar;
+  solid.he = ah;
+  solid.ka = aka;
+  solid.sa = asa;
+  solid.da = ada;
+  solid.fl = acod;
+}
+
+// The ring solids O and G need an inner radius clearly inside the outer one.
+bool NoRing(double ar, double ah, double ari) {
+  return ar <= kTolerance || ari <= kTolerance || ari >= ar - kTolerance || IsZero(ah);
+}
+
+void FillRingSolid(TExEntSldD& solid, int32_t color, double ax, double ay, double ar, double ah, double aka,
+                   double asa, double ada, double ari) {
+  solid.Color = color;
+  solid.cx = ax;
+  solid.cy = ay;
+  solid.cr = ar;
+  solid.he = ah;
+  solid.ka = aka;
+  solid.sa = asa;
+  solid.da = ada;
+  solid.ri = ari;
+}
+
+// A quadrilateral with two coinciding corners: the first row whose corners
+// coincide decides. It becomes the triangle of the corners `triangle`, or
+// nothing when the coinciding corners are opposite ones.
+struct TCornerRule {
+  int first, second;
+  bool dropped;
+  int triangle[3];
+};
+
+constexpr TCornerRule kCornerRules[] = {
+    {1, 0, false, {0, 2, 3}},  // p2 on p1
+    {2, 0, true, {}},          // p3 on p1
+    {3, 0, false, {0, 1, 2}},  // p4 on p1
+    {2, 1, false, {0, 1, 3}},  // p3 on p2
+    {3, 1, true, {}},          // p4 on p2
+    {3, 2, false, {0, 1, 2}},  // p4 on p3
+};
+
+// The attribute overload of every appender: runs the plain overload and, only
+// when it appended a record to this array, gives that record the attributes
+// `at` (taken by value: it may be a record of the array that the append
+// reallocates). A rejected call leaves the last existing record alone. Returns
+// the new record, or nullptr.
+template <typename TRecord, typename TPlain>
+TRecord* AppendWithAttr(TExEntAttr at, const int32_t& count, std::vector<TRecord>& array, TPlain plain) {
+  const int32_t before = count;
+  plain();
+  if (count == before) return nullptr;
+  TRecord& record = array[static_cast<size_t>(count) - 1];
+  record.att = at;
+  return &record;
+}
+
+}  // namespace
+
+// --- Setters of the working attributes ---
+
+void TExData::A_LGrp(int32_t lgrp) { w_LGrp = lgrp; }
+
+void TExData::A_Lay(int32_t lay) { w_Lay = lay; }
+
+void TExData::A_Col(int32_t col, int32_t mode) {
+  if (mode == 1) col = ColNo(col);
+  w_Col = col;
+  aCol = ColToRGB(col);
+}
+
+void TExData::A_Ltp(int32_t ltp, int32_t mode) {
+  if (mode == 1) ltp = LtpNo(ltp);
+  w_Ltp = ltp;
+}
+
+void TExData::A_Wid(int32_t wid) {
+  if (wid == -1) wid = CurWid;
+  if (wid < 0 || wid > 30000) wid = 0;
+  w_Wid = wid;
+}
+
+void TExData::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
+  if (mode == 1) col = ColNo(col);
+  if (mjs < 0 || mjs > 10) {
+    mjs = CurMjs;
+    if (mjs == 0) {
+      mw = CurMjsW;
+      mh = CurMjsH;
+      md = CurMjsD;
+      col = CurMjsC;
+    }
+  }
+  w_Mjs = mjs;
+  w_MjsW = mw;
+  w_MjsH = mh;
+  w_MjsD = md;
+  w_MjsC = col;
+  aCol = ColToRGB(col);
+}
+
+void TExData::A_Mbs(int32_t mbs) { w_Mbs = mbs < 0 || mbs > 8 ? 0 : mbs; }
+
+void TExData::A_Font(const std::u16string& fnt) { w_Font = fnt.empty() || fnt == u"<>" ? CurFont : fnt; }
+
+void TExData::A_PCol(int32_t col, int32_t mode) {
+  if (mode == 1) col = ColNo(col);
+  w_PtCol = col;
+  aCol = ColToRGB(col);
+}
+
+// The palette knows colour numbers only, so aSCol gets the clamped RGB value
+// itself, as A_SColRGB gives it.
+void TExData::A_SCol(int32_t col) {
+  if (col < 0 || col > 0xFFFFFF) col = 0;
+  w_SlCol = col;
+  aSCol = col;
+}
+
+void TExData::A_SColRGB(int32_t r, int32_t g, int32_t b) {
+  const auto component = [](int32_t v) { return v < 0 || v > 255 ? 0 : v; };
+  w_SlCol = aSCol = MakeRGB(component(r), component(g), component(b));
+}
+
+// Flag 8 and flag 16 exclude each other; 16 wins.
+void TExData::A_Attr(int32_t att) {
+  int32_t bits = att & (1 | 2 | 4 | 16);
+  if ((att & 16) == 0) bits |= att & 8;
+  w_Attr = bits;
+}
+
+// --- Appenders with the working attributes ---
+
+void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
+  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  AddEntNo(kKindLine, EntLineN);
+  TExEntLine& line = GrowByOne(EntLine, EntLineN);
+  MakeEntAttr(line.att);
+  line.CrvNo = 0;
+  line.x1 = ax1;
+  line.y1 = ay1;
+  line.x2 = ax2;
+  line.y2 = ay2;
+}
+
+void TExData::A_Circle(double ax, double ay, double ar) {
+  if (ar <= kTolerance) return;
+  AddEntNo(kKindCircle, EntCircN);
+  TExEntCircle& circle = GrowByOne(EntCirc, EntCircN);
+  MakeEntAttr(circle.att);
+  circle.cx = ax;
+  circle.cy = ay;
+  circle.cr = ar;
+}
+
+void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka) {
+  if (ar <= kTolerance) return;
+  if (IsZero(ah)) ah = 1;
+  AddEntNo(kKindArc, EntArcN);
+  TExEntArc& arc = GrowByOne(EntArc, EntArcN);
+  MakeEntAttr(arc.att);
+  arc.cx = ax;
+  arc.cy = ay;
+  arc.cr = ar;
+  arc.sa = asa;
+  arc.ea = aea;
+  arc.he = ah;
+  arc.ka = aka;
+}
+
+void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am) {
+  if ((IsZero(ax2) && IsZero(ay2)) || IsBlank(am)) return;
+  if (ano < 0 || ano > 9) ano = 0;
+  std::u16string content = am;  // am may be a text of EntText, which the growth moves
+  AddEntNo(kKindText, EntTextN);
+  TExEntText& text = GrowByOne(EntText, EntTextN);
+  MakeEntAttr(text.att);
+  text.no = ano;
+  text.cc = w_Mbs;
+  text.cn = w_Mjs;
+  FillTextStyle(text, Mojisyu, TExMojisyu{w_MjsW, w_MjsH, w_MjsD, w_MjsC});
+  text.x1 = ax1;
+  text.y1 = ay1;
+  text.x2 = ax2;
+  text.y2 = ay2;
+  text.fo = w_Font;
+  text.st = std::move(content);
+}
+
+void TExData::A_Ten(double ax, double ay) {
+  AddEntNo(kKindPoint, EntPntN);
+  TExEntPnt& point = GrowByOne(EntPnt, EntPntN);
+  MakeEntAttr(point.att);
+  point.att.Col = w_PtCol;
+  point.px = ax;
+  point.py = ay;
+}
+
+void TExData::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
+  if (acod < -7 || acod > 11) acod = -3;
+  if (IsZero(abai)) abai = 1;
+  AddEntNo(kKindMark, EntMarkN);
+  TExEntMark& mark = GrowByOne(EntMark, EntMarkN);
+  MakeEntAttr(mark.att);
+  mark.att.Col = w_PtCol;
+  mark.px = ax;
+  mark.py = ay;
+  mark.bai = abai;
+  mark.ang = aang;
+  mark.cod = acod;
+}
+
+void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
+                    const std::u16string& m) {
+  if (Coincide(lx1, ly1, lx2, ly2) || (IsZero(tx2) && IsZero(ty2))) return;
+  // A blank text becomes the measured length, rounded to a multiple of the
+  // tolerance. The rounding stays in doubles: a whole-number type would
+  // overflow for line parts longer than about 9e8.
+  std::u16string label =
+      IsBlank(m) ? FloatStr(std::trunc(PointDist(lx1, ly1, lx2, ly2) / kTolerance + 0.5) * kTolerance) : m;
+  AddEntNo(kKindDim, EntDimN);
+  TExEntDim& dim = GrowByOne(EntDim, EntDimN);
+  MakeEntAttr(dim.att);
+  MakeEntAttr(dim.lin.att);
+  dim.lin.CrvNo = 0;
+  dim.lin.x1 = lx1;
+  dim.lin.y1 = ly1;
+  dim.lin.x2 = lx2;
+  dim.lin.y2 = ly2;
+  TExEntText& text = dim.txt;
+  MakeEntAttr(text.att);
+  text.no = 2;
+  text.cc = w_Mbs;
+  text.cn = w_Mjs;
+  FillTextStyle(text, Mojisyu, TExMojisyu{w_MjsW, w_MjsH, w_MjsD, w_MjsC});
+  text.x1 = tx1;
+  text.y1 = ty1;
+  text.x2 = tx2;
+  text.y2 = ty2;
+  text.fo = w_Font;
+  text.st = std::move(label);
+}
+
+void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
+  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  AddEntNo(kKindSolid2, EntSld2N);
+  TExEntSld2& solid = GrowByOne(EntSld2, EntSld2N);
+  MakeEntAttr(solid.att);
+  solid.Color = w_SlCol;
+  solid.x1 = ax1;
+  solid.y1 = ay1;
+  solid.x2 = ax2;
+  solid.y2 = ay2;
+}
+
+void TExData::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
+  if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) || Coincide(ax3, ay3, ax1, ay1)) return;
+  AddEntNo(kKindSolid3, EntSld3N);
+  TExEntSld3& solid = GrowByOne(EntSld3, EntSld3N);
+  MakeEntAttr(solid.att);
+  solid.Color = w_SlCol;
+  solid.x1 = ax1;
+  solid.y1 = ay1;
+  solid.x2 = ax2;
+  solid.y2 = ay2;
+  solid.x3 = ax3;
+  solid.y3 = ay3;
+}
+
+// A triangle found by the corner rules still passes through A_Solid3 and its
+// own rejection test.
+void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3, double ax4,
+                       double ay4) {
+  const double x[4] = {ax1, ax2, ax3, ax4};
+  const double y[4] = {ay1, ay2, ay3, ay4};
+  for (const TCornerRule& rule : kCornerRules) {
+    if (!Coincide(x[rule.first], y[rule.first], x[rule.second], y[rule.second])) continue;
+    if (rule.dropped) return;
+    const int* t = rule.triangle;
+    A_Solid3(x[t[0]], y[t[0]], x[t[1]], y[t[1]], x[t[2]], y[t[2]]);
+    return;
+  }
+  AddEntNo(kKindSolid4, EntSld4N);
+  TExEntSld4& solid = GrowByOne(EntSld4, EntSld4N);
+  MakeEntAttr(solid.att);
+  solid.Color = w_SlCol;
+  solid.x1 = ax1;
+  solid.y1 = ay1;
+  solid.x2 = ax2;
+  solid.y2 = ay2;
+  solid.x3 = ax3;
+  solid.y3 = ay3;
+  solid.x4 = ax4;
+  solid.y4 = ay4;
+}
+
+void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                       int32_t acod) {
+  if (ar <= kTolerance || IsZero(ah)) return;
+  if (acod != 0 && acod != 5 && acod != 100 && acod != -1) return;
+  AddEntNo(kKindSolidC, EntSldCN);
+  TExEntSldC& solid = GrowByOne(EntSldC, EntSldCN);
+  MakeEntAttr(solid.att);
+  FillCircularSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod);
+}
+
+void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                       int32_t acod) {
+  if (ar <= kTolerance || IsZero(ah)) return;
+  if (acod != 0 && acod != 100) return;
+  AddEntNo(kKindSolidE, EntSldEN);
+  TExEntSldC& solid = GrowByOne(EntSldE, EntSldEN);
+  MakeEntAttr(solid.att);
+  FillCircularSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod);
+}
+
+void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                       double ari) {
+  if (NoRing(ar, ah, ari)) return;
+  AddEntNo(kKindSolidO, EntSldON);
+  TExEntSldD& solid = GrowByOne(EntSldO, EntSldON);
+  MakeEntAttr(solid.att);
+  FillRingSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+}
+
+void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                       double ari) {
+  if (NoRing(ar, ah, ari)) return;
+  AddEntNo(kKindSolidG, EntSldGN);
+  TExEntSldD& solid = GrowByOne(EntSldG, EntSldGN);
+  MakeEntAttr(solid.att);
+  FillRingSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+}
+
+// --- Appenders with the attributes of `at` ---
+
+void TExData::A_Line(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2) {
+  AppendWithAttr(at, EntLineN, EntLine, [&] { A_Line(ax1, ay1, ax2, ay2); });
+}
+
+void TExData::A_Circle(const TExEntAttr& at, double ax, double ay, double ar) {
+  AppendWithAttr(at, EntCircN, EntCirc, [&] { A_Circle(ax, ay, ar); });
+}
+
+void TExData::A_Arc(const TExEntAttr& at, double ax, double ay, double ar, double asa, double aea, double ah,
+                    double aka) {
+  AppendWithAttr(at, EntArcN, EntArc, [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
+}
+
+void TExData::A_Text(const TExEntAttr& at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
+                     const std::u16string& am) {
+  AppendWithAttr(at, EntTextN, EntText, [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
+}
+
+void TExData::A_Ten(const TExEntAttr& at, double ax, double ay) {
+  AppendWithAttr(at, EntPntN, EntPnt, [&] { A_Ten(ax, ay); });
+}
+
+void TExData::A_Mark(const TExEntAttr& at, double ax, double ay, double abai, double aang, int32_t acod) {
+  AppendWithAttr(at, EntMarkN, EntMark, [&] { A_Mark(ax, ay, abai, aang, acod); });
+}
+
+// All three attribute records of a dimension follow `at`; a numbered style
+// keeps its own text colour.
+void TExData::A_Dim(const TExEntAttr& at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+                    double tx2, double ty2, const std::u16string& m) {
+  TExEntDim* dim = AppendWithAttr(at, EntDimN, EntDim, [&] { A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, m); });
+  if (dim == nullptr) return;
+  dim->lin.att = dim->att;
+  dim->txt.att = dim->att;
+  if (dim->txt.cn >= 1 && dim->txt.cn <= 10) dim->txt.att.Col = Mojisyu[static_cast<size_t>(dim->txt.cn)].MjsC;
+}
+
+void TExData::A_Solid2(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2) {
+  AppendWithAttr(at, EntSld2N, EntSld2, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
+}
+
+void TExData::A_Solid3(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3,
+                       double ay3) {
+  AppendWithAttr(at, EntSld3N, EntSld3, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
+}
+
+// The plain call appends a four-point solid, a three-point one or nothing;
+// `at` goes to whichever array grew.
+void TExData::A_Solid4(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3,
+                       double ay3, double ax4, double ay4) {
+  AppendWithAttr(at, EntSld3N, EntSld3, [&] {
+    AppendWithAttr(at, EntSld4N, EntSld4, [&] { A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4); });
+  });
+}
+
+void TExData::A_SolidC(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  AppendWithAttr(at, EntSldCN, EntSldC, [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
+}
+
+void TExData::A_SolidD(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, int32_t acod) {
+  AppendWithAttr(at, EntSldEN, EntSldE, [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
+}
+
+void TExData::A_SolidO(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, double ari) {
+  AppendWithAttr(at, EntSldON, EntSldO, [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
+}
+
+void TExData::A_SolidG(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
+                       double ada, double ari) {
+  AppendWithAttr(at, EntSldGN, EntSldG, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
+}

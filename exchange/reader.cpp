@@ -1,0 +1,608 @@
+// The reader of the exchange file: one record per line, split into words and
+// classified by a fixed chain of rows; header records fill the header fields,
+// attribute records the running attribute state, entity records the arrays.
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ExData.h"
+#include "platform/platform.h"
+#include "util/MyFunc.h"
+
+bool TExData::OpenTempFile(const std::u16string& fn) {
+  MojiCode = false;
+  if (!FileThere(fn)) return false;
+  const std::optional<TTextFile> file = LoadTextLines(fn);
+  if (!file) return false;
+  MojiCode = file->encoding == TTextEncoding::Utf8;
+  for (const std::u16string& line : file->lines) ReadTempLine(line);
+  return false;
+}
+
+namespace {
+
+// The words of one line. The buffer holds 400 words; a line with more keeps
+// its first 400 and drops the rest, since no record reads further.
+class TWords {
+ public:
+  static constexpr int32_t kMax = 400;
+
+  void Split(std::u16string_view line) {
+    Clear();
+    int32_t cur = 0;
+    bool splitting = true;
+    for (const char16_t c : line) {
+      if (splitting) {
+        if (c == u'"') {
+          splitting = false;
+          continue;
+        }
+        if (c == u'=') {
+          words_[cur] += c;
+          splitting = false;
+          continue;
+        }
+        if (c == u' ' || c == u'\t') {
+          if (!words_[cur].empty()) {
+            if (cur + 1 == kMax) break;
+            ++cur;
+          }
+          continue;
+        }
+      }
+      if (c < 0x20) continue;
+      words_[cur] += c;
+    }
+    n_ = cur + 1;
+  }
+
+  // The word count: one more than the word being filled when the line ended.
+  int32_t n() const { return n_; }
+  // Word k; the words from n() on are empty.
+  const std::u16string& operator[](int32_t k) const {
+    assert(k >= 0 && k < kMax);
+    return words_[static_cast<size_t>(k)];
+  }
+  double R(int32_t k) const { return StrToFloatZ((*this)[k]); }
+  int32_t I(int32_t k) const { return StrToIntZ((*this)[k]); }
+
+ private:
+  // Empties the words of the previous line, keeping their storage unless a
+  // very long word made it large.
+  void Clear() {
+    constexpr size_t kKeep = 4096;
+    for (int32_t k = 0; k < n_; ++k) {
+      std::u16string& word = words_[static_cast<size_t>(k)];
+      if (word.capacity() > kKeep) std::u16string().swap(word);
+      else word.clear();
+    }
+    n_ = 0;
+  }
+
+  std::array<std::u16string, kMax> words_;
+  int32_t n_ = 0;
+};
+
+// The test of one row on word 0.
+enum class TCodeTest { Contains, Equals, BeginsWith, OneOf, Anything };
+struct TCodeRule {
+  TCodeTest test;
+  std::u16string_view code;
+  std::span<const std::u16string_view> codes;
+};
+constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}}; }
+constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, {}}; }
+constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, {}}; }
+constexpr TCodeRule OneOf(std::span<const std::u16string_view> codes) { return {TCodeTest::OneOf, {}, codes}; }
+constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}}; }
+
+// The condition of one row on the word count.
+enum class TCountTest { Any, AtLeast, Exactly };
+struct TCountRule {
+  TCountTest test;
+  int32_t n;
+};
+constexpr TCountRule AnyCount{TCountTest::Any, 0};
+constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
+constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
+
+bool CodeMatches(const TCodeRule& rule, std::u16string_view w0) {
+  switch (rule.test) {
+    case TCodeTest::Contains: return w0.find(rule.code) != std::u16string_view::npos;
+    case TCodeTest::Equals: return w0 == rule.code;
+    case TCodeTest::BeginsWith: return w0.starts_with(rule.code);
+    case TCodeTest::OneOf:
+      for (const std::u16string_view code : rule.codes)
+        if (w0 == code) return true;
+      return false;
+    case TCodeTest::Anything: return true;
+  }
+  return false;
+}
+
+bool CountMatches(const TCountRule& rule, int32_t n) {
+  switch (rule.test) {
+    case TCountTest::Any: return true;
+    case TCountTest::AtLeast: return n >= rule.n;
+    case TCountTest::Exactly: return n == rule.n;
+  }
+  return false;
+}
+
+constexpr std::u16string_view kFlagCodes[] = {u"z1", u"z2", u"z3", u"z4", u"z5"};
+// The text codes, each at the index of its text kind `no`.
+constexpr std::u16string_view kTextCodes[] = {u"ch", u"cv", u"cs", u"cr", u"co",
+                                              u"cp", u"ct", u"ck", u"cz", u"c2"};
+constexpr int32_t kDimensionTextKind = 2;
+constexpr size_t kPaletteSize = 356;
+
+struct TPt {
+  double x, y;
+};
+
+// Points of a solid that lie within 1E-12 in both coordinates are one point.
+bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= 1e-12 && std::fabs(a.y - b.y) <= 1e-12; }
+
+// A single hexadecimal digit at index 2 of word 0 (layer group, layer); 0 when
+// missing or not a digit.
+int32_t HexDigitValue(std::u16string_view w0) {
+  const int32_t v = StrToIntZ(u"$" + TextMid(w0, 2, 1));
+  return v < 0 || v > 15 ? 0 : v;
+}
+
+// The number text of an indicated-point record: word 0 behind its code, cut
+// before the last of the form codes found in it; form is set to that code's form.
+std::u16string PointNumberText(std::u16string_view w0, int32_t codeLength,
+                               std::span<const std::u16string_view> formCodes, int32_t& form) {
+  std::u16string number = TextFrom(w0, codeLength);
+  for (size_t k = 0; k < formCodes.size(); ++k) {
+    const int32_t p = TextPos(formCodes[k], w0);
+    if (p < 0) continue;
+    number = TextMid(w0, codeLength, p - codeLength);
+    form = static_cast<int32_t>(k) + 1;
+  }
+  return number;
+}
+
+constexpr std::u16string_view kPointForms[] = {u"-", u"ln", u"ci", u"ch"};  // forms 1 to 4
+constexpr std::u16string_view kEntityPointForms[] = {u"ln", u"ci", u"ch"};
+
+}  // namespace
+
+// The record handlers; a friend of the store.
+class TExReader {
+ public:
+  // --- Header records ---
+
+  static void DrawingFile(TExData& d, const TWords& w) { d.ZumenFile = TextFrom(w[0], 5); }
+  static void AxisAngle(TExData& d, const TWords& w) { d.Jikukaku = w.R(1); }
+  static void GroupScales(TExData& d, const TWords& w) {
+    for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = w.R(g + 1);
+  }
+  static void SheetSize(TExData& d, const TWords& w) {
+    d.ZumenXsize = w.R(1);
+    d.ZumenYsize = w.R(2);
+  }
+  static void StyleWidths(TExData& d, const TWords& w) {
+    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsW = w.R(s);
+  }
+  static void StyleHeights(TExData& d, const TWords& w) {
+    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsH = w.R(s);
+  }
+  static void StyleSpacings(TExData& d, const TWords& w) {
+    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsD = w.R(s);
+  }
+  static void StyleColours(TExData& d, const TWords& w) {
+    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsC = w.I(s);
+  }
+  static void Redraw(TExData& d, const TWords&) { d.Zusun = true; }
+  static void Area(TExData& d, const TWords& w) {
+    d.AreaX1 = w.R(1);
+    d.AreaY1 = w.R(2);
+    d.AreaX2 = w.R(3);
+    d.AreaY2 = w.R(4);
+  }
+  // Values beyond the palette's last entry have no place and are dropped.
+  static void Palette(TExData& d, const TWords& w) {
+    const int32_t last = std::min<int32_t>(w.n() - 1, kPaletteSize);
+    for (int32_t k = 1; k <= last; ++k) d.RGB[static_cast<size_t>(k)] = w.I(k);
+  }
+  static std::u16string Name(const TWords& w) {
+    std::u16string name = TextFrom(w[0], 3);
+    for (int32_t k = 1; k < w.n(); ++k) name += u' ' + w[k];
+    return name;
+  }
+  static void GroupName(TExData& d, const TWords& w) { d.LGrpName[static_cast<size_t>(d.w_LGrp)] = Name(w); }
+  static void LayerName(TExData& d, const TWords& w) { d.LayName[LayerIndex(d)] = Name(w); }
+
+  // --- Attribute records; each closes an open polyline run ---
+
+  static void LayerGroup(TExData& d, const TWords& w) {
+    const int32_t v = HexDigitValue(w[0]);
+    Capture(d.w_FlgLGrp, d.CurLGrp, v);
+    d.w_LGrp = v;
+    if (w.n() >= 2) d.LGrpStat[static_cast<size_t>(d.w_LGrp)] = w.I(1);
+    d.w_CrvFl = false;
+  }
+  static void Layer(TExData& d, const TWords& w) {
+    const int32_t v = HexDigitValue(w[0]);
+    Capture(d.w_FlgLay, d.CurLay, v);
+    d.w_Lay = v;
+    if (w.n() >= 2) d.LayStat[LayerIndex(d)] = w.I(1);
+    d.w_CrvFl = false;
+  }
+  static void Colour(TExData& d, const TWords& w) {
+    const int32_t v = ValueBehindCode(w);
+    Capture(d.w_FlgCol, d.CurCol, v);
+    d.w_Col = v;
+    if (v == 10 && w.n() >= 2) d.w_SlCol = w.I(1);
+    d.w_CrvFl = false;
+  }
+  static void LineType(TExData& d, const TWords& w) {
+    const int32_t v = ValueBehindCode(w);
+    Capture(d.w_FlgLtp, d.CurLtp, v);
+    d.w_Ltp = v;
+    d.w_CrvFl = false;
+  }
+  static void Width(TExData& d, const TWords& w) {
+    const int32_t v = ValueBehindCode(w);
+    Capture(d.w_FlgWid, d.CurWid, v);
+    d.w_Wid = v;
+    d.WidF = true;
+    d.w_CrvFl = false;
+  }
+  static void Font(TExData& d, const TWords& w) {
+    const std::u16string f = TextFrom(w[0], 3);
+    if (d.CurFont.empty()) d.CurFont = f;
+    d.w_Font = f;
+    d.w_CrvFl = false;
+  }
+  // Style 0 is the free size: width, height, spacing and colour follow.
+  static void TextStyle(TExData& d, const TWords& w) {
+    const int32_t v = ValueBehindCode(w);
+    const bool freeSize = v == 0 && w.n() >= 5;
+    if (d.w_FlgMjs) {
+      d.CurMjs = v;
+      if (freeSize) {
+        d.CurMjsW = w.R(1);
+        d.CurMjsH = w.R(2);
+        d.CurMjsD = w.R(3);
+        d.CurMjsC = w.I(4);
+      }
+      d.w_FlgMjs = false;
+    }
+    d.w_Mjs = v;
+    if (freeSize) {
+      d.w_MjsW = w.R(1);
+      d.w_MjsH = w.R(2);
+      d.w_MjsD = w.R(3);
+      d.w_MjsC = w.I(4);
+    }
+    d.w_CrvFl = false;
+  }
+  static void TextCode(TExData& d, const TWords& w) {
+    const int32_t v = StrToIntZ(TextMid(w[0], 2, 1));
+    d.w_Mbs = v < 0 || v > 8 ? 0 : v;
+    d.w_CrvFl = false;
+  }
+  static void EntityFlag(TExData& d, const TWords& w) { d.w_Attr |= 1 << (w[0][1] - u'1'); }
+  static void PointColour(TExData& d, const TWords& w) {
+    d.w_PtCol = ValueBehindCode(w);
+    d.w_CrvFl = false;
+  }
+
+  // --- Grouping: polyline runs and dimensions ---
+
+  static void PolylineOpen(TExData& d, const TWords&) {
+    ++d.w_CrvNo;
+    d.w_CrvFl = true;
+    d.w_DimFl = false;
+  }
+  static void DimensionOpen(TExData& d, const TWords&) {
+    d.w_DimFl = true;
+    d.w_CrvFl = false;
+  }
+  static void GroupClose(TExData& d, const TWords&) {
+    d.w_CrvFl = false;
+    d.w_DimFl = false;
+  }
+
+  // --- Indicated points ---
+
+  static void IndicatedPoint(TExData& d, const TWords& w) {
+    int32_t sta = 0;
+    const int32_t i = StrToIntZ(PointNumberText(w[0], 2, kPointForms, sta));
+    if (i < 1 || i > 99) return;
+    d.IPoints[static_cast<size_t>(i)] = TExIndPoint{true, w.R(1), w.R(2), sta};
+    ++d.IPointN;
+  }
+  static void EntityPoint(TExData& d, const TWords& w) {
+    int32_t form = 0;
+    d.w_IPNo = StrToIntZ(PointNumberText(w[0], 3, kEntityPointForms, form));
+  }
+
+  // --- Entities ---
+
+  static void Circle(TExData& d, const TWords& w) {
+    TExEntCircle& e = NewEntity(d, kKindCircle, d.EntCirc, d.EntCircN);
+    e.cx = w.R(1);
+    e.cy = w.R(2);
+    e.cr = w.R(3);
+    EntityStored(d);
+  }
+  static void Arc(TExData& d, const TWords& w) {
+    TExEntArc& e = NewEntity(d, kKindArc, d.EntArc, d.EntArcN);
+    e.cx = w.R(1);
+    e.cy = w.R(2);
+    e.cr = w.R(3);
+    e.sa = w.R(4);
+    e.ea = w.R(5);
+    e.he = w.R(6);
+    e.ka = w.R(7);
+    EntityStored(d);
+  }
+  // A text, or the text that completes a dimension after "msg" and its line.
+  static void Text(TExData& d, const TWords& w) {
+    const int32_t no = TextKind(w[0]);
+    if (d.w_DimFl && no == kDimensionTextKind) {
+      TExEntDim& e = NewEntity(d, kKindDim, d.EntDim, d.EntDimN);
+      e.lin = d.EntSunLine;
+      e.lin.CrvNo = 0;
+      FillText(d, w, no, e.txt);
+    } else {
+      FillText(d, w, no, NewEntity(d, kKindText, d.EntText, d.EntTextN));
+    }
+    EntityStored(d);
+  }
+  static void Point(TExData& d, const TWords& w) {
+    TExEntPnt& e = NewEntity(d, kKindPoint, d.EntPnt, d.EntPntN);
+    e.att.Col = d.w_PtCol;
+    e.px = w.R(1);
+    e.py = w.R(2);
+    EntityStored(d);
+  }
+  static void Mark(TExData& d, const TWords& w) {
+    TExEntMark& e = NewEntity(d, kKindMark, d.EntMark, d.EntMarkN);
+    e.att.Col = d.w_PtCol;
+    e.px = w.R(1);
+    e.py = w.R(2);
+    e.bai = w.R(3);
+    e.ang = w.R(4);
+    e.cod = w.I(5);
+    EntityStored(d);
+  }
+  static void Block(TExData& d, const TWords& w) {
+    TExEntBlk& e = NewEntity(d, kKindBlock, d.EntBlk, d.EntBlkN);
+    e.px = w.R(1);
+    e.py = w.R(2);
+    e.nam = w[3];
+    EntityStored(d);
+  }
+  static void Solid2Points(TExData& d, const TWords& w) { StoreSolid(d, {Pt(w, 1), Pt(w, 3)}); }
+  static void Solid3Points(TExData& d, const TWords& w) {
+    const TPt p1 = Pt(w, 1), p2 = Pt(w, 3), p3 = Pt(w, 5);
+    if (Same(p1, p2)) StoreSolid(d, {p1, p3});
+    else if (Same(p2, p3)) StoreSolid(d, {p1, p2});
+    else StoreSolid(d, {p1, p2, p3});
+  }
+  static void Solid4Points(TExData& d, const TWords& w) {
+    const TPt p1 = Pt(w, 1), p2 = Pt(w, 3), p3 = Pt(w, 5), p4 = Pt(w, 7);
+    if (Same(p1, p2) && Same(p1, p3)) StoreSolid(d, {p1, p4});
+    else if (Same(p2, p3) && Same(p2, p4)) StoreSolid(d, {p1, p2});
+    else if (Same(p1, p2) && Same(p3, p4)) StoreSolid(d, {p1, p3});
+    else if (Same(p4, p1) || Same(p4, p2) || Same(p4, p3)) StoreSolid(d, {p1, p2, p3});
+    else if (Same(p3, p1) || Same(p3, p2)) StoreSolid(d, {p1, p2, p4});
+    else if (Same(p2, p1)) StoreSolid(d, {p1, p3, p4});
+    else StoreSolid(d, {p1, p2, p3, p4});
+  }
+  static void SolidC(TExData& d, const TWords& w) {
+    RoundSolid(d, w, kKindSolidC, d.EntSldC, d.EntSldCN).fl = w.I(8);
+    EntityStored(d);
+  }
+  static void SolidE(TExData& d, const TWords& w) {
+    RoundSolid(d, w, kKindSolidE, d.EntSldE, d.EntSldEN).fl = w.I(8);
+    EntityStored(d);
+  }
+  static void SolidO(TExData& d, const TWords& w) {
+    RoundSolid(d, w, kKindSolidO, d.EntSldO, d.EntSldON).ri = w.R(8);
+    EntityStored(d);
+  }
+  static void SolidG(TExData& d, const TWords& w) {
+    RoundSolid(d, w, kKindSolidG, d.EntSldG, d.EntSldGN).ri = w.R(8);
+    EntityStored(d);
+  }
+  // Any four words: a line, or while a dimension is read its line part. A
+  // line leaves the polyline run open.
+  static void Line(TExData& d, const TWords& w) {
+    TExEntLine* e = &d.EntSunLine;
+    if (d.w_DimFl) d.MakeEntAttr(d.EntSunLine.att);
+    else e = &NewEntity(d, kKindLine, d.EntLine, d.EntLineN);
+    e->CrvNo = d.w_CrvFl && !d.w_DimFl ? d.w_CrvNo : 0;
+    e->x1 = w.R(0);
+    e->y1 = w.R(1);
+    e->x2 = w.R(2);
+    e->y2 = w.R(3);
+    d.w_Attr = 0;
+    d.w_IPNo = 0;
+  }
+
+ private:
+  template <typename T>
+  static void Capture(bool& flag, T& cur, const T& v) {
+    if (!flag) return;
+    cur = v;
+    flag = false;
+  }
+  static size_t LayerIndex(const TExData& d) { return static_cast<size_t>(d.w_LGrp * 16 + d.w_Lay); }
+  // The decimal value written right after a two-letter code ("lc10", "pn3").
+  static int32_t ValueBehindCode(const TWords& w) { return StrToIntZ(TextFrom(w[0], 2)); }
+  static int32_t TextKind(std::u16string_view code) {
+    for (size_t k = 0; k < std::size(kTextCodes); ++k)
+      if (kTextCodes[k] == code) return static_cast<int32_t>(k);
+    return 0;
+  }
+  static TPt Pt(const TWords& w, int32_t k) { return TPt{w.R(k), w.R(k + 1)}; }
+
+  // Appends one entity of a kind: its order-list entry, a fresh record at the
+  // end of its array, and the snapshot of the running attributes.
+  template <typename T>
+  static T& NewEntity(TExData& d, int32_t kind, std::vector<T>& array, int32_t& count) {
+    d.AddEntNo(kind, count);
+    T& e = GrowByOne(array, count);
+    e = T{};
+    d.MakeEntAttr(e.att);
+    return e;
+  }
+  // The flags that apply to one entity end with it, and so do an open
+  // polyline run and a dimension being read.
+  static void EntityStored(TExData& d) {
+    d.w_Attr = 0;
+    d.w_IPNo = 0;
+    d.w_CrvFl = false;
+    d.w_DimFl = false;
+  }
+  static void FillText(TExData& d, const TWords& w, int32_t no, TExEntText& t) {
+    d.MakeEntAttr(t.att);
+    t.no = no;
+    t.cc = d.w_Mbs;
+    t.cn = d.w_Mjs;
+    if (t.cn >= 1 && t.cn <= 10) {
+      const TExMojisyu& style = d.Mojisyu[static_cast<size_t>(t.cn)];
+      t.mw = style.MjsW;
+      t.mh = style.MjsH;
+      t.md = style.MjsD;
+      t.att.Col = style.MjsC;
+    } else {
+      t.mw = d.w_MjsW;
+      t.mh = d.w_MjsH;
+      t.md = d.w_MjsD;
+      t.att.Col = d.w_MjsC;
+    }
+    t.x1 = w.R(1);
+    t.y1 = w.R(2);
+    t.x2 = w.R(3);
+    t.y2 = w.R(4);
+    t.fo = d.w_Font;
+    t.st = w[5];
+  }
+  // A solid of two, three or four corners (kinds 9, 10, 11).
+  static void StoreSolid(TExData& d, std::initializer_list<TPt> corners) {
+    const TPt* p = corners.begin();
+    switch (corners.size()) {
+      case 2: {
+        TExEntSld2& e = NewEntity(d, kKindSolid2, d.EntSld2, d.EntSld2N);
+        e.Color = d.w_SlCol;
+        e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
+        break;
+      }
+      case 3: {
+        TExEntSld3& e = NewEntity(d, kKindSolid3, d.EntSld3, d.EntSld3N);
+        e.Color = d.w_SlCol;
+        e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y, e.x3 = p[2].x, e.y3 = p[2].y;
+        break;
+      }
+      default: {
+        assert(corners.size() == 4);
+        TExEntSld4& e = NewEntity(d, kKindSolid4, d.EntSld4, d.EntSld4N);
+        e.Color = d.w_SlCol;
+        e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
+        e.x3 = p[2].x, e.y3 = p[2].y, e.x4 = p[3].x, e.y4 = p[3].y;
+        break;
+      }
+    }
+    EntityStored(d);
+  }
+  // The common part of the circular solids: colour and the first seven numbers.
+  template <typename T>
+  static T& RoundSolid(TExData& d, const TWords& w, int32_t kind, std::vector<T>& array, int32_t& count) {
+    T& e = NewEntity(d, kind, array, count);
+    e.Color = d.w_SlCol;
+    e.cx = w.R(1);
+    e.cy = w.R(2);
+    e.cr = w.R(3);
+    e.he = w.R(4);
+    e.ka = w.R(5);
+    e.sa = w.R(6);
+    e.da = w.R(7);
+    return e;
+  }
+};
+
+namespace {
+
+using R = TExReader;
+
+struct TRow {
+  TCodeRule code;
+  TCountRule count;
+  void (*handle)(TExData&, const TWords&);
+};
+
+// The classification chain: the first row whose code test and word-count
+// condition both hold takes the line; a line that no row takes is ignored.
+constexpr TRow kRows[] = {
+    {Contains(u"file="), AnyCount, R::DrawingFile},
+    {Equals(u"hk"), AtLeast(2), R::AxisAngle},
+    {Equals(u"hs"), AtLeast(17), R::GroupScales},
+    {Equals(u"hzs"), AtLeast(3), R::SheetSize},
+    {Equals(u"hcw"), AtLeast(11), R::StyleWidths},
+    {Equals(u"hch"), AtLeast(11), R::StyleHeights},
+    {Equals(u"hcd"), AtLeast(11), R::StyleSpacings},
+    {Equals(u"hcc"), AtLeast(11), R::StyleColours},
+    {Equals(u"bz"), AnyCount, R::Redraw},
+    {Equals(u"hn"), AtLeast(5), R::Area},
+    {Equals(u"hrgb"), AtLeast(9), R::Palette},
+    {BeginsWith(u"lgn"), AnyCount, R::GroupName},
+    {BeginsWith(u"lyn"), AnyCount, R::LayerName},
+    {BeginsWith(u"lg"), AnyCount, R::LayerGroup},
+    {BeginsWith(u"ly"), AnyCount, R::Layer},
+    {BeginsWith(u"lc"), AnyCount, R::Colour},
+    {BeginsWith(u"lt"), AnyCount, R::LineType},
+    {BeginsWith(u"lw"), AnyCount, R::Width},
+    {BeginsWith(u"cn$"), AnyCount, R::Font},
+    {BeginsWith(u"cn"), AnyCount, R::TextStyle},
+    {BeginsWith(u"cc"), AnyCount, R::TextCode},
+    {OneOf(kFlagCodes), AnyCount, R::EntityFlag},
+    {BeginsWith(u"pn"), AnyCount, R::PointColour},
+    {Equals(u"pl"), AnyCount, R::PolylineOpen},
+    {Equals(u"msg"), AnyCount, R::DimensionOpen},
+    {Equals(u"#"), AnyCount, R::GroupClose},
+    {BeginsWith(u"hp"), AtLeast(3), R::IndicatedPoint},
+    {BeginsWith(u"hhp"), AnyCount, R::EntityPoint},
+    {Equals(u"ci"), Exactly(4), R::Circle},
+    {Equals(u"ci"), AtLeast(8), R::Arc},
+    {OneOf(kTextCodes), AtLeast(6), R::Text},
+    {Equals(u"pt"), Exactly(3), R::Point},
+    {Equals(u"pt"), AtLeast(6), R::Mark},
+    {Equals(u"BL"), AtLeast(4), R::Block},
+    {Equals(u"sl"), Exactly(5), R::Solid2Points},
+    {Equals(u"sl"), Exactly(7), R::Solid3Points},
+    {Equals(u"sl"), AtLeast(9), R::Solid4Points},
+    {Equals(u"sc"), AtLeast(9), R::SolidC},
+    {Equals(u"se"), AtLeast(9), R::SolidE},
+    {Equals(u"so"), AtLeast(9), R::SolidO},
+    {Equals(u"sg"), AtLeast(9), R::SolidG},
+    {Anything(), Exactly(4), R::Line},
+};
+static_assert(std::size(kRows) == 42);
+
+}  // namespace
+
+void TExData::ReadTempLine(const std::u16string& line) {
+  // One buffer for all lines, so that its words keep their storage.
+  thread_local TWords words;
+  words.Split(line);
+  if (words.n() == 1 && words[0].empty()) return;
+  for (const TRow& row : kRows) {
+    if (CodeMatches(row.code, words[0]) && CountMatches(row.count, words.n())) {
+      row.handle(*this, words);
+      return;
+    }
+  }
+}

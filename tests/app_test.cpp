@@ -1,0 +1,372 @@
+// The tool's form run in-process: the show sequence per mode, the settings
+// file, and the two joins as they come out in the rewritten exchange file.
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "support.h"
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+// The lines, each ended by CR LF.
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A text record at (x, y) reading along the x axis.
+std::string Text(const std::string& x, const std::string& y, const std::string& st) {
+  return "ch " + x + " " + y + " 1 0 \"" + st;
+}
+
+// The settings file with its mark, as the tool writes it.
+std::string Settings(const std::vector<std::string>& lines) { return kBom + Crlf(lines); }
+
+// Attribute lines set state for the drawing line after them; the joins are
+// judged on what is drawn.
+bool IsAttributeLine(const std::string& line) {
+  for (const char* code : {"lg", "ly", "lc", "lt", "lw", "cn", "cc", "pn"})
+    if (line.rfind(code, 0) == 0) return true;
+  return line.size() == 2 && line[0] == 'z' && line[1] >= '1' && line[1] <= '5';
+}
+
+class TAppTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Exchange() const { return dir / "JWC_TEMP.TXT"; }
+  std::filesystem::path DatFile() const { return dir / "q512.dat"; }
+
+  void WriteExchange(const std::vector<std::string>& records) { WriteBytes(Exchange(), kBom + Crlf(records)); }
+
+  // A form of a program file q512 in the test folder, shown with the parameters.
+  std::unique_ptr<TForm1> Show(std::vector<std::u16string> params) {
+    auto form = std::make_unique<TForm1>(U16Path(dir / "q512"), std::move(params));
+    form->FormShow();
+    return form;
+  }
+
+  // The rewritten exchange file without its byte-order mark and attribute lines.
+  std::vector<std::string> Drawn() const {
+    std::string text = ReadBytes(Exchange());
+    if (text.rfind(kBom, 0) == 0) text.erase(0, 3);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end = 0; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      if (const std::string line = text.substr(start, end - start); !IsAttributeLine(line)) lines.push_back(line);
+    return lines;
+  }
+
+  TTempDir dir;
+};
+
+// --- The show sequence ---
+
+TEST_F(TAppTest, ShowSequenceFollowsTheFirstParameter) {
+  struct TCase {
+    std::vector<std::u16string> params;
+    bool minimised, closed, written;
+    int itemIndex;
+    std::string editText;
+  };
+  const TCase cases[] = {
+      {{}, false, false, false, 0, ""},
+      {{u"1"}, true, true, true, 0, ""},
+      {{u"2"}, true, true, true, 0, ""},
+      {{u"3"}, false, false, false, 1, "\u30FB"},
+      {{u"3", u"1"}, false, false, false, 1, "\u30FB"},
+      {{u"01"}, true, false, false, 0, ""},
+      {{u" 1"}, true, false, false, 0, ""},
+      {{u"1 "}, true, false, false, 0, ""},
+      {{u""}, true, false, false, 0, ""},
+      {{u"x", u"1"}, true, false, false, 0, ""},
+  };
+  const std::vector<std::string> records = {Text("10", "0", "b"), Text("0", "0", "a")};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.params.empty() ? std::string("no parameter") : "first parameter '" + N(c.params[0]) + "'");
+    WriteExchange(records);
+    const std::string before = ReadBytes(Exchange());
+    WriteBytes(DatFile(), Settings({"10", "20", "1", " \u30FB ", "fifth line"}));
+
+    const auto form = Show(c.params);
+    EXPECT_EQ(form->Minimised(), c.minimised);
+    EXPECT_EQ(form->Closed(), c.closed);
+    EXPECT_EQ(form->ItemIndex(), c.itemIndex);
+    EXPECT_EQ(N(form->EditText()), c.editText);
+    EXPECT_EQ(form->Left(), 10);
+    EXPECT_EQ(form->Top(), 20);
+    EXPECT_FALSE(form->OKflag);
+    EXPECT_EQ(form->Store == nullptr, c.closed);  // freed at close
+    if (c.written) {
+      ASSERT_FALSE(Drawn().empty());
+      EXPECT_EQ(Drawn()[0], "hd");
+      EXPECT_EQ(ReadBytes(DatFile()), Settings({"10", "20", "1", "\u30FB"}));
+    } else {
+      EXPECT_EQ(ReadBytes(Exchange()), before);
+    }
+  }
+}
+
+TEST_F(TAppTest, PathsComeFromTheProgramFile) {
+  const auto form = Show({});
+  EXPECT_EQ(form->AppPath, U16Path(dir.Path()) + u"/");
+  EXPECT_EQ(form->DatFile, U16Path(DatFile()));
+
+  // The extension of the program file is replaced, a dot in a folder name is not one.
+  const std::filesystem::path folder = dir / "tools.v2";
+  std::filesystem::create_directory(folder);
+  TForm1 withExtension(U16Path(folder / "q512.exe"), {});
+  withExtension.FormShow();
+  EXPECT_EQ(withExtension.DatFile, U16Path(folder / "q512.dat"));
+  TForm1 withoutExtension(U16Path(folder / "q512"), {});
+  withoutExtension.FormShow();
+  EXPECT_EQ(withoutExtension.DatFile, U16Path(folder / "q512.dat"));
+}
+
+TEST_F(TAppTest, ModeOneWithoutExchangeFileAnswersHq) {
+  const auto form = Show({u"1"});
+  EXPECT_EQ(ReadBytes(Exchange()), "hq\r\n");
+  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
+}
+
+// --- The settings file ---
+
+TEST_F(TAppTest, SettingsFileIsReadLineByLine) {
+  struct TCase {
+    const char* name;
+    const char* locale;  // LC_ALL while reading, for files in the ANSI code page
+    std::string bytes;   // empty: no file
+    int left, top;
+    int32_t rm;
+    std::string sp;
+    int itemIndex;  // shown in mode "3"
+  };
+  const TCase cases[] = {
+      {"missing", nullptr, "", 50, 50, 0, "", 0},
+      {"four lines", nullptr, Settings({"10", "20", "1", "\u3001"}), 10, 20, 1, "\u3001", 1},
+      {"five lines", nullptr, Settings({"10", "20", "1", " \u30FB ", "x"}), 10, 20, 1, "\u30FB", 1},
+      {"two lines", nullptr, Settings({"10", "20"}), 10, 20, 0, "", 0},
+      {"not numbers", nullptr, Settings({"left", "2x", "", "-"}), 0, 0, 0, "-", 0},
+      {"blanks of every kind stripped", nullptr, Settings({"1", "2", "0", "\u3000 a\tb "}), 1, 2, 0, "ab", 0},
+      {"long separator kept whole", nullptr, Settings({"1", "2", "0", "abcdef"}), 1, 2, 0, "abcdef", 0},
+      {"order 7 shows the second item", nullptr, Settings({"1", "2", "7", ""}), 1, 2, 7, "", 1},
+      {"order -5 shows none", nullptr, Settings({"1", "2", "-5", ""}), 1, 2, -5, "", -1},
+      {"order -1 shows none", nullptr, Settings({"1", "2", "-1", ""}), 1, 2, -1, "", -1},
+      {"lone CR line ends", nullptr, std::string(kBom) + "5\r6\r1\r-", 5, 6, 1, "-", 1},
+      {"ANSI code page", "ja_JP.UTF-8", "30\r\n40\r\n1\r\n\x81\x45\r\n", 30, 40, 1, "\u30FB", 1},
+      {"UTF-16", nullptr, std::string("\xFF\xFE" "7\0\r\0\n\0" "8\0\r\0\n\0", 14), 7, 8, 0, "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(DatFile());
+    if (!c.bytes.empty()) WriteBytes(DatFile(), c.bytes);
+    std::unique_ptr<TScopedEnv> locale;
+    if (c.locale) locale = std::make_unique<TScopedEnv>("LC_ALL", c.locale);
+
+    const auto form = Show({u"3"});
+    EXPECT_EQ(form->Left(), c.left);
+    EXPECT_EQ(form->Top(), c.top);
+    EXPECT_EQ(form->rm, c.rm);
+    EXPECT_EQ(N(form->sp), c.sp);
+    EXPECT_EQ(form->ItemIndex(), c.itemIndex);
+    EXPECT_EQ(N(form->EditText()), c.sp);
+  }
+}
+
+TEST_F(TAppTest, SettingsFileThatIsAFolderLeavesTheDefaults) {
+  std::filesystem::create_directory(DatFile());
+  const auto form = Show({u"3"});
+  EXPECT_EQ(form->Left(), 50);
+  EXPECT_EQ(form->rm, 0);
+  EXPECT_TRUE(form->sp.empty());
+}
+
+TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
+  enum class TEnd { Ok, Cancel, CloseBox, ClosedByJoin };
+  struct TCase {
+    const char* name;
+    std::string before;
+    std::vector<std::u16string> params;
+    int itemIndex;          // selected before the end, -2 to leave it
+    const char16_t* typed;  // put into the separator box, nullptr to leave it
+    int left;               // moved before the end, 0 to leave it
+    TEnd end;
+    std::string after;
+  };
+  const std::string read = Settings({"10", "20", "1", " \u30FB ", "x"});
+  const TCase cases[] = {
+      {"cancel keeps what was read", read, {u"3"}, 0, u"--", 0, TEnd::Cancel, Settings({"10", "20", "1", "\u30FB"})},
+      {"ok keeps the blanks typed", read, {u"3"}, 0, u" - ", 0, TEnd::Ok, Settings({"10", "20", "0", " - "})},
+      {"ok with no item stores -1", Settings({"1", "2", "-5", "-"}), {u"3"}, -2, nullptr, 0, TEnd::Ok,
+       Settings({"1", "2", "-1", "-"})},
+      {"no parameter: ok stores the controls as designed", read, {}, -2, nullptr, 0, TEnd::Ok,
+       Settings({"10", "20", "0", ""})},
+      {"close box keeps what was read, with the new place", read, {u"3"}, 0, u"+", 300, TEnd::CloseBox,
+       Settings({"300", "20", "1", "\u30FB"})},
+      {"minimised form keeps its place", read, {u"x"}, -2, nullptr, 0, TEnd::CloseBox,
+       Settings({"10", "20", "1", "\u30FB"})},
+      {"mode 2 writes what was read", read, {u"2"}, -2, nullptr, 0, TEnd::ClosedByJoin,
+       Settings({"10", "20", "1", "\u30FB"})},
+      {"no file before", "", {u"3"}, -2, nullptr, 0, TEnd::Cancel, Settings({"50", "50", "0", ""})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(DatFile());
+    if (!c.before.empty()) WriteBytes(DatFile(), c.before);
+
+    const auto form = Show(c.params);
+    if (c.itemIndex != -2) form->SetItemIndex(c.itemIndex);
+    if (c.typed) form->SetEditText(c.typed);
+    if (c.left != 0) form->SetLeft(c.left);
+    switch (c.end) {
+      case TEnd::Ok: form->Button1Click(); break;
+      case TEnd::Cancel: form->Button2Click(); break;
+      case TEnd::CloseBox: form->Close(); break;
+      case TEnd::ClosedByJoin: break;
+    }
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(form->OKflag, c.end == TEnd::Ok);
+    EXPECT_EQ(ReadBytes(DatFile()), c.after);
+  }
+}
+
+TEST_F(TAppTest, FailedSettingsWriteLeavesNoFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make a write fail";
+  // The settings file is a link to a device that refuses every write; the
+  // tool removes the link (the only thing it can see there) and stays silent.
+  std::filesystem::create_symlink("/dev/full", DatFile());
+  const auto form = Show({u"3"});
+  form->Button2Click();
+  EXPECT_FALSE(std::filesystem::is_symlink(DatFile()));
+  EXPECT_FALSE(std::filesystem::exists(DatFile()));
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+// --- The joins ---
+
+TEST(SortIndexByKeyDescending, SelectionSortOrderIncludingEqualKeys) {
+  struct TCase {
+    std::vector<double> keys;
+    std::vector<int32_t> order;
+  };
+  const TCase cases[] = {
+      {{}, {}},
+      {{5}, {0}},
+      {{3, 1, 2}, {0, 2, 1}},
+      {{1, 1, 2}, {2, 1, 0}},        // a stable sort would give 2, 0, 1
+      {{2, 2, 1, 3}, {3, 1, 0, 2}},  // a stable sort would give 3, 0, 1, 2
+      {{-0.0, 0.0}, {0, 1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    EXPECT_EQ(SortIndexByKeyDescending(c.keys), c.order);
+  }
+}
+
+// Texts of n units: ASCII letters, or surrogate pairs (two units each).
+std::string Letters(size_t n, char letter = 'a') { return std::string(n, letter); }
+std::string Pairs(size_t pairs) {
+  std::string s;
+  for (size_t i = 0; i < pairs; ++i) s += "\U0002000B";
+  return s;
+}
+
+struct TJoinCase {
+  const char* name;
+  std::string axis;  // "hk" record, empty for none
+  int32_t rm;
+  std::u16string sp;
+  std::vector<std::string> records;
+  std::vector<std::string> drawn;
+};
+
+TEST_F(TAppTest, JoinRangeJoinsInReadingOrder) {
+  const std::string line1 = "0 5 10 5", line2 = "0 6 10 6";
+  const TJoinCase cases[] = {
+      {"left to right whatever the store order", "", 0, u"-", {Text("10", "0", "b"), Text("0", "0", "a")},
+       {"hd", Text("0", "0", "a-b")}},
+      {"axis 90: the frame turns", "hk 90", 0, u"", {Text("0", "10", "q"), Text("0", "0", "p")},
+       {"hd", Text("0", "0", "pq")}},
+      {"odd axis angle", "hk 30", 0, u"", {Text("0", "10", "u"), Text("4", "0", "v")}, {"hd", Text("4", "0", "vu")}},
+      {"top to bottom", "", 1, u"/", {Text("0", "0", "lo"), Text("0", "10", "hi")}, {"hd", Text("0", "10", "hi/lo")}},
+      {"order 7 reads top to bottom", "", 7, u"/", {Text("0", "0", "lo"), Text("0", "10", "hi")},
+       {"hd", Text("0", "10", "hi/lo")}},
+      {"order -1 reads top to bottom", "", -1, u"/", {Text("0", "0", "lo"), Text("0", "10", "hi")},
+       {"hd", Text("0", "10", "hi/lo")}},
+      {"vertical with axis 90", "hk 90", 1, u"", {Text("10", "0", "b"), Text("0", "0", "a")},
+       {"hd", Text("0", "0", "ab")}},
+      {"equal keys in selection sort order", "", 0, u"",
+       {Text("-1", "0", "a"), Text("-1", "0", "b"), Text("-2", "0", "c")}, {"hd", Text("-2", "0", "cba")}},
+      {"separator with blanks and a wide character", "", 0, u" \u3001 ",
+       {Text("0", "0", "A"), Text("1", "0", "\u3042")}, {"hd", Text("0", "0", "A \u3001 \u3042")}},
+      {"other entities stay in place, the joined text at the first text's place",
+       "",
+       0,
+       u"-",
+       {line1, Text("10", "0", "b"), line2, Text("0", "0", "a"), "msg", "0 -5 10 -5", "cs 5 -4 1 0 \"10"},
+       {"hd", line1, line2, Text("0", "0", "a-b"), "msg", "0 -5 10 -5", "cs 5 -4 1 0 \"10"}},
+      {"one text", "", 0, u"-", {line1, Text("0", "0", "a")}, {"hq"}},
+      {"no text", "", 0, u"-", {line1}, {"hq"}},
+      {"dimensions are not texts", "", 0, u"-",
+       {"msg", "0 0 10 0", "cs 5 1 1 0 \"10", "msg", "0 2 10 2", "cs 5 3 1 0 \"10", Text("0", "0", "a")}, {"hq"}},
+      {"exactly 128 units", "", 0, u"-", {Text("0", "0", Letters(63)), Text("1", "0", Letters(64, 'b'))},
+       {"hd", Text("0", "0", Letters(63) + "-" + Letters(64, 'b'))}},
+      {"129 units: the second text stays", "", 0, u"-", {Text("0", "0", Letters(63)), Text("1", "0", Letters(65, 'b'))},
+       {"hd", Text("0", "0", Letters(63)), Text("1", "0", Letters(65, 'b'))}},
+      {"surrogate pairs count two units: 128", "", 0, u"", {Text("0", "0", Pairs(32)), Text("1", "0", Pairs(32))},
+       {"hd", Text("0", "0", Pairs(64))}},
+      {"surrogate pairs count two units: 129", "", 0, u"", {Text("0", "0", Pairs(32)), Text("1", "0", Pairs(32) + "x")},
+       {"hd", Text("0", "0", Pairs(32)), Text("1", "0", Pairs(32) + "x")}},
+      {"the first text that does not fit ends the join", "", 0, u"",
+       {Text("0", "0", Letters(60)), Text("1", "0", Letters(60, 'b')), Text("2", "0", Letters(10, 'c')),
+        Text("3", "0", "d")},
+       {"hd", Text("0", "0", Letters(60) + Letters(60, 'b')), Text("2", "0", Letters(10, 'c')), Text("3", "0", "d")}},
+  };
+  for (const TJoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> records = c.records;
+    if (!c.axis.empty()) records.insert(records.begin(), c.axis);
+    WriteExchange(records);
+    const auto form = Show({});
+    form->rm = c.rm;
+    form->sp = c.sp;
+    form->JoinRange();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(Drawn(), c.drawn);
+  }
+}
+
+TEST_F(TAppTest, JoinPairJoinsTwoTextsInHostOrder) {
+  const std::string line = "0 5 10 5";
+  const TJoinCase cases[] = {
+      {"host order, not position", "", 0, u"-", {Text("10", "0", "b"), Text("0", "0", "a")},
+       {"hd", Text("10", "0", "b-a")}},
+      {"reading order ignored", "", 1, u"", {Text("0", "0", "lo"), Text("0", "10", "hi")},
+       {"hd", Text("0", "0", "lohi")}},
+      {"a line between the texts", "", 0, u"\u30FB", {Text("10", "0", "b"), line, Text("0", "0", "a")},
+       {"hd", Text("10", "0", "b\u30FB" "a"), line}},
+      {"exactly 128 units", "", 0, u"--", {Text("0", "0", Letters(63)), Text("1", "0", Letters(63, 'b'))},
+       {"hd", Text("0", "0", Letters(63) + "--" + Letters(63, 'b'))}},
+      {"129 units", "", 0, u"--", {Text("0", "0", Letters(63)), Text("1", "0", Letters(64, 'b'))}, {"hq"}},
+      {"one text", "", 0, u"-", {Text("0", "0", "a"), line}, {"hq"}},
+      {"no text", "", 0, u"-", {line}, {"hq"}},
+      {"three texts", "", 0, u"-", {Text("0", "0", "a"), Text("1", "0", "b"), Text("2", "0", "c")}, {"hq"}},
+      {"a dimension is not a text", "", 0, u"-", {Text("0", "0", "a"), "msg", "0 0 10 0", "cs 5 1 1 0 \"10"},
+       {"hq"}},
+  };
+  for (const TJoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteExchange(c.records);
+    const auto form = Show({});
+    form->rm = c.rm;
+    form->sp = c.sp;
+    form->JoinPair();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(Drawn(), c.drawn);
+  }
+}
+
+}  // namespace

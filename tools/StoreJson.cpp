@@ -1,0 +1,464 @@
+#include "tools/StoreJson.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "util/MyFunc.h"
+
+namespace {
+
+// A JSON text built value by value; it places the commas, and puts every
+// member of the outermost object on a line of its own.
+class TJsonOut {
+ public:
+  void Open(char bracket) {
+    BeginValue();
+    text += bracket;
+    firsts.push_back(true);
+  }
+  void Close(char bracket) {
+    firsts.pop_back();
+    if (firsts.empty()) text += '\n';
+    text += bracket;
+  }
+  void Key(std::string_view name) {
+    BeginValue();
+    text += JsonString(std::u16string(name.begin(), name.end()));
+    text += ':';
+    afterKey = true;
+  }
+  void Raw(std::string_view value) {
+    BeginValue();
+    text += value;
+  }
+  std::string Take() { return std::move(text); }
+
+ private:
+  void BeginValue() {
+    if (afterKey) {
+      afterKey = false;
+      return;
+    }
+    if (firsts.empty()) return;
+    if (!firsts.back()) text += ',';
+    if (firsts.size() == 1) text += '\n';
+    firsts.back() = false;
+  }
+
+  std::string text;
+  std::vector<bool> firsts;  // per open bracket: no member written yet
+  bool afterKey = false;
+};
+
+void Put(TJsonOut& out, bool v) { out.Raw(v ? "true" : "false"); }
+void Put(TJsonOut& out, int32_t v) {
+  const std::u16string digits = IntStr(v);
+  out.Raw(std::string(digits.begin(), digits.end()));
+}
+void Put(TJsonOut& out, double v) { out.Raw(JsonDouble(v)); }
+void Put(TJsonOut& out, const std::u16string& v) { out.Raw(JsonString(v)); }
+
+template <typename T>
+void Field(TJsonOut& out, std::string_view name, const T& value) {
+  out.Key(name);
+  Put(out, value);
+}
+
+// A member written under the name of the C++ member it comes from.
+#define Q512_JSON_FIELD(record, member) Field(out, #member, (record).member)
+
+void Put(TJsonOut& out, const TExEntAttr& a) {
+  out.Open('{');
+  Q512_JSON_FIELD(a, IPNo);
+  Q512_JSON_FIELD(a, LGrp);
+  Q512_JSON_FIELD(a, Lay);
+  Q512_JSON_FIELD(a, Col);
+  Q512_JSON_FIELD(a, Ltp);
+  Q512_JSON_FIELD(a, Wid);
+  Q512_JSON_FIELD(a, Attr);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExIndPoint& p) {
+  out.Open('{');
+  Q512_JSON_FIELD(p, flg);
+  Q512_JSON_FIELD(p, x);
+  Q512_JSON_FIELD(p, y);
+  Q512_JSON_FIELD(p, sta);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntNo& e) {
+  out.Open('[');
+  Put(out, e.yn);
+  Put(out, e.no);
+  out.Close(']');
+}
+
+void Put(TJsonOut& out, const TExMojisyu& m) {
+  out.Open('{');
+  Q512_JSON_FIELD(m, MjsW);
+  Q512_JSON_FIELD(m, MjsH);
+  Q512_JSON_FIELD(m, MjsD);
+  Q512_JSON_FIELD(m, MjsC);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntLine& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, CrvNo);
+  Q512_JSON_FIELD(e, x1);
+  Q512_JSON_FIELD(e, y1);
+  Q512_JSON_FIELD(e, x2);
+  Q512_JSON_FIELD(e, y2);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntCircle& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, cx);
+  Q512_JSON_FIELD(e, cy);
+  Q512_JSON_FIELD(e, cr);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntArc& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, cx);
+  Q512_JSON_FIELD(e, cy);
+  Q512_JSON_FIELD(e, cr);
+  Q512_JSON_FIELD(e, sa);
+  Q512_JSON_FIELD(e, ea);
+  Q512_JSON_FIELD(e, he);
+  Q512_JSON_FIELD(e, ka);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntText& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, no);
+  Q512_JSON_FIELD(e, cc);
+  Q512_JSON_FIELD(e, cn);
+  Q512_JSON_FIELD(e, mw);
+  Q512_JSON_FIELD(e, mh);
+  Q512_JSON_FIELD(e, md);
+  Q512_JSON_FIELD(e, x1);
+  Q512_JSON_FIELD(e, y1);
+  Q512_JSON_FIELD(e, x2);
+  Q512_JSON_FIELD(e, y2);
+  Q512_JSON_FIELD(e, fo);
+  Q512_JSON_FIELD(e, st);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntPnt& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, px);
+  Q512_JSON_FIELD(e, py);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntMark& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, px);
+  Q512_JSON_FIELD(e, py);
+  Q512_JSON_FIELD(e, bai);
+  Q512_JSON_FIELD(e, ang);
+  Q512_JSON_FIELD(e, cod);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntDim& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, lin);
+  Q512_JSON_FIELD(e, txt);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntBlk& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, px);
+  Q512_JSON_FIELD(e, py);
+  Q512_JSON_FIELD(e, nam);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntSld2& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, Color);
+  Q512_JSON_FIELD(e, x1);
+  Q512_JSON_FIELD(e, y1);
+  Q512_JSON_FIELD(e, x2);
+  Q512_JSON_FIELD(e, y2);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntSld3& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, Color);
+  Q512_JSON_FIELD(e, x1);
+  Q512_JSON_FIELD(e, y1);
+  Q512_JSON_FIELD(e, x2);
+  Q512_JSON_FIELD(e, y2);
+  Q512_JSON_FIELD(e, x3);
+  Q512_JSON_FIELD(e, y3);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntSld4& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, Color);
+  Q512_JSON_FIELD(e, x1);
+  Q512_JSON_FIELD(e, y1);
+  Q512_JSON_FIELD(e, x2);
+  Q512_JSON_FIELD(e, y2);
+  Q512_JSON_FIELD(e, x3);
+  Q512_JSON_FIELD(e, y3);
+  Q512_JSON_FIELD(e, x4);
+  Q512_JSON_FIELD(e, y4);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntSldC& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, Color);
+  Q512_JSON_FIELD(e, cx);
+  Q512_JSON_FIELD(e, cy);
+  Q512_JSON_FIELD(e, cr);
+  Q512_JSON_FIELD(e, he);
+  Q512_JSON_FIELD(e, ka);
+  Q512_JSON_FIELD(e, sa);
+  Q512_JSON_FIELD(e, da);
+  Q512_JSON_FIELD(e, fl);
+  out.Close('}');
+}
+
+void Put(TJsonOut& out, const TExEntSldD& e) {
+  out.Open('{');
+  Q512_JSON_FIELD(e, att);
+  Q512_JSON_FIELD(e, Color);
+  Q512_JSON_FIELD(e, cx);
+  Q512_JSON_FIELD(e, cy);
+  Q512_JSON_FIELD(e, cr);
+  Q512_JSON_FIELD(e, he);
+  Q512_JSON_FIELD(e, ka);
+  Q512_JSON_FIELD(e, sa);
+  Q512_JSON_FIELD(e, da);
+  Q512_JSON_FIELD(e, ri);
+  out.Close('}');
+}
+
+// Entries first to last - 1 of a table or array, clamped to what it holds.
+template <typename Table>
+void PutRange(TJsonOut& out, const Table& table, int64_t first, int64_t last) {
+  last = std::min<int64_t>(last, static_cast<int64_t>(table.size()));
+  out.Open('[');
+  for (int64_t i = std::max<int64_t>(first, 0); i < last; ++i) Put(out, table[static_cast<size_t>(i)]);
+  out.Close(']');
+}
+
+template <typename Table>
+void PutAll(TJsonOut& out, const Table& table) {
+  PutRange(out, table, 0, static_cast<int64_t>(table.size()));
+}
+
+template <typename Table>
+void ArrayField(TJsonOut& out, std::string_view name, const Table& table, int32_t count) {
+  out.Key(name);
+  PutRange(out, table, 0, count);
+}
+
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (c >> 18));
+    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendUnitEscape(std::string& text, char16_t unit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  text += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(unit >> shift) & 0xF];
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string JsonDouble(double v) {
+  if (std::isnan(v)) return "\"nan\"";
+  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  return std::string(buffer, end);
+}
+
+std::string JsonString(std::u16string_view text) {
+  std::string json = "\"";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    switch (unit) {
+      case u'"': json += "\\\""; continue;
+      case u'\\': json += "\\\\"; continue;
+      case u'\b': json += "\\b"; continue;
+      case u'\f': json += "\\f"; continue;
+      case u'\n': json += "\\n"; continue;
+      case u'\r': json += "\\r"; continue;
+      case u'\t': json += "\\t"; continue;
+      default: break;
+    }
+    if (unit < 0x20) {
+      AppendUnitEscape(json, unit);
+    } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      AppendUtf8(json, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      AppendUnitEscape(json, unit);
+    } else {
+      AppendUtf8(json, unit);
+    }
+  }
+  return json + "\"";
+}
+
+// Friend of TExData, so that the private attribute state can be shown.
+class TExDataJson {
+ public:
+  static std::string Write(const TExData& d) {
+    TJsonOut out;
+    out.Open('{');
+    Q512_JSON_FIELD(d, w_FlgLGrp);
+    Q512_JSON_FIELD(d, w_FlgLay);
+    Q512_JSON_FIELD(d, w_FlgCol);
+    Q512_JSON_FIELD(d, w_FlgLtp);
+    Q512_JSON_FIELD(d, w_FlgWid);
+    Q512_JSON_FIELD(d, w_FlgMjs);
+    Q512_JSON_FIELD(d, w_FlgMbs);
+    Q512_JSON_FIELD(d, w_FlgFont);
+    Q512_JSON_FIELD(d, w_FlgPCol);
+    Q512_JSON_FIELD(d, w_FlgSCol);
+    Q512_JSON_FIELD(d, w_IPNo);
+    Q512_JSON_FIELD(d, w_LGrp);
+    Q512_JSON_FIELD(d, w_Lay);
+    Q512_JSON_FIELD(d, w_Col);
+    Q512_JSON_FIELD(d, w_Ltp);
+    Q512_JSON_FIELD(d, w_Wid);
+    Q512_JSON_FIELD(d, w_Mjs);
+    Q512_JSON_FIELD(d, w_MjsW);
+    Q512_JSON_FIELD(d, w_MjsH);
+    Q512_JSON_FIELD(d, w_MjsD);
+    Q512_JSON_FIELD(d, w_MjsC);
+    Q512_JSON_FIELD(d, w_Mbs);
+    Q512_JSON_FIELD(d, w_Font);
+    Q512_JSON_FIELD(d, w_Attr);
+    Q512_JSON_FIELD(d, w_CrvNo);
+    Q512_JSON_FIELD(d, w_CrvFl);
+    Q512_JSON_FIELD(d, w_DimFl);
+    Q512_JSON_FIELD(d, w_PtCol);
+    Q512_JSON_FIELD(d, w_SlCol);
+    Q512_JSON_FIELD(d, MojiCode);
+    Q512_JSON_FIELD(d, Jikukaku);
+    Q512_JSON_FIELD(d, ZumenFile);
+    out.Key("LGrpScale");
+    PutAll(out, d.LGrpScale);
+    Q512_JSON_FIELD(d, ZumenXsize);
+    Q512_JSON_FIELD(d, ZumenYsize);
+    out.Key("Mojisyu");
+    PutRange(out, d.Mojisyu, 1, 11);
+    out.Key("RGB");
+    PutRange(out, d.RGB, 1, 357);
+    Q512_JSON_FIELD(d, Zusun);
+    Q512_JSON_FIELD(d, AreaX1);
+    Q512_JSON_FIELD(d, AreaY1);
+    Q512_JSON_FIELD(d, AreaX2);
+    Q512_JSON_FIELD(d, AreaY2);
+    Q512_JSON_FIELD(d, CurLGrp);
+    Q512_JSON_FIELD(d, CurLay);
+    Q512_JSON_FIELD(d, CurCol);
+    Q512_JSON_FIELD(d, CurLtp);
+    Q512_JSON_FIELD(d, CurWid);
+    Q512_JSON_FIELD(d, CurMjs);
+    Q512_JSON_FIELD(d, CurMjsW);
+    Q512_JSON_FIELD(d, CurMjsH);
+    Q512_JSON_FIELD(d, CurMjsD);
+    Q512_JSON_FIELD(d, CurMjsC);
+    Q512_JSON_FIELD(d, CurFont);
+    out.Key("IPoints");
+    PutAll(out, d.IPoints);
+    Q512_JSON_FIELD(d, IPointN);
+    Q512_JSON_FIELD(d, WidF);
+    out.Key("LGrpStat");
+    PutAll(out, d.LGrpStat);
+    out.Key("LGrpName");
+    PutAll(out, d.LGrpName);
+    out.Key("LayStat");
+    PutAll(out, d.LayStat);
+    out.Key("LayName");
+    PutAll(out, d.LayName);
+    Q512_JSON_FIELD(d, EntN);
+    ArrayField(out, "EntNo", d.EntNo, d.EntN);
+    Q512_JSON_FIELD(d, EntLineN);
+    ArrayField(out, "EntLine", d.EntLine, d.EntLineN);
+    Q512_JSON_FIELD(d, EntSunLine);
+    Q512_JSON_FIELD(d, EntCircN);
+    ArrayField(out, "EntCirc", d.EntCirc, d.EntCircN);
+    Q512_JSON_FIELD(d, EntArcN);
+    ArrayField(out, "EntArc", d.EntArc, d.EntArcN);
+    Q512_JSON_FIELD(d, EntTextN);
+    ArrayField(out, "EntText", d.EntText, d.EntTextN);
+    Q512_JSON_FIELD(d, EntPntN);
+    ArrayField(out, "EntPnt", d.EntPnt, d.EntPntN);
+    Q512_JSON_FIELD(d, EntMarkN);
+    ArrayField(out, "EntMark", d.EntMark, d.EntMarkN);
+    Q512_JSON_FIELD(d, EntDimN);
+    ArrayField(out, "EntDim", d.EntDim, d.EntDimN);
+    Q512_JSON_FIELD(d, EntBlkN);
+    ArrayField(out, "EntBlk", d.EntBlk, d.EntBlkN);
+    Q512_JSON_FIELD(d, EntSld2N);
+    ArrayField(out, "EntSld2", d.EntSld2, d.EntSld2N);
+    Q512_JSON_FIELD(d, EntSld3N);
+    ArrayField(out, "EntSld3", d.EntSld3, d.EntSld3N);
+    Q512_JSON_FIELD(d, EntSld4N);
+    ArrayField(out, "EntSld4", d.EntSld4, d.EntSld4N);
+    Q512_JSON_FIELD(d, EntSldCN);
+    ArrayField(out, "EntSldC", d.EntSldC, d.EntSldCN);
+    Q512_JSON_FIELD(d, EntSldEN);
+    ArrayField(out, "EntSldE", d.EntSldE, d.EntSldEN);
+    Q512_JSON_FIELD(d, EntSldON);
+    ArrayField(out, "EntSldO", d.EntSldO, d.EntSldON);
+    Q512_JSON_FIELD(d, EntSldGN);
+    ArrayField(out, "EntSldG", d.EntSldG, d.EntSldGN);
+    Q512_JSON_FIELD(d, aCol);
+    Q512_JSON_FIELD(d, aSCol);
+    out.Close('}');
+    return out.Take();
+  }
+};
+
+std::string StoreJson(const TExData& data) { return TExDataJson::Write(data); }
