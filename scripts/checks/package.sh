@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The release package, checked as a user receives it: the zip that the mingw
+# preset's "package" target makes holds exactly the two programs and the two
+# guides; the guides open right in Notepad (UTF-8 with byte-order mark, CR LF)
+# and say what docs/ says; both programs carry the version of the zip's name;
+# and the q512.exe unpacked from the zip joins the sample selection under Wine.
+source "$(dirname "$0")/../lib.sh"
+cd "$ROOT"
+
+need_packages cmake make g++-mingw-w64-x86-64-posix wine64 unzip python3
+
+FAILS=0
+fail() {
+  echo "FAIL: $*" >&2
+  FAILS=$((FAILS + 1))
+}
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+WORK=$(mktemp -d)
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# --- Build: a zip left from an earlier version must not stand in for this one.
+rm -f build/mingw/q512-*-win64.zip
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw --target package >"$WORK/build.log" 2>&1 || {
+  tail -30 "$WORK/build.log" >&2
+  die "the package did not build"
+}
+zips=(build/mingw/q512-*-win64.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || die "expected one q512-<version>-win64.zip in build/mingw, found: ${zips[*]}"
+ZIP=${zips[0]}
+VERSION=$(basename "$ZIP" | sed -n 's/^q512-\([0-9]\+\.[0-9]\+\.[0-9]\+\)-win64\.zip$/\1/p')
+[ -n "$VERSION" ] || die "$(basename "$ZIP") does not name a version x.y.z"
+echo "package: $ZIP"
+
+# --- Contents: exactly these files, at the root of the zip.
+expected=$(printf '%s\n' guide-en.txt guide-ja.txt q512-inspect.exe q512.exe)
+actual=$(unzip -Z1 "$ZIP" | LC_ALL=C sort)
+[ "$actual" = "$expected" ] || fail "the zip holds $(echo $actual), not $(echo $expected)"
+unzip -q "$ZIP" -d "$WORK/unpacked"
+
+# --- The guides: byte-order mark, CR LF and nothing but CR LF, valid UTF-8, and
+# the text of their sources in docs/.
+for guide in guide-en.txt guide-ja.txt; do
+  [ -f "$WORK/unpacked/$guide" ] || continue
+  problem=$(python3 - "$WORK/unpacked/$guide" "docs/$guide" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+source = open(sys.argv[2], 'rb').read()
+if not data.startswith(b'\xef\xbb\xbf'):
+    print('no UTF-8 byte-order mark'); sys.exit()
+body = data[3:]
+try:
+    body.decode('utf-8')
+except UnicodeDecodeError as e:
+    print('not UTF-8:', e); sys.exit()
+if body.count(b'\n') == 0 or body.count(b'\n') != body.count(b'\r\n') or body.count(b'\r') != body.count(b'\r\n'):
+    print('line ends are not all CR LF'); sys.exit()
+if not body.endswith(b'\r\n'):
+    print('the last line has no line end'); sys.exit()
+if body.replace(b'\r\n', b'\n').rstrip(b'\n') != source.replace(b'\r\n', b'\n').rstrip(b'\n'):
+    print('the text differs from', sys.argv[2])
+EOF
+  )
+  [ -z "$problem" ] || fail "$guide: $problem"
+done
+
+# --- Version: the fixed numbers and the FileVersion text of each program's
+# version resource must both be the version of the zip's name.
+for exe in q512.exe q512-inspect.exe; do
+  [ -f "$WORK/unpacked/$exe" ] || continue
+  found=$(python3 - "$WORK/unpacked/$exe" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = data.find(struct.pack('<I', 0xFEEF04BD))  # VS_FIXEDFILEINFO signature
+if at < 0:
+    print('none'); sys.exit()
+ms, ls = struct.unpack_from('<II', data, at + 8)
+fixed = '%d.%d.%d.%d' % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+key = 'FileVersion\0'.encode('utf-16-le')
+at = data.find(key)
+text = ''
+if at >= 0:
+    at += len(key)
+    while data[at:at + 2] == b'\0\0':  # padding to the value
+        at += 2
+    end = at
+    while data[end:end + 2] != b'\0\0':
+        end += 2
+    text = data[at:end].decode('utf-16-le')
+print(fixed, text)
+EOF
+  )
+  [ "$found" = "$VERSION.0 $VERSION" ] || fail "$exe: version resource says '$found', the zip's name $VERSION"
+done
+project_version=$(sed -n 's/^project(q512 VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ "$project_version" = "$VERSION" ] || fail "the zip's version $VERSION is not the project's version $project_version"
+
+# --- The unpacked q512.exe joins the sample selection, mode 1, the way the
+# host starts it: the exchange file and the settings file beside it. Mode 1
+# never shows its window, so no display is needed.
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+unset DISPLAY
+JAPANESE=(env LC_ALL=ja_JP.UTF-8)  # the host's setting: ANSI code page 932
+"${JAPANESE[@]}" timeout 120 wineboot -i >"$WORK/wineboot.log" 2>&1 || die "Wine cannot create its prefix: $(tail -5 "$WORK/wineboot.log")"
+RUN="$WORK/run"
+mkdir -p "$RUN"
+cp "$WORK/unpacked/q512.exe" samples/JWC_TEMP.TXT "$RUN/"
+printf '\xEF\xBB\xBF50\r\n50\r\n0\r\n\xE3\x83\xBB\r\n' >"$RUN/q512.dat"  # horizontal, separator U+30FB
+(cd "$RUN" && "${JAPANESE[@]}" timeout 60 wine q512.exe 1 >/dev/null 2>&1) || fail "q512.exe 1 exited with status $?"
+result=$(tail -c +4 "$RUN/JWC_TEMP.TXT" | tr -d '\r')
+joined='ch 8.66025403784439 5 0.866025403784439 0.5 "東京都・千代田区・1-2-3'
+[ "$(head -n1 <<<"$result")" = "hd" ] || fail "the answer does not begin with hd: $(head -n3 <<<"$result")"
+grep -qxF "$joined" <<<"$result" || fail "no joined text at the first text's place in: $result"
+[ "$(grep -c '^ch ' <<<"$result")" = 1 ] || fail "texts other than the joined one are left: $result"
+grep -qxF 'cs 40 10 0.866025403784439 0.5 "100' <<<"$result" || fail "the dimension's text did not come back: $result"
+
+[ "$FAILS" -eq 0 ] || die "$FAILS package check(s) failed"
+echo "package $(basename "$ZIP"): contents, guides, version $VERSION and a join under Wine: all checks passed"

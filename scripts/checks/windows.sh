@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# The Windows program: cross-built with mingw-w64, then run under Wine in a
+# private X server of its own, the way the host runs it (modes "1" and "2",
+# which end by themselves) and the way a person uses the dialog (mode "3",
+# driven with xdotool). The exchange and settings files it leaves are compared
+# byte for byte with what the POSIX build writes for the same input.
+source "$(dirname "$0")/../lib.sh"
+cd "$ROOT"
+
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xdotool imagemagick \
+  fonts-noto-cjk perl
+
+FAILS=0
+fail() {
+  echo "FAIL: $*" >&2
+  FAILS=$((FAILS + 1))
+}
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# --- Build: the Windows program, and the POSIX one to compare with.
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$JOBS"
+WIN_EXE="$ROOT/build/mingw/bin/q512.exe"
+POSIX_EXE="$ROOT/build/dev/bin/q512"
+if [ ! -x "$POSIX_EXE" ]; then
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j "$JOBS" --target q512
+fi
+[ -f "$WIN_EXE" ] || die "no $WIN_EXE"
+
+# --- A private X server and Wine prefix, stopped by process id at the end.
+WORK=$(mktemp -d)
+XVFB_PID=""
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || die "no free X display number"
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  sleep 0.1
+done
+export DISPLAY=":$display"
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+# The programs run under the host's setting, ANSI code page 932 (the shell
+# itself keeps its own locale: no ja_JP locale needs to be generated).
+RUN_LOCALE=ja_JP.UTF-8
+
+timeout 120 wineboot -i >"$WORK/wineboot.log" 2>&1 || die "Wine cannot create its prefix: $(tail -5 "$WORK/wineboot.log")"
+# Tahoma has no Japanese characters: let it borrow them from the CJK font, as
+# a Japanese Windows lets it borrow from its own.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma /t REG_MULTI_SZ \
+  /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1 || die "Wine cannot run wine reg"
+
+# settings FILE LINE... : writes a settings file (UTF-8 with BOM, CR LF) and
+# prints its path.
+settings() {
+  local file="$WORK/$1.dat"
+  shift
+  { printf '\xEF\xBB\xBF'; printf '%s\r\n' "$@"; } >"$file"
+  echo "$file"
+}
+# settings_are DESCRIPTION FILE LINE... : the file holds exactly these lines.
+settings_are() {
+  local what=$1 file=$2
+  shift 2
+  cmp -s "$file" "$(settings expected "$@")" || fail "$what: settings file holds $(od -An -c "$file" | tr -s ' ')"
+}
+
+# new_case NAME EXCHANGE SETTINGS : a folder with a copy of each program, the
+# exchange file (or none for "-") and a copy of the settings file (none for "").
+# Prints the folder.
+new_case() {
+  local dir="$WORK/$1"
+  mkdir -p "$dir/win" "$dir/posix"
+  cp "$WIN_EXE" "$dir/win/q512.exe"
+  cp "$POSIX_EXE" "$dir/posix/q512"
+  for side in win posix; do
+    [ "$2" = "-" ] || cp "$2" "$dir/$side/JWC_TEMP.TXT"
+    [ -z "$3" ] || cp "$3" "$dir/$side/q512.dat"
+  done
+  echo "$dir"
+}
+
+# run_win DIR PARAM... : runs the Windows program in DIR, at most 30 s.
+run_win() {
+  local dir=$1
+  shift
+  (cd "$dir" && LC_ALL=$RUN_LOCALE timeout 30 wine q512.exe "$@" >/dev/null 2>&1)
+}
+run_posix() {
+  local dir=$1
+  shift
+  (cd "$dir" && LC_ALL=$RUN_LOCALE timeout 30 ./q512 "$@" </dev/null >/dev/null 2>&1)
+}
+
+# same_file NAME A B : byte for byte.
+same_file() {
+  if [ -e "$2" ] && [ -e "$3" ] && cmp -s "$2" "$3"; then return 0; fi
+  fail "$1 differs: $2 vs $3"
+  { [ -e "$2" ] && [ -e "$3" ] && diff <(od -c "$2") <(od -c "$3") | head -10 >&2; } || true
+}
+
+# --- Modes "1" and "2": both programs on the same inputs, under the
+# Japanese setting, with and without a settings file.
+if ! run_win "$(new_case probe "$ROOT/samples/JWC_TEMP.TXT" "")/win" 1; then
+  die "Wine cannot run q512.exe"
+fi
+
+FIVE_LINES=$(settings five 10 20 7 $' \xE3\x83\xBB ' fifth)  # vertical order (7), separator with blanks
+inputs=("$ROOT/samples/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP_CP932.TXT" "$ROOT/tests/fixtures/windows/two-texts.txt")
+count=0
+for input in "${inputs[@]}"; do
+  [ -f "$input" ] || die "missing input $input"
+  for mode in 1 2; do
+    for dat in "" "$FIVE_LINES"; do
+      count=$((count + 1))
+      dir=$(new_case "join$count" "$input" "$dat")
+      run_win "$dir/win" "$mode" || fail "q512.exe $mode on $(basename "$input") exited with $?"
+      run_posix "$dir/posix" "$mode" || fail "q512 $mode on $(basename "$input") exited with $?"
+      same_file "exchange file, mode $mode, $(basename "$input")" "$dir/win/JWC_TEMP.TXT" "$dir/posix/JWC_TEMP.TXT"
+      same_file "settings file, mode $mode, $(basename "$input")" "$dir/win/q512.dat" "$dir/posix/q512.dat"
+    done
+  done
+done
+echo "modes 1 and 2: $count inputs compared"
+
+# A minimised run writes the normal placement, not the minimised one.
+dir=$(new_case minimised "$ROOT/samples/JWC_TEMP.TXT" "$(settings minimised 130 70 0 x)")
+run_win "$dir/win" 1 || fail "q512.exe 1 exited with $?"
+settings_are "minimised mode 1" "$dir/win/q512.dat" 130 70 0 x
+
+# No exchange file: "hq", as on POSIX.
+dir=$(new_case missing - "")
+run_win "$dir/win" 1 || fail "q512.exe 1 without input exited with $?"
+run_posix "$dir/posix" 1 || fail "q512 1 without input exited with $?"
+same_file "exchange file without input" "$dir/win/JWC_TEMP.TXT" "$dir/posix/JWC_TEMP.TXT"
+grep -q '^hq' "$dir/win/JWC_TEMP.TXT" || fail "no hq without input"
+
+# A comma as decimal separator: the numbers written take it, the texts and
+# everything else stay as the POSIX build writes them with a point.
+dir=$(new_case comma "$ROOT/samples/JWC_TEMP.TXT" "")
+(RUN_LOCALE=de_DE.UTF-8 && run_win "$dir/win" 1 && run_posix "$dir/posix" 1)
+LC_ALL=C perl -pe 's/^([^"]*)/(my $n = $1) =~ s{(\d)\.(\d)}{$1,$2}g; $n/e' "$dir/posix/JWC_TEMP.TXT" >"$dir/expected.txt"
+cmp -s "$dir/expected.txt" "$dir/posix/JWC_TEMP.TXT" && fail "the comma case has no decimal numbers"
+same_file "exchange file with a comma" "$dir/win/JWC_TEMP.TXT" "$dir/expected.txt"
+
+# --- Any other parameter: minimised until closed; nothing written but the
+# settings, at the normal placement.
+dir=$(new_case other "$ROOT/samples/JWC_TEMP.TXT" "$(settings other 70 60 1 y)")
+(cd "$dir/win" && exec env LC_ALL="$RUN_LOCALE" wine q512.exe 01 >/dev/null 2>&1) &
+pid=$!
+sleep 3
+if kill -0 "$pid" 2>/dev/null; then
+  wine taskkill /im q512.exe >/dev/null 2>&1
+else
+  fail "q512.exe 01 ended by itself"
+fi
+
+# wait_exit PID SECONDS : true when the process ended in time; kills it if not.
+wait_exit() {
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
+    sleep 0.1
+  done
+  kill "$1" 2>/dev/null
+  return 1
+}
+wait_exit "$pid" 15 || fail "q512.exe 01 did not end on WM_CLOSE"
+cmp -s "$dir/win/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP.TXT" || fail "q512.exe 01 changed the exchange file"
+settings_are "q512.exe 01" "$dir/win/q512.dat" 70 60 1 y
+
+# --- Mode "3": the dialog, driven by keyboard as a person would.
+# open_dialog DIR : starts the dialog, waits for its window (at most 15 s) and
+# gives it the keyboard. Sets DIALOG_PID and DIALOG_WINDOW.
+open_dialog() {
+  (cd "$1" && exec env LC_ALL="$RUN_LOCALE" wine q512.exe 3 >/dev/null 2>&1) &
+  DIALOG_PID=$!
+  DIALOG_WINDOW=""
+  for _ in $(seq 150); do
+    DIALOG_WINDOW=$(xdotool search --onlyvisible --name '^q512' 2>/dev/null | head -1 || true)
+    [ -n "$DIALOG_WINDOW" ] && break
+    kill -0 "$DIALOG_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$DIALOG_WINDOW" ] || { kill "$DIALOG_PID" 2>/dev/null; die "the dialog did not appear within 15 s"; }
+  sleep 0.5  # let it paint and take the focus
+  timeout 5 xdotool windowfocus --sync "$DIALOG_WINDOW" || fail "the dialog did not take the keyboard"
+}
+keys() {
+  for key in "$@"; do
+    xdotool key "$key"
+    sleep 0.2
+  done
+}
+
+SEEDED=$(settings seeded 140 100 0 $' \xE3\x83\xBB ')
+dir=$(new_case dialog "$ROOT/samples/JWC_TEMP.TXT" "$SEEDED")
+open_dialog "$dir/win"
+# Without a window manager the X window is the client area, placed below the
+# title bar and inside the border that Windows puts around it.
+eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
+[ "$WIDTH" = 265 ] && [ "$HEIGHT" = 184 ] || fail "client area ${WIDTH}x$HEIGHT, designed 265x184"
+[ "$X" -ge 140 ] && [ "$X" -le 150 ] && [ "$Y" -ge 100 ] && [ "$Y" -le 140 ] ||
+  fail "client area at $X,$Y for a window at 140,100"
+FRAME_X=$((X - 140)) FRAME_Y=$((Y - 100))  # border and title bar
+SHOT="$ROOT/build/mingw/q512-dialog.png"
+import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$SHOT"
+# The form's light green, seen on both panels beside their controls.
+for point in 4,60 250,163; do
+  colour=$(convert "$SHOT" -format "%[pixel:p{$point}]" info:)
+  case "$colour" in
+    "srgb(192,220,192)" | "rgb(192,220,192)") ;;
+    *) fail "colour at $point is $colour, not the form's light green" ;;
+  esac
+done
+# A separator typed over the one shown (only four characters arrive), back
+# to the radio group by its access key, the vertical item, Enter for OK.
+keys Tab
+xdotool type --delay 60 "ab-cdef"
+keys alt+a Down Return
+wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
+settings_are "after OK" "$dir/win/q512.dat" 140 100 1 ab-c
+cmp -s "$dir/win/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP.TXT" || fail "mode 3 changed the exchange file"
+
+# The controls show the settings: order 7 as the second item, a separator
+# longer than four characters whole; OK takes what they show, and the place
+# the window was moved to.
+dir=$(new_case dialog-shown "$ROOT/samples/JWC_TEMP.TXT" "$(settings shown 140 100 7 abcdef)")
+open_dialog "$dir/win"
+timeout 5 xdotool windowmove --sync "$DIALOG_WINDOW" $((300 + FRAME_X)) $((200 + FRAME_Y)) || fail "cannot move the dialog"
+sleep 0.5
+keys Return
+wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
+settings_are "OK on the settings shown, window moved" "$dir/win/q512.dat" 300 200 1 abcdef
+
+# Esc (Cancel), Cancel's access key and the close command of the system menu
+# (what the close box sends) keep the values read at show, whatever the
+# controls hold.
+for closer in Escape alt+n alt+F4; do
+  dir=$(new_case "dialog-$closer" "$ROOT/samples/JWC_TEMP.TXT" "$SEEDED")
+  open_dialog "$dir/win"
+  keys Down Tab
+  xdotool type --delay 60 "zz"
+  keys "$closer"
+  wait_exit "$DIALOG_PID" 10 || fail "$closer did not close the dialog"
+  settings_are "after $closer" "$dir/win/q512.dat" 140 100 0 $'\xE3\x83\xBB'
+done
+
+[ "$FAILS" -eq 0 ] || die "$FAILS Windows check(s) failed"
+echo "Windows program under Wine: all checks passed (screenshot: build/mingw/q512-dialog.png)"
