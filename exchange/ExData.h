@@ -372,6 +372,10 @@ class TExData {
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.
   void MakeEntAttr(TExEntAttr& a);
+  // Starts a new entity of `kind` at the end of its array: its order-list
+  // entry, the block growth, a clean record with the running attributes.
+  template <typename T>
+  T& NewEntity(int32_t kind, std::vector<T>& array, int32_t& count);
 
   // Reading one line of the exchange file.
   void ReadTempLine(const std::u16string& line);
@@ -412,4 +416,13 @@ T& GrowByOne(std::vector<T>& array, int32_t& count) {
   ++count;
   if (count % 1000 == 1) array.resize(static_cast<size_t>(count) + 999);
   return array[static_cast<size_t>(count) - 1];
+}
+
+template <typename T>
+T& TExData::NewEntity(int32_t kind, std::vector<T>& array, int32_t& count) {
+  AddEntNo(kind, count);
+  T& e = GrowByOne(array, count);
+  e = T{};
+  MakeEntAttr(e.att);
+  return e;
 }

@@ -178,10 +178,7 @@ void TExData::A_Attr(int32_t att) {
 
 void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  AddEntNo(kKindLine, EntLineN);
-  TExEntLine& line = GrowByOne(EntLine, EntLineN);
-  MakeEntAttr(line.att);
-  line.CrvNo = 0;
+  TExEntLine& line = NewEntity(kKindLine, EntLine, EntLineN);
   line.x1 = ax1;
   line.y1 = ay1;
   line.x2 = ax2;
@@ -190,9 +187,7 @@ void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
 
 void TExData::A_Circle(double ax, double ay, double ar) {
   if (ar <= kTolerance) return;
-  AddEntNo(kKindCircle, EntCircN);
-  TExEntCircle& circle = GrowByOne(EntCirc, EntCircN);
-  MakeEntAttr(circle.att);
+  TExEntCircle& circle = NewEntity(kKindCircle, EntCirc, EntCircN);
   circle.cx = ax;
   circle.cy = ay;
   circle.cr = ar;
@@ -201,9 +196,7 @@ void TExData::A_Circle(double ax, double ay, double ar) {
 void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka) {
   if (ar <= kTolerance) return;
   if (IsZero(ah)) ah = 1;
-  AddEntNo(kKindArc, EntArcN);
-  TExEntArc& arc = GrowByOne(EntArc, EntArcN);
-  MakeEntAttr(arc.att);
+  TExEntArc& arc = NewEntity(kKindArc, EntArc, EntArcN);
   arc.cx = ax;
   arc.cy = ay;
   arc.cr = ar;
@@ -217,9 +210,7 @@ void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
   if ((IsZero(ax2) && IsZero(ay2)) || IsBlank(am)) return;
   if (ano < 0 || ano > 9) ano = 0;
   std::u16string content = am;  // am may be a text of EntText, which the growth moves
-  AddEntNo(kKindText, EntTextN);
-  TExEntText& text = GrowByOne(EntText, EntTextN);
-  MakeEntAttr(text.att);
+  TExEntText& text = NewEntity(kKindText, EntText, EntTextN);
   text.no = ano;
   text.cc = w_Mbs;
   text.cn = w_Mjs;
@@ -233,9 +224,7 @@ void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
 }
 
 void TExData::A_Ten(double ax, double ay) {
-  AddEntNo(kKindPoint, EntPntN);
-  TExEntPnt& point = GrowByOne(EntPnt, EntPntN);
-  MakeEntAttr(point.att);
+  TExEntPnt& point = NewEntity(kKindPoint, EntPnt, EntPntN);
   point.att.Col = w_PtCol;
   point.px = ax;
   point.py = ay;
@@ -244,9 +233,7 @@ void TExData::A_Ten(double ax, double ay) {
 void TExData::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
   if (acod < -7 || acod > 11) acod = -3;
   if (IsZero(abai)) abai = 1;
-  AddEntNo(kKindMark, EntMarkN);
-  TExEntMark& mark = GrowByOne(EntMark, EntMarkN);
-  MakeEntAttr(mark.att);
+  TExEntMark& mark = NewEntity(kKindMark, EntMark, EntMarkN);
   mark.att.Col = w_PtCol;
   mark.px = ax;
   mark.py = ay;
@@ -263,11 +250,8 @@ void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   // overflow for line parts longer than about 9e8.
   std::u16string label =
       IsBlank(m) ? FloatStr(std::trunc(PointDist(lx1, ly1, lx2, ly2) / kTolerance + 0.5) * kTolerance) : m;
-  AddEntNo(kKindDim, EntDimN);
-  TExEntDim& dim = GrowByOne(EntDim, EntDimN);
-  MakeEntAttr(dim.att);
+  TExEntDim& dim = NewEntity(kKindDim, EntDim, EntDimN);
   MakeEntAttr(dim.lin.att);
-  dim.lin.CrvNo = 0;
   dim.lin.x1 = lx1;
   dim.lin.y1 = ly1;
   dim.lin.x2 = lx2;
@@ -288,9 +272,7 @@ void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  AddEntNo(kKindSolid2, EntSld2N);
-  TExEntSld2& solid = GrowByOne(EntSld2, EntSld2N);
-  MakeEntAttr(solid.att);
+  TExEntSld2& solid = NewEntity(kKindSolid2, EntSld2, EntSld2N);
   solid.Color = w_SlCol;
   solid.x1 = ax1;
   solid.y1 = ay1;
@@ -300,9 +282,7 @@ void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
 
 void TExData::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
   if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) || Coincide(ax3, ay3, ax1, ay1)) return;
-  AddEntNo(kKindSolid3, EntSld3N);
-  TExEntSld3& solid = GrowByOne(EntSld3, EntSld3N);
-  MakeEntAttr(solid.att);
+  TExEntSld3& solid = NewEntity(kKindSolid3, EntSld3, EntSld3N);
   solid.Color = w_SlCol;
   solid.x1 = ax1;
   solid.y1 = ay1;
@@ -325,9 +305,7 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
     A_Solid3(x[t[0]], y[t[0]], x[t[1]], y[t[1]], x[t[2]], y[t[2]]);
     return;
   }
-  AddEntNo(kKindSolid4, EntSld4N);
-  TExEntSld4& solid = GrowByOne(EntSld4, EntSld4N);
-  MakeEntAttr(solid.att);
+  TExEntSld4& solid = NewEntity(kKindSolid4, EntSld4, EntSld4N);
   solid.Color = w_SlCol;
   solid.x1 = ax1;
   solid.y1 = ay1;
@@ -343,9 +321,7 @@ void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
                        int32_t acod) {
   if (ar <= kTolerance || IsZero(ah)) return;
   if (acod != 0 && acod != 5 && acod != 100 && acod != -1) return;
-  AddEntNo(kKindSolidC, EntSldCN);
-  TExEntSldC& solid = GrowByOne(EntSldC, EntSldCN);
-  MakeEntAttr(solid.att);
+  TExEntSldC& solid = NewEntity(kKindSolidC, EntSldC, EntSldCN);
   FillCircularSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
@@ -353,27 +329,21 @@ void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
                        int32_t acod) {
   if (ar <= kTolerance || IsZero(ah)) return;
   if (acod != 0 && acod != 100) return;
-  AddEntNo(kKindSolidE, EntSldEN);
-  TExEntSldC& solid = GrowByOne(EntSldE, EntSldEN);
-  MakeEntAttr(solid.att);
+  TExEntSldC& solid = NewEntity(kKindSolidE, EntSldE, EntSldEN);
   FillCircularSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
 void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        double ari) {
   if (NoRing(ar, ah, ari)) return;
-  AddEntNo(kKindSolidO, EntSldON);
-  TExEntSldD& solid = GrowByOne(EntSldO, EntSldON);
-  MakeEntAttr(solid.att);
+  TExEntSldD& solid = NewEntity(kKindSolidO, EntSldO, EntSldON);
   FillRingSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
 }
 
 void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        double ari) {
   if (NoRing(ar, ah, ari)) return;
-  AddEntNo(kKindSolidG, EntSldGN);
-  TExEntSldD& solid = GrowByOne(EntSldG, EntSldGN);
-  MakeEntAttr(solid.att);
+  TExEntSldD& solid = NewEntity(kKindSolidG, EntSldG, EntSldGN);
   FillRingSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
 }
 

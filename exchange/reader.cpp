@@ -330,14 +330,14 @@ class TExReader {
   // --- Entities ---
 
   static void Circle(TExData& d, const TWords& w) {
-    TExEntCircle& e = NewEntity(d, kKindCircle, d.EntCirc, d.EntCircN);
+    TExEntCircle& e = d.NewEntity(kKindCircle, d.EntCirc, d.EntCircN);
     e.cx = w.R(1);
     e.cy = w.R(2);
     e.cr = w.R(3);
     EntityStored(d);
   }
   static void Arc(TExData& d, const TWords& w) {
-    TExEntArc& e = NewEntity(d, kKindArc, d.EntArc, d.EntArcN);
+    TExEntArc& e = d.NewEntity(kKindArc, d.EntArc, d.EntArcN);
     e.cx = w.R(1);
     e.cy = w.R(2);
     e.cr = w.R(3);
@@ -351,24 +351,24 @@ class TExReader {
   static void Text(TExData& d, const TWords& w) {
     const int32_t no = TextKind(w[0]);
     if (d.w_DimFl && no == kDimensionTextKind) {
-      TExEntDim& e = NewEntity(d, kKindDim, d.EntDim, d.EntDimN);
+      TExEntDim& e = d.NewEntity(kKindDim, d.EntDim, d.EntDimN);
       e.lin = d.EntSunLine;
       e.lin.CrvNo = 0;
       FillText(d, w, no, e.txt);
     } else {
-      FillText(d, w, no, NewEntity(d, kKindText, d.EntText, d.EntTextN));
+      FillText(d, w, no, d.NewEntity(kKindText, d.EntText, d.EntTextN));
     }
     EntityStored(d);
   }
   static void Point(TExData& d, const TWords& w) {
-    TExEntPnt& e = NewEntity(d, kKindPoint, d.EntPnt, d.EntPntN);
+    TExEntPnt& e = d.NewEntity(kKindPoint, d.EntPnt, d.EntPntN);
     e.att.Col = d.w_PtCol;
     e.px = w.R(1);
     e.py = w.R(2);
     EntityStored(d);
   }
   static void Mark(TExData& d, const TWords& w) {
-    TExEntMark& e = NewEntity(d, kKindMark, d.EntMark, d.EntMarkN);
+    TExEntMark& e = d.NewEntity(kKindMark, d.EntMark, d.EntMarkN);
     e.att.Col = d.w_PtCol;
     e.px = w.R(1);
     e.py = w.R(2);
@@ -378,7 +378,7 @@ class TExReader {
     EntityStored(d);
   }
   static void Block(TExData& d, const TWords& w) {
-    TExEntBlk& e = NewEntity(d, kKindBlock, d.EntBlk, d.EntBlkN);
+    TExEntBlk& e = d.NewEntity(kKindBlock, d.EntBlk, d.EntBlkN);
     e.px = w.R(1);
     e.py = w.R(2);
     e.nam = w[3];
@@ -422,7 +422,7 @@ class TExReader {
   static void Line(TExData& d, const TWords& w) {
     TExEntLine* e = &d.EntSunLine;
     if (d.w_DimFl) d.MakeEntAttr(d.EntSunLine.att);
-    else e = &NewEntity(d, kKindLine, d.EntLine, d.EntLineN);
+    else e = &d.NewEntity(kKindLine, d.EntLine, d.EntLineN);
     e->CrvNo = d.w_CrvFl && !d.w_DimFl ? d.w_CrvNo : 0;
     e->x1 = w.R(0);
     e->y1 = w.R(1);
@@ -449,16 +449,6 @@ class TExReader {
   }
   static TPt Pt(const TWords& w, int32_t k) { return TPt{w.R(k), w.R(k + 1)}; }
 
-  // Appends one entity of a kind: its order-list entry, a fresh record at the
-  // end of its array, and the snapshot of the running attributes.
-  template <typename T>
-  static T& NewEntity(TExData& d, int32_t kind, std::vector<T>& array, int32_t& count) {
-    d.AddEntNo(kind, count);
-    T& e = GrowByOne(array, count);
-    e = T{};
-    d.MakeEntAttr(e.att);
-    return e;
-  }
   // The flags that apply to one entity end with it, and so do an open
   // polyline run and a dimension being read.
   static void EntityStored(TExData& d) {
@@ -496,20 +486,20 @@ class TExReader {
     const TPt* p = corners.begin();
     switch (corners.size()) {
       case 2: {
-        TExEntSld2& e = NewEntity(d, kKindSolid2, d.EntSld2, d.EntSld2N);
+        TExEntSld2& e = d.NewEntity(kKindSolid2, d.EntSld2, d.EntSld2N);
         e.Color = d.w_SlCol;
         e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
         break;
       }
       case 3: {
-        TExEntSld3& e = NewEntity(d, kKindSolid3, d.EntSld3, d.EntSld3N);
+        TExEntSld3& e = d.NewEntity(kKindSolid3, d.EntSld3, d.EntSld3N);
         e.Color = d.w_SlCol;
         e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y, e.x3 = p[2].x, e.y3 = p[2].y;
         break;
       }
       default: {
         assert(corners.size() == 4);
-        TExEntSld4& e = NewEntity(d, kKindSolid4, d.EntSld4, d.EntSld4N);
+        TExEntSld4& e = d.NewEntity(kKindSolid4, d.EntSld4, d.EntSld4N);
         e.Color = d.w_SlCol;
         e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
         e.x3 = p[2].x, e.y3 = p[2].y, e.x4 = p[3].x, e.y4 = p[3].y;
@@ -521,7 +511,7 @@ class TExReader {
   // The common part of the circular solids: colour and the first seven numbers.
   template <typename T>
   static T& RoundSolid(TExData& d, const TWords& w, int32_t kind, std::vector<T>& array, int32_t& count) {
-    T& e = NewEntity(d, kind, array, count);
+    T& e = d.NewEntity(kind, array, count);
     e.Color = d.w_SlCol;
     e.cx = w.R(1);
     e.cy = w.R(2);
