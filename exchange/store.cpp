@@ -22,7 +22,8 @@ TExData::TExData() { DataInit(); }
 TExData::~TExData() { DataFree(); }
 
 void TExData::DataInit() {
-  S_Init();  // the attribute cache starts as the writer's reset leaves it
+  DataFree();  // every variable-length array starts empty
+  S_Init();    // the attribute cache starts as the writer's reset leaves it
   w_IPNo = 0;
   w_Attr = 0;
   w_CrvNo = 0;
@@ -58,32 +59,14 @@ void TExData::DataInit() {
   Reset(LayName, 256);
 
   EntN = 0;
-  Release(EntNo);
   EntLineN = EntCircN = EntArcN = EntTextN = EntPntN = EntMarkN = EntDimN = EntBlkN = 0;
   EntSld2N = EntSld3N = EntSld4N = EntSldCN = EntSldEN = EntSldON = EntSldGN = 0;
-  Release(EntLine);
-  Release(EntCirc);
-  Release(EntArc);
-  Release(EntText);
-  Release(EntPnt);
-  Release(EntMark);
-  Release(EntDim);
-  Release(EntBlk);
-  Release(EntSld2);
-  Release(EntSld3);
-  Release(EntSld4);
-  Release(EntSldC);
-  Release(EntSldE);
-  Release(EntSldO);
-  Release(EntSldG);
   EntSunLine = TExEntLine{};
   EntSunLine.att.Col = 1;
   EntSunLine.att.Ltp = 1;
   EntSunLine.x2 = 1.0;
   t_MemN = 0;
-  Release(t_Mem);
   t_PLineN = 0;
-  Release(t_PLine);
   aCol = 0;
   aSCol = 0;
 }
