@@ -52,7 +52,7 @@ class TForm1 : public TForm {
   std::vector<std::u16string> params_;
 };
 
-// Positions ordered by key, largest first, with the selection sort of the
-// joins (equal keys do not keep their order). Returns the text index at each
-// position. Quadratic; kept apart so that a faster equivalent can replace it.
+// Positions ordered by key, largest first, in exactly the permutation of the
+// selection sort of the joins (equal keys do not keep their order). Returns the
+// text index at each position. O(n log n).
 std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys);

@@ -1,6 +1,7 @@
 // The two joins: several selected texts become the first of them, and the
 // selection goes back to the host re-emitted behind "hd".
 #include <cassert>
+#include <cmath>
 
 #include "Unit1.h"
 #include "util/MyFunc.h"
@@ -12,23 +13,72 @@ constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separator
 
 }  // namespace
 
+namespace {
+
+// Answers, after each step of the selection sort, "where is the first
+// strictly greatest key among the positions not yet placed?" in logarithmic
+// time. A bottom-up tournament tree over the positions: every inner node holds
+// the winner of its two children, the left one unless the right key is
+// strictly greater, so the winner of a range is the leftmost position holding
+// its maximum, exactly the position that a left-to-right scan with a strict
+// comparison settles on. A NaN key never wins (a strict comparison with NaN
+// never holds, so the scan never moves to it).
+class TFirstGreatest {
+ public:
+  explicit TFirstGreatest(const std::vector<double>& keys) : keys_(keys) {
+    while (leaves_ < keys.size()) leaves_ *= 2;
+    tree_.assign(2 * leaves_, kNone);
+    for (size_t i = 0; i < keys.size(); ++i) tree_[leaves_ + i] = static_cast<int32_t>(i);
+    for (size_t node = leaves_ - 1; node >= 1; --node) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
+  }
+
+  // The winner among the positions still taking part, or -1.
+  int32_t First() const { return tree_[1]; }
+
+  // Position p leaves the tournament.
+  void Remove(size_t p) { Replay(p, kNone); }
+  // The key at position p changed (it stays in the tournament).
+  void Update(size_t p) { Replay(p, static_cast<int32_t>(p)); }
+
+ private:
+  static constexpr int32_t kNone = -1;
+
+  int32_t Winner(int32_t left, int32_t right) const {
+    if (left == kNone || std::isnan(keys_[static_cast<size_t>(left)])) return right;
+    if (right == kNone || std::isnan(keys_[static_cast<size_t>(right)])) return left;
+    return keys_[static_cast<size_t>(right)] > keys_[static_cast<size_t>(left)] ? right : left;
+  }
+
+  void Replay(size_t p, int32_t leaf) {
+    size_t node = leaves_ + p;
+    tree_[node] = leaf;
+    for (node /= 2; node >= 1; node /= 2) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
+  }
+
+  const std::vector<double>& keys_;
+  size_t leaves_ = 1;
+  std::vector<int32_t> tree_;
+};
+
+}  // namespace
+
+// The selection sort of the joins, step by step: at step i the scan over the
+// positions after i picks the first strictly greatest key there, and swaps it
+// in when it beats key[i]. The tournament finds that same position without the
+// scan, so the permutation is identical and the cost O(n log n).
 std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
-  const int32_t n = static_cast<int32_t>(keys.size());
-  std::vector<int32_t> idx(keys.size());
-  for (int32_t i = 0; i < n; ++i) idx[static_cast<size_t>(i)] = i;
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    double best = keys[static_cast<size_t>(i)];
-    int32_t b = -1;
-    for (int32_t j = i + 1; j < n; ++j) {
-      if (keys[static_cast<size_t>(j)] > best) {
-        best = keys[static_cast<size_t>(j)];
-        b = j;
-      }
-    }
-    if (b >= 0) {
-      SwapReal(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(b)]);
-      SwapInt(idx[static_cast<size_t>(i)], idx[static_cast<size_t>(b)]);
-    }
+  const size_t n = keys.size();
+  std::vector<int32_t> idx(n);
+  for (size_t i = 0; i < n; ++i) idx[i] = static_cast<int32_t>(i);
+  if (n < 2) return idx;
+  TFirstGreatest tournament(keys);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    tournament.Remove(i);
+    const int32_t b = tournament.First();
+    if (b < 0 || !(keys[static_cast<size_t>(b)] > keys[i])) continue;
+    SwapReal(keys[i], keys[static_cast<size_t>(b)]);
+    SwapInt(idx[i], idx[static_cast<size_t>(b)]);
+    tournament.Update(static_cast<size_t>(b));
   }
   return idx;
 }

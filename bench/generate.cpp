@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,10 +38,16 @@ const char* const kWords[] = {"壁芯", "通り芯", "Ｘ１", "寸法", "柱", 
 
 class TGenerator {
  public:
-  TGenerator(const TOptions& options) : options_(options), random_(options.seed) {}
+  explicit TGenerator(TOptions options) : options_(std::move(options)), random_(options_.seed) {}
 
   std::vector<std::u16string> Lines() {
     Header();
+    // A selection of lines alone would be answered with "hq" right after
+    // reading; two texts make mode "1" join and re-emit it like any other.
+    if (options_.mix == TMix::Lines && options_.count >= 2) {
+      for (int i = 0; i < 2; ++i) Add(u"ch " + Numbers(2) + u" 5 0 \"" + Text());
+      options_.count -= 2;
+    }
     for (int64_t n = 0; n < options_.count;) n += Entity();
     return std::move(lines_);
   }
@@ -157,7 +164,7 @@ class TGenerator {
     return 1;
   }
 
-  const TOptions& options_;
+  TOptions options_;
   std::mt19937 random_;
   std::vector<std::u16string> lines_;
 };

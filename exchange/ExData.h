@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "MemBuffer.h"
+
 // An indicated point; `sta` is the form of the record that set it (0 to 4).
 struct TExIndPoint {
   bool flg = false;
@@ -361,7 +363,7 @@ class TExData {
   int32_t EntSldGN;
   std::vector<TExEntSldD> EntSldG;
   int32_t t_MemN;
-  std::vector<std::u16string> t_Mem;
+  TExMemBuffer t_Mem;
   int32_t t_PLineN;
   std::vector<TExPLine> t_PLine;
   int32_t aCol;

@@ -24,7 +24,7 @@ class TScriptLine {
 
   TScriptLine& Real(double v) {
     Separate();
-    text_ += FloatStr(v);
+    FloatStr(v, text_);
     finite_ = finite_ && std::isfinite(v);
     return *this;
   }

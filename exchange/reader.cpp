@@ -18,10 +18,10 @@
 bool TExData::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
   if (!FileThere(fn)) return false;
-  const std::optional<TTextFile> file = LoadTextLines(fn);
-  if (!file) return false;
-  MojiCode = file->encoding == TTextEncoding::Utf8;
-  for (const std::u16string& line : file->lines) ReadTempLine(line);
+  // Line by line: a large selection is never held as a list of lines.
+  const std::optional<TTextEncoding> encoding =
+      ForEachTextLine(fn, [this](const std::u16string& line) { ReadTempLine(line); });
+  MojiCode = encoding == TTextEncoding::Utf8;
   return false;
 }
 
@@ -36,28 +36,26 @@ class TWords {
   void Split(std::u16string_view line) {
     Clear();
     int32_t cur = 0;
-    bool splitting = true;
-    for (const char16_t c : line) {
-      if (splitting) {
-        if (c == u'"') {
-          splitting = false;
-          continue;
+    const size_t n = line.size();
+    for (size_t i = 0; i < n;) {
+      const char16_t c = line[i];
+      if (c == u' ' || c == u'\t') {
+        if (!words_[cur].empty()) {
+          if (cur + 1 == kMax) break;
+          ++cur;
         }
-        if (c == u'=') {
-          words_[cur] += c;
-          splitting = false;
-          continue;
-        }
-        if (c == u' ' || c == u'\t') {
-          if (!words_[cur].empty()) {
-            if (cur + 1 == kMax) break;
-            ++cur;
-          }
-          continue;
-        }
+        ++i;
+      } else if (c == u'"' || c == u'=') {
+        // The rest of the line is one word, blanks and quotes included; a
+        // quote itself is not part of it, an equals sign is.
+        if (c == u'=') words_[cur] += c;
+        AppendRun(words_[cur], line, i + 1, [](char16_t u) { return u >= 0x20; }, [](char16_t u) { return u < 0x20; });
+        break;
+      } else {
+        // A run of ordinary units goes in at once; control units are dropped.
+        const auto ordinary = [](char16_t u) { return u >= 0x20 && u != u' ' && u != u'"' && u != u'='; };
+        i = AppendRun(words_[cur], line, i, ordinary, [](char16_t u) { return u < 0x20 && u != u'\t'; });
       }
-      if (c < 0x20) continue;
-      words_[cur] += c;
     }
     n_ = cur + 1;
   }
@@ -83,6 +81,23 @@ class TWords {
       else word.clear();
     }
     n_ = 0;
+  }
+
+  // Appends to word the units of line from i on, in runs, while keep(unit)
+  // holds, passing over the units for which drop(unit) holds. Stops at the
+  // first other unit and returns its index.
+  template <typename TKeep, typename TDrop>
+  static size_t AppendRun(std::u16string& word, std::u16string_view line, size_t i, TKeep keep, TDrop drop) {
+    const size_t n = line.size();
+    while (i < n) {
+      size_t end = i;
+      while (end < n && keep(line[end])) ++end;
+      word.append(line.data() + i, end - i);
+      i = end;
+      if (i == n || !drop(line[i])) break;
+      ++i;
+    }
+    return i;
   }
 
   std::array<std::u16string, kMax> words_;
@@ -584,14 +599,47 @@ static_assert(std::size(kRows) == 42);
 
 }  // namespace
 
+namespace {
+
+// The rows of the chain, in order, that a word 0 opening with a given unit can
+// match at all (bucket 128: empty, or not ASCII). A row testing the start of
+// word 0 needs its code's first unit there; "contains" and "anything" rows
+// stay in every bucket. Most lines are plain numbers, which so skip the
+// header and attribute rows without testing them.
+using TRowList = std::vector<const TRow*>;
+
+std::array<TRowList, 129> RowsByFirstUnit() {
+  std::array<TRowList, 129> buckets;
+  for (size_t unit = 0; unit < buckets.size(); ++unit) {
+    for (const TRow& row : kRows) {
+      bool may = true;
+      const auto opens = [unit](std::u16string_view code) { return !code.empty() && code[0] == unit; };
+      switch (row.code.test) {
+        case TCodeTest::Equals:
+        case TCodeTest::BeginsWith: may = opens(row.code.code); break;
+        case TCodeTest::OneOf: may = std::any_of(row.code.codes.begin(), row.code.codes.end(), opens); break;
+        case TCodeTest::Contains:
+        case TCodeTest::Anything: break;
+      }
+      if (may) buckets[unit].push_back(&row);
+    }
+  }
+  return buckets;
+}
+
+}  // namespace
+
 void TExData::ReadTempLine(const std::u16string& line) {
   // One buffer for all lines, so that its words keep their storage.
   thread_local TWords words;
+  static const std::array<TRowList, 129> kRowsByFirstUnit = RowsByFirstUnit();
   words.Split(line);
   if (words.n() == 1 && words[0].empty()) return;
-  for (const TRow& row : kRows) {
-    if (CodeMatches(row.code, words[0]) && CountMatches(row.count, words.n())) {
-      row.handle(*this, words);
+  const std::u16string& w0 = words[0];
+  const size_t bucket = !w0.empty() && w0[0] < 128 ? w0[0] : 128;
+  for (const TRow* row : kRowsByFirstUnit[bucket]) {
+    if (CodeMatches(row->code, w0) && CountMatches(row->count, words.n())) {
+      row->handle(*this, words);
       return;
     }
   }

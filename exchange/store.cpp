@@ -10,9 +10,45 @@ void Release(std::vector<T>& array) {
   std::vector<T>().swap(array);
 }
 
+void Release(TExMemBuffer& buffer) { buffer.Release(); }
+
 template <typename T>
 void Reset(std::vector<T>& table, size_t length) {
   table.assign(length, T());
+}
+
+// The text-file form of the command script, written straight from the packed
+// buffer a piece at a time: each of the first `count` lines ("hq" alone when
+// there are none) ended by CR LF, in UTF-8 behind a byte-order mark or in the
+// ANSI code page. The bytes are those of saving the lines as texts with
+// SaveTextLines; only a piece of them is held at a time.
+bool WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8) {
+  constexpr size_t kPiece = 1 << 20;  // bytes, or UTF-16 units before the ANSI conversion
+  const size_t lines = count <= 0 ? 1 : static_cast<size_t>(count);
+  const auto packed = [&](size_t i) -> std::string_view {
+    if (count <= 0) return "hq";
+    return i < mem.Lines() ? mem.Packed(i) : std::string_view();
+  };
+  size_t next = 0;
+  std::u16string chunk;
+  return WriteFilePieces(fn, [&](std::string& piece) {
+    if (utf8) {
+      if (next == 0) piece = "\xEF\xBB\xBF";
+      for (; next < lines && piece.size() < kPiece; ++next) {
+        AppendPackedAsUtf8(piece, packed(next));
+        piece += "\r\n";
+      }
+      return;
+    }
+    // The ANSI code pages are stateless: converting whole lines a piece at a
+    // time gives the bytes of converting the whole text.
+    chunk.clear();
+    for (; next < lines && chunk.size() < kPiece; ++next) {
+      AppendPackedAsText(chunk, packed(next));
+      chunk += u"\r\n";
+    }
+    if (!chunk.empty()) piece = TextToAnsi(chunk);
+  });
 }
 
 }  // namespace
@@ -103,15 +139,15 @@ void TExData::StopExData() {
 }
 
 void TExData::SaveTempFile(const std::u16string& fn) {
-  static const std::u16string kNothing[] = {u"hq"};
-  const std::span<const std::u16string> lines =
-      t_MemN == 0 ? std::span<const std::u16string>(kNothing) : std::span<const std::u16string>(t_Mem.data(), static_cast<size_t>(t_MemN));
-  if (!SaveTextLines(fn, lines, MojiCode) && FileThere(fn)) RemoveFile(fn);
+  if (!WriteScript(fn, t_Mem, t_MemN, MojiCode) && FileThere(fn)) RemoveFile(fn);
 }
 
 void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }
 
-void TExData::SendMem(const std::u16string& s) { GrowByOne(t_Mem, t_MemN) = s; }
+void TExData::SendMem(const std::u16string& s) {
+  ++t_MemN;
+  t_Mem.SetLine(static_cast<size_t>(t_MemN) - 1, s);
+}
 
 void TExData::S_Comment(const std::u16string& s) { SendMem(u"h#" + s); }
 

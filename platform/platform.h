@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,11 @@ struct TTextFile {
 // Lines end at CR LF, CR or LF; a NUL ends the text. Empty when the file
 // cannot be read (missing, a folder, no access).
 std::optional<TTextFile> LoadTextLines(const std::u16string& path);
+// The same lines handed one at a time to `line`, in order, without holding
+// them all: for large files. Returns the encoding, or nothing (and no call)
+// when the file cannot be read.
+std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
+                                             const std::function<void(const std::u16string&)>& line);
 
 // Writes the lines, each followed by CR LF, replacing the file: in UTF-8 behind
 // a byte-order mark, or in the ANSI code page without one (characters the code
@@ -54,3 +60,7 @@ std::u16string ProgramPath();
 // Whole-file byte access used by the text-file functions.
 std::optional<std::string> ReadFileBytes(const std::u16string& path);
 bool WriteFileBytes(const std::u16string& path, std::string_view bytes);
+// Writes a file piece by piece, so that a large file is never held whole:
+// `next` is called with an empty buffer and fills it with the next piece,
+// until it leaves it empty. False when writing failed.
+bool WriteFilePieces(const std::u16string& path, const std::function<void(std::string&)>& next);

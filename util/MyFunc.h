@@ -32,6 +32,9 @@ double StrToFloatZ(std::u16string_view s);
 // otherwise, "INF"/"NAN" with their sign. The decimal separator is the one set
 // by SetDecimalSeparator ('.' until then).
 std::u16string FloatStr(double v);
+// The same text appended to `out`, for line builders: no text of its own to
+// allocate for each number.
+void FloatStr(double v, std::u16string& out);
 
 // Sets the decimal separator that FloatStr writes. Start-up calls it once with
 // the user's regional setting; tests use it to try other separators.

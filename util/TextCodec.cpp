@@ -2,16 +2,6 @@
 
 namespace {
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  }
-}
-
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -34,13 +24,24 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
   std::u16string out;
-  out.reserve(bytes.size());
+  AppendUtf8AsUtf16(out, bytes);
+  return out;
+}
+
+void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
   const size_t n = bytes.size();
+  // Room for the worst case (one unit per byte), then trimmed: the loop below
+  // writes through a pointer instead of growing the text unit by unit.
+  const size_t base = out.size();
+  out.resize(base + n);
+  char16_t* const first = out.data() + base;
+  char16_t* dst = first;
+  const auto put = [&dst](char16_t unit) { *dst++ = unit; };
   size_t i = 0;
   while (i < n) {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     if (b0 < 0x80) {
-      out += static_cast<char16_t>(b0);
+      put(static_cast<char16_t>(b0));
       ++i;
       continue;
     }
@@ -57,7 +58,7 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
     else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
     else if (b0 == 0xF4) length = 4, high = 0x8F;
     if (length == 0) {
-      out += kReplacementChar;
+      put(kReplacementChar);
       ++i;
       continue;
     }
@@ -72,21 +73,38 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
       }
       cp = (cp << 6) | (static_cast<unsigned char>(bytes[j]) & 0x3F);
     }
-    if (complete) AppendCodePoint(out, cp);
-    else out += kReplacementChar;
+    if (!complete) {
+      put(kReplacementChar);
+    } else if (cp < 0x10000) {
+      put(static_cast<char16_t>(cp));
+    } else {
+      put(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      put(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
     i = j;
   }
-  return out;
+  out.resize(base + static_cast<size_t>(dst - first));
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
+  AppendUtf16AsUtf8(out, text);
+  return out;
+}
+
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view text) {
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const char16_t u = text[i];
     if (u < 0x80) {
-      out += static_cast<char>(u);
+      // Runs of ASCII, the bulk of a command script, go in one append.
+      size_t end = i + 1;
+      while (end < n && text[end] < 0x80) ++end;
+      const size_t base = out.size();
+      out.resize(base + (end - i));
+      for (char* dst = out.data() + base; i < end; ++i) *dst++ = static_cast<char>(text[i]);
+      --i;
     } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
@@ -96,7 +114,6 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       AppendUtf8(out, u);
     }
   }
-  return out;
 }
 
 std::u16string Utf16BytesToText(std::string_view bytes, bool bigEndian) {

@@ -16,6 +16,11 @@ std::u16string Utf8ToUtf16(std::string_view bytes);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// The same two conversions appending to a buffer, so that a caller converting
+// line by line reuses one allocation.
+void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes);
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view text);
+
 // UTF-16 code units from little- or big-endian bytes; an odd last byte
 // becomes U+FFFD.
 std::u16string Utf16BytesToText(std::string_view bytes, bool bigEndian);

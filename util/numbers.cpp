@@ -95,12 +95,24 @@ double StrToFloatZ(std::u16string_view s) {
   }
   if (i != s.size()) return 0;
 
-  // The text is plain ASCII now; narrow it for from_chars.
-  std::string narrow(s.begin() + static_cast<std::ptrdiff_t>(start), s.end());
-  if (narrow.size() > 0 && narrow.front() == '.') narrow.insert(narrow.begin(), '0');
+  // The text is plain ASCII now; narrow it for from_chars, on the stack for
+  // every number of a sane length (this runs for every field read).
+  const std::u16string_view number = s.substr(start);
+  const bool leadingPoint = number.front() == u'.';
+  const size_t length = number.size() + (leadingPoint ? 1 : 0);
+  char small[64];
+  std::string large;
+  char* narrow = small;
+  if (length > sizeof small) {
+    large.resize(length);
+    narrow = large.data();
+  }
+  char* out = narrow;
+  if (leadingPoint) *out++ = '0';
+  for (const char16_t c : number) *out++ = static_cast<char>(c);
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-  if (ec != std::errc() || ptr != narrow.data() + narrow.size()) return 0;
+  const auto [ptr, ec] = std::from_chars(narrow, out, value);
+  if (ec != std::errc() || ptr != out) return 0;
   return negative ? -value : value;
 }
 
@@ -143,13 +155,52 @@ TDecimal DecimalOf(double magnitude) {
 
 }  // namespace
 
-std::u16string FloatStr(double v) {
-  if (std::isnan(v)) return std::signbit(v) ? u"-NAN" : u"NAN";
-  if (std::isinf(v)) return v < 0 ? u"-INF" : u"INF";
-  if (v == 0) return u"0";
+namespace {
 
+constexpr double kFastLimit = 1e9;
+constexpr double kFastLow = 1e-4;  // below it the general path writes an exponent
+constexpr int kFastDecimals = 6;
+constexpr double kFastScale = 1e6;  // 10^kFastDecimals
+
+// The common case of a drawing: 1e-4 <= |v| < 1e9 with at most six decimals,
+// such as 2620.947. Then n = round(|v| * 10^6) is exact to well under half a
+// unit (|v| * 10^6 < 10^15, and the error of the product and of the double
+// nearest to the decimal are both below 0.07 there), so whenever some text of
+// at most six decimals reads back as v, n / 10^6 does too, and n with its
+// trailing zeros dropped is the shortest such text: the result of the general
+// path, which takes the shortest text whenever it has at most 15 digits.
+// Returns false when the general path must decide.
+bool FastFixedText(double v, std::u16string& text) {
+  const double magnitude = std::fabs(v);
+  if (!(magnitude >= kFastLow && magnitude < kFastLimit)) return false;
+  const double scaled = std::nearbyint(magnitude * kFastScale);
+  if (scaled / kFastScale != magnitude) return false;
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(scaled)).ptr;
+  int decimals = kFastDecimals;
+  while (decimals > 0 && end[-1] == '0') --end, --decimals;
+  const int count = static_cast<int>(end - digits);
+  char16_t out[32];
+  char16_t* o = out;
+  if (v < 0) *o++ = u'-';
+  if (count <= decimals) {
+    *o++ = u'0';
+    *o++ = gDecimalSeparator;
+    for (int k = count; k < decimals; ++k) *o++ = u'0';
+    for (const char* p = digits; p != end; ++p) *o++ = static_cast<char16_t>(*p);
+  } else {
+    const char* point = end - decimals;
+    for (const char* p = digits; p != point; ++p) *o++ = static_cast<char16_t>(*p);
+    if (decimals > 0) *o++ = gDecimalSeparator;
+    for (const char* p = point; p != end; ++p) *o++ = static_cast<char16_t>(*p);
+  }
+  text.append(out, o);
+  return true;
+}
+
+// Any finite non-zero v: the 15-digit rounding through std::to_chars.
+void GeneralText(double v, std::u16string& text) {
   const TDecimal d = DecimalOf(std::fabs(v));
-  std::u16string text;
   if (v < 0) text += u'-';
   const int e = d.exponent;
   if (e >= -3 && e <= 15) {
@@ -176,5 +227,24 @@ std::u16string FloatStr(double v) {
     text += u'E';
     text += IntStr(e - 1);
   }
+}
+
+}  // namespace
+
+std::u16string FloatStr(double v) {
+  std::u16string text;
+  FloatStr(v, text);
   return text;
+}
+
+void FloatStr(double v, std::u16string& text) {
+  if (std::isnan(v)) {
+    text += std::signbit(v) ? u"-NAN" : u"NAN";
+  } else if (std::isinf(v)) {
+    text += v < 0 ? u"-INF" : u"INF";
+  } else if (v == 0) {
+    text += u'0';
+  } else if (!FastFixedText(v, text)) {
+    GeneralText(v, text);
+  }
 }

@@ -57,11 +57,13 @@ std::string Convert(const char* to, const char* from, std::string_view input, si
     if (errno == E2BIG) {
       out.resize(out.size() * 2);
     } else {
-      // EILSEQ or EINVAL: drop one unit (a whole surrogate pair when UTF-16).
+      // EILSEQ or EINVAL: drop one unit (a whole surrogate pair when UTF-16,
+      // but only a real pair: a lone high surrogate must not take the unit
+      // after it, often the line's CR, along).
       size_t skip = std::min(unit, inLeft);
       if (unit == 2 && inLeft >= 4) {
-        const auto high = static_cast<unsigned char>(in[1]);
-        if (high >= 0xD8 && high <= 0xDB) skip = 4;
+        const auto high = static_cast<unsigned char>(in[1]), next = static_cast<unsigned char>(in[3]);
+        if (high >= 0xD8 && high <= 0xDB && next >= 0xDC && next <= 0xDF) skip = 4;
       }
       in += skip;
       inLeft -= skip;
@@ -136,7 +138,9 @@ bool RemoveFile(const std::u16string& name) {
 bool EscKeyHeld() { return false; }
 
 std::optional<std::string> ReadFileBytes(const std::u16string& path) {
-  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a named pipe must not wait for a writer; it is no
+  // regular file and is refused below.
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::string> bytes;
@@ -152,14 +156,51 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   return bytes;
 }
 
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Files are rewritten in place and cut to their new length at the end rather
+// than truncated when opened: the result is the same, but emptying a file with
+// data first costs the file system far more than a small program's whole run
+// (and the tool rewrites two files on every run).
+// O_NONBLOCK: a named pipe without a reader fails at once instead of
+// blocking the program for good; regular files ignore the flag.
+int OpenForWriting(const std::u16string& path) {
+  return open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+}
+
+bool CloseAtLength(int fd, off_t length, bool ok) {
+  struct stat info {};
+  if (ok && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd, length) == 0;
+  return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
 bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
-  const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = OpenForWriting(path);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, bytes);
+  return CloseAtLength(fd, static_cast<off_t>(bytes.size()), ok);
+}
+
+bool WriteFilePieces(const std::u16string& path, const std::function<void(std::string&)>& next) {
+  const int fd = OpenForWriting(path);
   if (fd < 0) return false;
   bool ok = true;
-  while (ok && !bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    ok = n > 0;
-    if (ok) bytes.remove_prefix(static_cast<size_t>(n));
+  off_t length = 0;
+  std::string piece;
+  for (next(piece); ok && !piece.empty(); piece.clear(), next(piece)) {
+    ok = WriteAll(fd, piece);
+    length += static_cast<off_t>(piece.size());
   }
-  return close(fd) == 0 && ok;
+  return CloseAtLength(fd, length, ok);
 }

@@ -87,14 +87,31 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   }
 }
 
-bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
-  THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
-  if (!file) return false;
+namespace {
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
     bytes.remove_prefix(written);
   }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
+  THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!file || !WriteAll(file.get(), bytes)) return false;
+  return CloseHandle(file.release()) != 0;
+}
+
+bool WriteFilePieces(const std::u16string& path, const std::function<void(std::string&)>& next) {
+  THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!file) return false;
+  std::string piece;
+  for (next(piece); !piece.empty(); piece.clear(), next(piece))
+    if (!WriteAll(file.get(), piece)) return false;
   return CloseHandle(file.release()) != 0;
 }

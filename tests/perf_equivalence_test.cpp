@@ -1,0 +1,216 @@
+// The fast paths of the hot routines against straightforward versions kept
+// here: number formatting and reading, text-file reading line by line and
+// writing without an intermediate text, and the packed command buffer, on
+// generated data.
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+// FloatStr the slow way: printf's correctly rounded 15 significant digits,
+// trailing zeros dropped, fixed notation for decimal exponents -3 to 15.
+std::u16string FloatStrReference(double v) {
+  if (std::isnan(v)) return std::signbit(v) ? u"-NAN" : u"NAN";
+  if (std::isinf(v)) return v < 0 ? u"-INF" : u"INF";
+  if (v == 0) return u"0";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(v));
+  std::string digits;
+  const char* p = buffer;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int e = std::atoi(p + 1) + 1;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string text = v < 0 ? "-" : "";
+  const int count = static_cast<int>(digits.size());
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      text += "0." + std::string(static_cast<size_t>(-e), '0') + digits;
+    } else {
+      text += digits.substr(0, static_cast<size_t>(std::min(e, count)));
+      if (e > count) text += std::string(static_cast<size_t>(e - count), '0');
+      if (count > e) text += "." + digits.substr(static_cast<size_t>(e));
+    }
+  } else {
+    text += digits.substr(0, 1);
+    if (count > 1) text += "." + digits.substr(1);
+    text += "E" + std::to_string(e - 1);
+  }
+  return U(text);
+}
+
+// Values of every shape a drawing holds and around the fast path's bounds.
+std::vector<double> SampleValues() {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {1e-4, 9.9999e-5, 1.5e-5, 1e-6, 0.0001000001, 999999999.999999, 1e9,
+                                123456789.123456, 0.1 + 0.2, 1.0 / 3, 2620.947, -84.973, 5e-324, 1e300,
+                                4503599627370497.0, 1e15, 1e16, 123456789012345.0};
+  for (int i = 0; i < 40000; ++i) {
+    const int shape = static_cast<int>(random() % 4);
+    const double sign = random() % 2 ? -1 : 1;
+    if (shape == 0) {
+      // k / 10^d: the numbers hosts write.
+      const int d = static_cast<int>(random() % 10);
+      const double digits = std::pow(10.0, static_cast<double>(1 + random() % 12));
+      values.push_back(sign * static_cast<double>(random() % static_cast<uint64_t>(digits)) / std::pow(10.0, d));
+    } else if (shape == 1) {
+      // Results of arithmetic: rotated or scaled coordinates.
+      values.push_back(sign * static_cast<double>(random() % 4000000) / 1000.0 * std::cos(0.001 * (random() % 6283)));
+    } else if (shape == 2) {
+      // Any magnitude.
+      values.push_back(sign * std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 80));
+    } else {
+      // Any bit pattern.
+      double v;
+      const uint64_t bits = random();
+      std::memcpy(&v, &bits, sizeof v);
+      values.push_back(v);
+    }
+  }
+  return values;
+}
+
+TEST(FastNumbers, FloatStrMatchesThePrintfRounding) {
+  for (const char16_t separator : {u'.', u','}) {
+    SetDecimalSeparator(separator);
+    for (const double v : SampleValues()) {
+      std::u16string expected = FloatStrReference(v);
+      for (char16_t& c : expected)
+        if (c == u'.') c = separator;
+      ASSERT_EQ(N(FloatStr(v)), N(expected)) << std::hexfloat << v;
+    }
+  }
+  SetDecimalSeparator(u'.');
+}
+
+TEST(FastNumbers, StrToFloatZReadsWhatStrtodReads) {
+  for (const double v : SampleValues()) {
+    if (!std::isfinite(v)) continue;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    ASSERT_EQ(StrToFloatZ(U(buffer)), std::strtod(buffer, nullptr)) << buffer;
+  }
+  // Longer than any stack buffer: the digits still count.
+  const std::string longText = "0." + std::string(100, '0') + "15";
+  EXPECT_EQ(StrToFloatZ(U(longText)), std::strtod(longText.c_str(), nullptr));
+  EXPECT_EQ(StrToFloatZ(U("-" + longText)), -std::strtod(longText.c_str(), nullptr));
+}
+
+// Random text-file contents: mixed line ends, Japanese, ill-formed UTF-8,
+// a NUL now and then.
+std::string RandomFileBytes(std::mt19937& random, bool utf8) {
+  static const char* const kPieces[] = {"ch 1 2 3 4 \"", "12.5 ", "\r\n", "\r", "\n", "\r\r\n", "a",
+                                        "\xE6\x96\x87\xE5\xAD\x97", "\xF0\x9F\x98\x80", "\xE6\x96", "\xC0\x80",
+                                        "\xFF", "\x95\xB6", "\xEA\x80", " ", "\t"};
+  std::string bytes = utf8 ? "\xEF\xBB\xBF" : "";
+  const int pieces = static_cast<int>(random() % 400);
+  for (int i = 0; i < pieces; ++i) {
+    if (random() % 500 == 0) bytes += '\0';
+    bytes += kPieces[random() % std::size(kPieces)];
+  }
+  return bytes;
+}
+
+TEST(FastTextFiles, LinesAsTheWholeTextSplitsThem) {
+  TTempDir dir;
+  const std::u16string path = U16Path(dir / "f.txt");
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    const bool utf8 = round % 3 != 0;
+    const std::string bytes = RandomFileBytes(random, utf8);
+    WriteBytes(dir / "f.txt", bytes);
+    const std::vector<std::u16string> expected =
+        SplitTextLines(utf8 ? Utf8ToUtf16(std::string_view(bytes).substr(3)) : AnsiToText(bytes));
+    const std::optional<TTextFile> file = LoadTextLines(path);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->lines, expected) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(file->encoding, utf8 ? TTextEncoding::Utf8 : TTextEncoding::Ansi);
+  }
+}
+
+TEST(FastTextFiles, SavedBytesAsTheWholeTextConverted) {
+  TTempDir dir;
+  const std::u16string path = U16Path(dir / "f.txt");
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(13);
+  // Lone surrogates at line ends and before other units, pairs, and texts
+  // long enough to be converted in several pieces.
+  const std::u16string units = u"a1 .\"\u6587\u5B57\uFF71\u00E9\U0001F600\xD800\xDC00\xD83D";
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::u16string> lines(random() % (round < 56 ? 50 : 20000));
+    for (std::u16string& line : lines)
+      for (int k = static_cast<int>(random() % 12); k > 0; --k) line += units[random() % units.size()];
+    std::u16string whole;
+    for (const std::u16string& line : lines) whole += line + u"\r\n";
+    for (const bool utf8 : {true, false}) {
+      ASSERT_TRUE(SaveTextLines(path, lines, utf8));
+      const std::string expected = utf8 ? "\xEF\xBB\xBF" + Utf16ToUtf8(whole) : TextToAnsi(whole);
+      ASSERT_EQ(ReadBytes(dir / "f.txt"), expected) << "utf8 " << utf8 << ", round " << round;
+    }
+  }
+}
+
+// The packed command buffer gives every line back unit for unit, and the
+// written script has the bytes of saving those lines as texts; enough lines
+// to fill several blocks and pieces.
+TEST(PackedCommandBuffer, LinesAndScriptAsWithOneStringPerLine) {
+  TTempDir dir;
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(17);
+  const std::u16string units = u"a1 .-\"\u00E9\u6587\uFF71\U0001F600\xD800\xDC00\xD83D\xDFFF\u07FF\u0800\uFFFF";
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{999}, size_t{1001}, size_t{30000}}) {
+    for (const bool utf8 : {true, false}) {
+      TExData store;
+      store.MojiCode = utf8;
+      std::vector<std::u16string> lines(count);
+      for (std::u16string& line : lines) {
+        for (int k = static_cast<int>(random() % (random() % 10 == 0 ? 300 : 20)); k > 0; --k)
+          line += units[random() % units.size()];
+        store.SendMem(line);
+      }
+      ASSERT_EQ(store.t_Mem.size(), (count + 999) / 1000 * 1000);
+      for (size_t i = 0; i < count; ++i) ASSERT_EQ(store.t_Mem[i], lines[i]) << i;
+      EXPECT_EQ(store.t_Mem[count], u"");
+      store.SaveTempFile(U16Path(dir / "JWC_TEMP.TXT"));
+      if (count == 0) lines = {u"hq"};
+      ASSERT_TRUE(SaveTextLines(U16Path(dir / "expected.txt"), lines, utf8));
+      ASSERT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), ReadBytes(dir / "expected.txt")) << count << " lines, utf8 " << utf8;
+    }
+  }
+}
+
+TEST(FastTextFiles, RewritingInPlaceLeavesExactlyTheNewBytes) {
+  TTempDir dir;
+  const std::u16string path = U16Path(dir / "f.txt");
+  WriteBytes(dir / "f.txt", std::string(100000, 'x'));
+  ASSERT_TRUE(WriteFileBytes(path, "short"));
+  EXPECT_EQ(ReadBytes(dir / "f.txt"), "short");
+  ASSERT_TRUE(WriteFilePieces(path, [n = 0](std::string& piece) mutable {
+    if (n++ < 3) piece = std::string(70000, static_cast<char>('a' + n));
+  }));
+  EXPECT_EQ(ReadBytes(dir / "f.txt"), std::string(70000, 'b') + std::string(70000, 'c') + std::string(70000, 'd'));
+  ASSERT_TRUE(WriteFilePieces(path, [](std::string&) {}));
+  EXPECT_EQ(ReadBytes(dir / "f.txt"), "");
+}
+
+TEST(FastTextFiles, AnsiKeepsTheUnitAfterALoneHighSurrogate) {
+  // The high surrogate alone is one unknown character; the CR LF after it and
+  // the letter in the next line stay.
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  EXPECT_EQ(TextToAnsi(u"a\xD83D\r\nb"), "a?\r\nb");
+  EXPECT_EQ(TextToAnsi(u"a\xD83D" u"b"), "a?b");
+  EXPECT_EQ(TextToAnsi(u"a\U0001F600b"), "a?b");
+}
+
+}  // namespace
