@@ -94,5 +94,8 @@ void TForm1::OpenDatFile() {
 
 void TForm1::SaveDatFile() {
   const std::array<std::u16string, 4> lines = {IntStr(Left()), IntStr(Top()), IntStr(rm), sp};
-  if (!SaveTextLines(DatFile, lines, true) && FileThere(DatFile)) RemoveFile(DatFile);
+  if (SaveTextLines(DatFile, lines, true) || !FileThere(DatFile) || RemoveFile(DatFile)) return;
+  // A file that cannot be deleted must not keep half the settings: emptied,
+  // it gives the defaults at the next start.
+  SaveTextLines(DatFile, {}, true);
 }

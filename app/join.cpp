@@ -11,9 +11,13 @@ namespace {
 constexpr char16_t kExchangeFile[] = u"JWC_TEMP.TXT";
 constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separators included
 
-}  // namespace
-
-namespace {
+// The writer drops a text whose direction is the null vector. Such a text
+// cannot carry the joined text back to the host, and "hd" with the other
+// texts removed would then take all of them out of the drawing.
+bool CanCarryTheJoin(const TExEntText& text) {
+  constexpr double kTolerance = 1e-10;
+  return std::fabs(text.x2) > kTolerance || std::fabs(text.y2) > kTolerance;
+}
 
 // Answers, after each step of the selection sort, "where is the first
 // strictly greatest key among the positions not yet placed?" in logarithmic
@@ -83,45 +87,59 @@ std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
   return idx;
 }
 
+namespace {
+
+// The texts' indexes in reading order: turned back by the axis angle, left to
+// right is rising x (rm 0), top to bottom falling y (any other rm).
+std::vector<int32_t> ReadingOrder(const TExData& store, int32_t rm) {
+  std::vector<double> keys(static_cast<size_t>(store.EntTextN));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const TExEntText& text = store.EntText[i];
+    double rx = 0, ry = 0;
+    RotatePoint(text.x1, text.y1, 0, 0, -store.Jikukaku, rx, ry);
+    keys[i] = rm == 0 ? -rx : ry;
+  }
+  return SortIndexByKeyDescending(std::move(keys));
+}
+
+// Takes the texts off the order list whose flag is set, in one pass.
+void RemoveTexts(TExData& store, const std::vector<bool>& removed) {
+  for (int32_t i = 0; i < store.EntN; ++i) {
+    TExEntNo& entry = store.EntNo[static_cast<size_t>(i)];
+    if (entry.yn != kKindText) continue;
+    assert(entry.no >= 0 && static_cast<size_t>(entry.no) < removed.size());
+    if (removed[static_cast<size_t>(entry.no)]) entry.yn = kKindRemoved;
+  }
+}
+
+// The answer that replaces the selection: "hd", then every entity still listed.
+void AnswerWithSelection(TExData& store) {
+  store.SendMem(u"hd");
+  store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+}
+
+}  // namespace
+
 void TForm1::JoinRange() {
   TExData& store = *Store;
   const int32_t n = store.EntTextN;
   if (n >= 2) {
-    // Reading order in the drawing's own frame: turned back by the axis angle,
-    // left to right is rising x, top to bottom falling y.
-    std::vector<double> keys(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      const TExEntText& text = store.EntText[static_cast<size_t>(i)];
-      double rx = 0, ry = 0;
-      RotatePoint(text.x1, text.y1, 0, 0, -store.Jikukaku, rx, ry);
-      keys[static_cast<size_t>(i)] = rm == 0 ? -rx : ry;
+    const std::vector<int32_t> idx = ReadingOrder(store, rm);
+    TExEntText& first = store.EntText[static_cast<size_t>(idx[0])];
+    if (CanCarryTheJoin(first)) {
+      std::u16string joined = first.st;
+      std::vector<bool> removed(static_cast<size_t>(n), false);
+      for (int32_t j = 1; j < n; ++j) {
+        const size_t text = static_cast<size_t>(idx[static_cast<size_t>(j)]);
+        std::u16string candidate = joined + sp + store.EntText[text].st;
+        if (TextLen(candidate) > kJoinLimit) break;  // no later text is tried
+        joined = std::move(candidate);
+        removed[text] = true;
+      }
+      first.st = std::move(joined);
+      RemoveTexts(store, removed);
+      AnswerWithSelection(store);
     }
-    const std::vector<int32_t> idx = SortIndexByKeyDescending(std::move(keys));
-
-    const auto textAt = [&](int32_t position) -> TExEntText& {
-      return store.EntText[static_cast<size_t>(idx[static_cast<size_t>(position)])];
-    };
-    std::u16string joined = textAt(0).st;
-    int32_t last = 0;
-    for (int32_t j = 1; j < n; ++j) {
-      std::u16string candidate = joined + sp + textAt(j).st;
-      if (TextLen(candidate) > kJoinLimit) break;
-      joined = std::move(candidate);
-      last = j;
-    }
-    textAt(0).st = joined;
-
-    std::vector<bool> removed(static_cast<size_t>(n), false);
-    for (int32_t k = 1; k <= last; ++k) removed[static_cast<size_t>(idx[static_cast<size_t>(k)])] = true;
-    for (int32_t i = 0; i < store.EntN; ++i) {
-      TExEntNo& entry = store.EntNo[static_cast<size_t>(i)];
-      if (entry.yn != kKindText) continue;
-      assert(entry.no >= 0 && entry.no < n);
-      if (removed[static_cast<size_t>(entry.no)]) entry.yn = kKindRemoved;
-    }
-
-    store.SendMem(u"hd");
-    store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
   }
   store.SaveTempFile(AppPath + kExchangeFile);
   Close();
@@ -129,16 +147,12 @@ void TForm1::JoinRange() {
 
 void TForm1::JoinPair() {
   TExData& store = *Store;
-  if (store.EntTextN == 2) {
-    const std::u16string joined = store.EntText[0].st + sp + store.EntText[1].st;
+  if (store.EntTextN == 2 && CanCarryTheJoin(store.EntText[0])) {
+    std::u16string joined = store.EntText[0].st + sp + store.EntText[1].st;
     if (TextLen(joined) <= kJoinLimit) {
-      store.EntText[0].st = joined;
-      for (int32_t i = 0; i < store.EntN; ++i) {
-        TExEntNo& entry = store.EntNo[static_cast<size_t>(i)];
-        if (entry.yn == kKindText && entry.no == 1) entry.yn = kKindRemoved;
-      }
-      store.SendMem(u"hd");
-      store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+      store.EntText[0].st = std::move(joined);
+      RemoveTexts(store, {false, true});
+      AnswerWithSelection(store);
     }
   }
   store.SaveTempFile(AppPath + kExchangeFile);

@@ -139,7 +139,10 @@ void TExData::StopExData() {
 }
 
 void TExData::SaveTempFile(const std::u16string& fn) {
-  if (!WriteScript(fn, t_Mem, t_MemN, MojiCode) && FileThere(fn)) RemoveFile(fn);
+  if (WriteScript(fn, t_Mem, t_MemN, MojiCode) || !FileThere(fn) || RemoveFile(fn)) return;
+  // A folder that forbids deleting would keep half a script: the file is cut
+  // back to "hq" (no change), which fits in the space the file already holds.
+  WriteScript(fn, t_Mem, 0, MojiCode);
 }
 
 void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }

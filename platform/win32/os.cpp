@@ -26,22 +26,80 @@ THandle OpenFile(const std::u16string& path, DWORD access, DWORD disposition) {
 
 uint32_t AnsiCodePage() { return GetACP(); }
 
-std::u16string AnsiToText(std::string_view bytes) {
-  if (bytes.empty()) return std::u16string();
-  const int size = static_cast<int>(bytes.size());
-  const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  std::u16string text(static_cast<size_t>(units), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), units);
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// A single byte that the code page's table leaves without a real character:
+// Windows still maps it, to a C1 control or a private-use character, where
+// the POSIX tables refuse it. Both builds decode such a byte as U+FFFD.
+bool UndefinedByte(unsigned char byte, char16_t decoded) {
+  return byte >= 0x80 && ((decoded >= 0x80 && decoded <= 0x9F) || (decoded >= 0xE000 && decoded <= 0xF8FF));
+}
+
+// Decodes exactly `length` bytes as one character; 0 when they are not one.
+int DecodeOne(const char* bytes, int length, wchar_t (&out)[2]) {
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, length, out, 2);
+}
+
+// One character at a time: a lead byte with its trail byte, else the byte
+// alone; each byte that starts no character becomes U+FFFD and decoding goes
+// on with the next byte, so a broken pair never swallows the byte after it.
+std::u16string AnsiToTextByCharacter(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  const UINT codePage = GetACP();
+  for (size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    wchar_t out[2];
+    if (IsDBCSLeadByteEx(codePage, byte) && i + 1 < bytes.size()) {
+      const int units = DecodeOne(bytes.data() + i, 2, out);
+      if (units > 0) {
+        text.append(reinterpret_cast<const char16_t*>(out), static_cast<size_t>(units));
+        i += 2;
+        continue;
+      }
+    } else if (DecodeOne(bytes.data() + i, 1, out) == 1 && !UndefinedByte(byte, static_cast<char16_t>(out[0]))) {
+      text += static_cast<char16_t>(out[0]);
+      ++i;
+      continue;
+    }
+    text += kReplacement;
+    ++i;
+  }
   return text;
 }
 
+}  // namespace
+
+// The whole text in one call when it is valid throughout (the usual case),
+// else character by character.
+std::u16string AnsiToText(std::string_view bytes) {
+  if (bytes.empty()) return std::u16string();
+  const int size = static_cast<int>(bytes.size());
+  const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (units <= 0) return AnsiToTextByCharacter(bytes);
+  std::u16string text(static_cast<size_t>(units), u'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), units);
+  const bool suspect = std::any_of(text.begin(), text.end(), [](char16_t u) {
+    return (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF);
+  });
+  return suspect ? AnsiToTextByCharacter(bytes) : text;
+}
+
+// A character the code page cannot hold becomes "?", never a look-alike
+// ("best fit"), as on POSIX. The UTF-8 code page takes neither the flag nor a
+// default character.
 std::string TextToAnsi(std::u16string_view text) {
   if (text.empty()) return std::string();
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   const int size = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, size, nullptr, 0, "?", nullptr);
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* fallback = utf8 ? nullptr : "?";
+  const int bytes = WideCharToMultiByte(CP_ACP, flags, wide, size, nullptr, 0, fallback, nullptr);
   std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide, size, out.data(), bytes, "?", nullptr);
+  WideCharToMultiByte(CP_ACP, flags, wide, size, out.data(), bytes, fallback, nullptr);
   return out;
 }
 

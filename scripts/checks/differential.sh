@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The two builds agreeing: the POSIX program and the Windows program under Wine
+# run on the same exchange and settings files and must leave byte-identical
+# files. Inputs: DIFF_COUNT (default 300) small generated selections with random
+# seeds (UTF-8 with a mark and the Japanese ANSI code page, all entity mixes,
+# modes "1" and "2", both reading orders, several separators), then the hostile
+# fixtures in tests/fixtures/hostile. DIFF_SEED replays a run; the seed is
+# printed. Differences are kept in build/differential/ for inspection.
+source "$(dirname "$0")/../lib.sh"
+cd "$ROOT"
+
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb
+
+COUNT=${DIFF_COUNT:-300}
+SEED=${DIFF_SEED:-$(( $(date +%s) % 32768 ))}
+echo "differential: $COUNT generated files, DIFF_SEED=$SEED"
+
+# build PRESET TARGET...: quiet unless the build fails.
+build() {
+  local preset=$1 log
+  shift
+  log=$(mktemp)
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$JOBS" --target "$@"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+}
+build dev q512 q512-generate
+build mingw q512
+POSIX_EXE="$ROOT/build/dev/bin/q512"
+GENERATE="$ROOT/build/dev/bin/q512-generate"
+WIN_EXE="$ROOT/build/mingw/bin/q512.exe"
+
+KEEP="$ROOT/build/differential"
+rm -rf "$KEEP"
+WORK=$(mktemp -d)
+XVFB_PID=""
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# The window is created even when it stays minimised: give Wine a display of
+# its own, and a prefix of its own kept alive for the whole run (each start
+# then costs a fraction of a second).
+display=""
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "FAIL: no free X display number" >&2; exit 1; }
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$display" WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+# Both builds take the Japanese ANSI code page from this (no such locale needs
+# to be installed); the shell itself keeps its own locale.
+JA=ja_JP.UTF-8
+LC_ALL=$JA wineboot -i >/dev/null 2>&1 || true
+wineserver -p || true
+
+# Every case gets a folder per build holding the program (a hard link), the
+# exchange file, the settings file and the mode. The POSIX runs go one after
+# the other; the Windows runs, about two seconds each under Wine, in parallel.
+CASES="$WORK/cases"
+mkdir -p "$CASES"
+cp "$POSIX_EXE" "$WORK/q512"
+cp "$WIN_EXE" "$WORK/q512.exe"
+# add_case NAME INPUT MODE SETTINGS-BYTES
+add_case() {
+  local dir="$CASES/$1"
+  mkdir -p "$dir/posix" "$dir/windows"
+  ln "$WORK/q512" "$dir/posix/q512"
+  ln "$WORK/q512.exe" "$dir/windows/q512.exe"
+  for side in posix windows; do
+    cp "$2" "$dir/$side/JWC_TEMP.TXT"
+    printf '%b' "$4" >"$dir/$side/q512.dat"
+  done
+  cp "$2" "$dir/input.txt"
+  printf '%b' "$4" >"$dir/q512.dat.before"
+  echo "$3" >"$dir/mode"
+}
+
+BOM='\xef\xbb\xbf'
+SEPARATORS=('' '\xe3\x80\x81' '-' ' \xe3\x83\xbb ')
+MIXES=(all texts lines)
+RANDOM=$SEED
+for i in $(seq "$COUNT"); do
+  seed=$((RANDOM * 32768 + RANDOM))
+  n=$((1 + RANDOM % 30))
+  mix=${MIXES[$((RANDOM % 3))]}
+  ansi=$((RANDOM % 2))
+  mode=$((1 + RANDOM % 2))
+  settings="$BOM$((RANDOM % 400))\r\n$((RANDOM % 300))\r\n$((RANDOM % 2))\r\n${SEPARATORS[$((RANDOM % 4))]}\r\n"
+  args=(--seed "$seed" --mix "$mix")
+  [ "$ansi" -eq 1 ] && args+=(--ansi)
+  LC_ALL=$JA "$GENERATE" "${args[@]}" "$n" "$WORK/input.txt"
+  add_case "generated-$i-seed$seed-n$n-$mix-ansi$ansi-mode$mode" "$WORK/input.txt" "$mode" "$settings"
+done
+for fixture in tests/fixtures/hostile/*; do
+  for mode in 1 2; do
+    add_case "hostile-$(basename "$fixture")-mode$mode" "$fixture" "$mode" "${BOM}50\r\n50\r\n0\r\n\r\n"
+  done
+done
+
+for dir in "$CASES"/*; do
+  (cd "$dir/posix" && LC_ALL=$JA timeout 60 ./q512 "$(cat ../mode)" </dev/null >/dev/null 2>&1) || true
+done
+# A Windows run that did not end with exit code 0 is tried again on fresh
+# copies of its inputs: a busy machine now and then makes Wine fail to start
+# the program at all, which says nothing about the program.
+export JA
+find "$CASES" -mindepth 1 -maxdepth 1 -type d -print0 |
+  xargs -0 -P "$JOBS" -I{} sh -c '
+    cd "{}/windows" || exit 0
+    for try in 1 2 3; do
+      LC_ALL=$JA timeout 120 wine q512.exe "$(cat ../mode)" </dev/null >/dev/null 2>&1 && exit 0
+      cp ../input.txt JWC_TEMP.TXT
+      cp ../q512.dat.before q512.dat
+    done'
+
+FAILS=0
+for dir in "$CASES"/*; do
+  for file in JWC_TEMP.TXT q512.dat; do
+    if ! cmp -s "$dir/posix/$file" "$dir/windows/$file"; then
+      FAILS=$((FAILS + 1))
+      name=$(basename "$dir")
+      mkdir -p "$KEEP/$name"
+      cp "$dir/input.txt" "$dir/q512.dat.before" "$dir/mode" "$KEEP/$name/"
+      cp "$dir/posix/$file" "$KEEP/$name/$file.posix" 2>/dev/null || true
+      cp "$dir/windows/$file" "$KEEP/$name/$file.windows" 2>/dev/null || true
+      echo "FAIL: $name: $file differs, kept in $KEEP/$name" >&2
+      break
+    fi
+  done
+done
+
+if [ "$FAILS" -gt 0 ]; then
+  echo "differential: $FAILS differences" >&2
+  exit 1
+fi
+echo "differential: no difference"
