@@ -158,7 +158,7 @@ class TExData {
   void SaveTempFile(const std::u16string& fn);
   void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);
   // Appends one line to the command buffer; every output goes through it.
-  void SendMem(const std::u16string& s);
+  void SendMem(std::u16string_view s);
   // Appends "h#" followed by s.
   void S_Comment(const std::u16string& s);
 

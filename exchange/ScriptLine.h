@@ -4,6 +4,7 @@
 // the end behind an opening double quote that is never closed.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +16,20 @@
 
 class TScriptLine {
  public:
-  // fieldCount and textLength size the buffer once, so that a line costs one
-  // allocation however many fields it gets.
-  explicit TScriptLine(std::u16string_view code, size_t fieldCount, size_t textLength = 0) {
-    text_.reserve(code.size() + fieldCount * kFieldWidth + (textLength > 0 ? textLength + 2 : 0));
-    text_.append(code);
+  // The counts only tell how much room the line may need; a line of usual
+  // length lives in the object itself and costs no allocation.
+  explicit TScriptLine(std::u16string_view code, size_t fieldCount = 0, size_t textLength = 0) {
+    Room(code.size() + fieldCount * kFieldWidth + (textLength > 0 ? textLength + 2 : 0));
+    Put(code);
   }
+  // Built in place and sent: never copied (the units past the line are unset).
+  TScriptLine(const TScriptLine&) = delete;
+  TScriptLine& operator=(const TScriptLine&) = delete;
 
   TScriptLine& Real(double v) {
+    Room(1 + kFloatStrMax);
     Separate();
-    FloatStr(v, text_);
+    size_ = static_cast<size_t>(FloatChars(v, Data() + size_) - Data());
     finite_ = finite_ && std::isfinite(v);
     return *this;
   }
@@ -33,19 +38,21 @@ class TScriptLine {
     return *this;
   }
   TScriptLine& Int(int32_t v) {
+    Room(1 + kIntWidth);
     Separate();
-    text_ += IntStr(v);
+    Put(IntStr(v));
     return *this;
   }
   // The text exactly as given: the reader takes everything after the quote as
   // one field, blanks and further quotes included.
   TScriptLine& Quoted(std::u16string_view m) {
-    text_ += u" \"";
-    text_ += m;
+    Room(2 + m.size());
+    Put(u" \"");
+    Put(m);
     return *this;
   }
 
-  const std::u16string& Str() const { return text_; }
+  std::u16string_view Str() const { return std::u16string_view(Data(), size_); }
   // False once a real field was infinite or NaN: the reader would take "INF"
   // or "NAN" for 0, so such a line would place a different entity.
   bool Finite() const { return finite_; }
@@ -53,11 +60,34 @@ class TScriptLine {
  private:
   // A space and the longest usual number ("-1234.56789012345").
   static constexpr size_t kFieldWidth = 18;
+  static constexpr size_t kIntWidth = 11;  // "-2147483648"
+  // Units held in the object before the line moves to the heap.
+  static constexpr size_t kInline = 200;
 
+  char16_t* Data() { return spilled_ ? heap_.data() : inline_; }
+  const char16_t* Data() const { return spilled_ ? heap_.data() : inline_; }
+  // Makes room for n more units.
+  void Room(size_t n) {
+    const size_t need = size_ + n;
+    if (!spilled_ && need <= kInline) return;
+    if (!spilled_) {
+      heap_.assign(inline_, size_);
+      spilled_ = true;
+    }
+    if (heap_.size() < need) heap_.resize(std::max(need, 2 * heap_.size()));
+  }
+  // Appends units for which Room was made.
+  void Put(std::u16string_view units) {
+    std::copy(units.begin(), units.end(), Data() + size_);
+    size_ += units.size();
+  }
   void Separate() {
-    if (!text_.empty()) text_ += u' ';
+    if (size_ > 0) Data()[size_++] = u' ';
   }
 
-  std::u16string text_;
+  char16_t inline_[kInline];
+  std::u16string heap_;  // the units once they outgrow inline_; its size is room, not length
+  size_t size_ = 0;
+  bool spilled_ = false;
   bool finite_ = true;
 };

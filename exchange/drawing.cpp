@@ -58,24 +58,15 @@ double RoundToTolerance(double d) {
   return std::trunc(steps + 0.5) * kTolerance;
 }
 
-TScriptLine PlainLine(double x1, double y1, double x2, double y2) {
-  TScriptLine line(u"", 4);
-  line.Reals({x1, y1, x2, y2});
-  return line;
-}
-
-TScriptLine TextLine(std::u16string_view code, double x1, double y1, double x2, double y2, std::u16string_view m) {
-  TScriptLine line(code, 4, m.size());
-  line.Reals({x1, y1, x2, y2}).Quoted(m);
-  return line;
+// The fields of a text line behind its code.
+TScriptLine& TextFields(TScriptLine& line, double x1, double y1, double x2, double y2, std::u16string_view m) {
+  return line.Reals({x1, y1, x2, y2}).Quoted(m);
 }
 
 // The seven fields shared by the four circular solids; the caller adds the last.
-TScriptLine CircularSolid(std::u16string_view code, double x, double y, double r, double h, double ka, double sa,
-                          double da) {
-  TScriptLine line(code, 8);
-  line.Reals({x, y, r, h, ka, sa, da});
-  return line;
+TScriptLine& CircularSolid(TScriptLine& line, double x, double y, double r, double h, double ka, double sa,
+                           double da) {
+  return line.Reals({x, y, r, h, ka, sa, da});
 }
 
 void Send(TExData& data, const TScriptLine& line) {
@@ -105,7 +96,8 @@ void TExData::S_Area() { Send(*this, TScriptLine(u"hn", 4).Reals({AreaX1, AreaY1
 
 void TExData::S_Line(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Send(*this, PlainLine(x1, y1, x2, y2));
+  TScriptLine line(u"", 4);
+  Send(*this, line.Reals({x1, y1, x2, y2}));
 }
 
 void TExData::S_PLineStart() { SendMem(u"pl"); }
@@ -150,7 +142,8 @@ void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h
 
 void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m) {
   if (IsNullVector(x2, y2) || IsBlank(m)) return;
-  Send(*this, TextLine(TextCode(no), x1, y1, x2, y2, m));
+  TScriptLine line(TextCode(no), 4, m.size());
+  Send(*this, TextFields(line, x1, y1, x2, y2, m));
 }
 
 void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
@@ -163,8 +156,9 @@ void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     text = FloatStr(length);
   }
   // All three lines or none: a dimension without its line or text is no dimension.
-  const TScriptLine measured = PlainLine(lx1, ly1, lx2, ly2);
-  const TScriptLine label = TextLine(u"cs", tx1, ty1, tx2, ty2, text);
+  TScriptLine measured(u"", 4), label(u"cs", 4, text.size());
+  measured.Reals({lx1, ly1, lx2, ly2});
+  TextFields(label, tx1, ty1, tx2, ty2, text);
   if (!measured.Finite() || !label.Finite()) return;
   SendMem(u"msg");
   SendMem(measured.Str());
@@ -196,20 +190,24 @@ void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 
 void TExData::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
   if (!IsRoundSolid(r, h) || !Accepts(kSolidCCodes, cod)) return;
-  Send(*this, CircularSolid(u"sc", x, y, r, h, ka, sa, da).Int(cod));
+  TScriptLine line(u"sc", 8);
+  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
 }
 
 void TExData::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
   if (!IsRoundSolid(r, h) || !Accepts(kSolidDCodes, cod)) return;
-  Send(*this, CircularSolid(u"se", x, y, r, h, ka, sa, da).Int(cod));
+  TScriptLine line(u"se", 8);
+  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
 }
 
 void TExData::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
   if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
-  Send(*this, CircularSolid(u"so", x, y, r, h, ka, sa, da).Real(ri));
+  TScriptLine line(u"so", 8);
+  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Real(ri));
 }
 
 void TExData::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
   if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
-  Send(*this, CircularSolid(u"sg", x, y, r, h, ka, sa, da).Real(ri));
+  TScriptLine line(u"sg", 8);
+  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Real(ri));
 }

@@ -10,15 +10,9 @@ constexpr size_t kBlock = 1000;
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Appends text packed. Writes through a pointer into room for the worst case
-// (three bytes a unit), then trims: the store reserves that room beforehand,
-// so the block never moves.
-void Pack(std::string& out, std::u16string_view text) {
+// Writes text packed at o, which has room for three bytes a unit; returns the end.
+char* PackUnits(std::u16string_view text, char* o) {
   const size_t n = text.size();
-  const size_t base = out.size();
-  out.resize(base + 3 * n);
-  char* const first = out.data() + base;
-  char* o = first;
   const auto put = [&o](char32_t byte) { *o++ = static_cast<char>(byte); };
   for (size_t i = 0; i < n; ++i) {
     const char32_t u = text[i];
@@ -40,7 +34,23 @@ void Pack(std::string& out, std::u16string_view text) {
       put(0x80 | (u & 0x3F));
     }
   }
-  out.resize(base + static_cast<size_t>(o - first));
+  return o;
+}
+
+// Appends text packed. A line of usual length is packed on the stack and
+// appended; a longer one is written through a pointer into room for the worst
+// case, then trimmed. The store reserves that room beforehand, so the block
+// never moves.
+void Pack(std::string& out, std::u16string_view text) {
+  char small[1024];
+  if (3 * text.size() <= sizeof small) {
+    out.append(small, static_cast<size_t>(PackUnits(text, small) - small));
+    return;
+  }
+  const size_t base = out.size();
+  out.resize(base + 3 * text.size());
+  char* const first = out.data() + base;
+  out.resize(base + static_cast<size_t>(PackUnits(text, first) - first));
 }
 
 }  // namespace

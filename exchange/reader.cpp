@@ -28,11 +28,22 @@ bool TExData::OpenTempFile(const std::u16string& fn) {
 namespace {
 
 // The words of one line. The buffer holds 400 words; a line with more keeps
-// its first 400 and drops the rest, since no record reads further.
+// its first 400 and drops the rest, since no record reads further. A word is
+// a view into the line while its units lie together there (nearly always);
+// only a word that dropped a control unit or a quote inside it is copied.
+// The ASCII units that go into a word as they are: not control units, not
+// the blank and not the two that open a rest-of-line word.
+constexpr std::array<bool, 128> kOrdinaryAscii = [] {
+  std::array<bool, 128> ordinary{};
+  for (char16_t u = 0x20; u < 0x80; ++u) ordinary[u] = u != u' ' && u != u'"' && u != u'=';
+  return ordinary;
+}();
+
 class TWords {
  public:
   static constexpr int32_t kMax = 400;
 
+  // The line must outlive the use of the words.
   void Split(std::u16string_view line) {
     Clear();
     int32_t cur = 0;
@@ -40,7 +51,7 @@ class TWords {
     for (size_t i = 0; i < n;) {
       const char16_t c = line[i];
       if (c == u' ' || c == u'\t') {
-        if (!words_[cur].empty()) {
+        if (!words_[static_cast<size_t>(cur)].empty()) {
           if (cur + 1 == kMax) break;
           ++cur;
         }
@@ -48,13 +59,13 @@ class TWords {
       } else if (c == u'"' || c == u'=') {
         // The rest of the line is one word, blanks and quotes included; a
         // quote itself is not part of it, an equals sign is.
-        if (c == u'=') words_[cur] += c;
-        AppendRun(words_[cur], line, i + 1, [](char16_t u) { return u >= 0x20; }, [](char16_t u) { return u < 0x20; });
+        if (c == u'=') Append(cur, line, i, i + 1);
+        AppendRun(cur, line, i + 1, [](char16_t u) { return u >= 0x20; }, [](char16_t u) { return u < 0x20; });
         break;
       } else {
         // A run of ordinary units goes in at once; control units are dropped.
-        const auto ordinary = [](char16_t u) { return u >= 0x20 && u != u' ' && u != u'"' && u != u'='; };
-        i = AppendRun(words_[cur], line, i, ordinary, [](char16_t u) { return u < 0x20 && u != u'\t'; });
+        const auto ordinary = [](char16_t u) { return u >= 0x80 || kOrdinaryAscii[u]; };
+        i = AppendRun(cur, line, i, ordinary, [](char16_t u) { return u < 0x20 && u != u'\t'; });
       }
     }
     n_ = cur + 1;
@@ -63,7 +74,7 @@ class TWords {
   // The word count: one more than the word being filled when the line ended.
   int32_t n() const { return n_; }
   // Word k; the words from n() on are empty.
-  const std::u16string& operator[](int32_t k) const {
+  std::u16string_view operator[](int32_t k) const {
     assert(k >= 0 && k < kMax);
     return words_[static_cast<size_t>(k)];
   }
@@ -71,28 +82,50 @@ class TWords {
   int32_t I(int32_t k) const { return StrToIntZ((*this)[k]); }
 
  private:
-  // Empties the words of the previous line, keeping their storage unless a
-  // very long word made it large.
+  // Empties the words of the previous line, keeping the storage of copied
+  // words unless a very long word made it large.
   void Clear() {
     constexpr size_t kKeep = 4096;
     for (int32_t k = 0; k < n_; ++k) {
-      std::u16string& word = words_[static_cast<size_t>(k)];
-      if (word.capacity() > kKeep) std::u16string().swap(word);
-      else word.clear();
+      const auto at = static_cast<size_t>(k);
+      words_[at] = {};
+      if (!copied_[at]) continue;
+      copied_[at] = false;
+      if (copies_[at].capacity() > kKeep) std::u16string().swap(copies_[at]);
+      else copies_[at].clear();
     }
     n_ = 0;
   }
 
-  // Appends to word the units of line from i on, in runs, while keep(unit)
+  // Adds units [begin, end) of line to word k: by widening its view when they
+  // follow it in the line, else through its copy.
+  void Append(int32_t k, std::u16string_view line, size_t begin, size_t end) {
+    if (begin == end) return;
+    const auto at = static_cast<size_t>(k);
+    std::u16string_view& word = words_[at];
+    const char16_t* const first = line.data() + begin;
+    if (word.empty()) {
+      word = std::u16string_view(first, end - begin);
+    } else if (!copied_[at] && word.data() + word.size() == first) {
+      word = std::u16string_view(word.data(), word.size() + (end - begin));
+    } else {
+      std::u16string& copy = copies_[at];
+      if (!copied_[at]) copy.assign(word), copied_[at] = true;
+      copy.append(first, end - begin);
+      word = copy;
+    }
+  }
+
+  // Appends to word k the units of line from i on, in runs, while keep(unit)
   // holds, passing over the units for which drop(unit) holds. Stops at the
   // first other unit and returns its index.
   template <typename TKeep, typename TDrop>
-  static size_t AppendRun(std::u16string& word, std::u16string_view line, size_t i, TKeep keep, TDrop drop) {
+  size_t AppendRun(int32_t k, std::u16string_view line, size_t i, TKeep keep, TDrop drop) {
     const size_t n = line.size();
     while (i < n) {
       size_t end = i;
       while (end < n && keep(line[end])) ++end;
-      word.append(line.data() + i, end - i);
+      Append(k, line, i, end);
       i = end;
       if (i == n || !drop(line[i])) break;
       ++i;
@@ -100,7 +133,9 @@ class TWords {
     return i;
   }
 
-  std::array<std::u16string, kMax> words_;
+  std::array<std::u16string_view, kMax> words_{};
+  std::array<std::u16string, kMax> copies_;
+  std::array<bool, kMax> copied_{};
   int32_t n_ = 0;
 };
 
@@ -167,8 +202,12 @@ bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= 1e-12 && std::fabs(a.y 
 // A single hexadecimal digit at index 2 of word 0 (layer group, layer); 0 when
 // missing or not a digit.
 int32_t HexDigitValue(std::u16string_view w0) {
-  const int32_t v = StrToIntZ(u"$" + TextMid(w0, 2, 1));
-  return v < 0 || v > 15 ? 0 : v;
+  if (w0.size() < 3) return 0;
+  const char16_t c = w0[2];
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return 0;
 }
 
 // The number text of an indicated-point record: word 0 behind its code, cut
@@ -230,7 +269,10 @@ class TExReader {
   }
   static std::u16string Name(const TWords& w) {
     std::u16string name = TextFrom(w[0], 3);
-    for (int32_t k = 1; k < w.n(); ++k) name += u' ' + w[k];
+    for (int32_t k = 1; k < w.n(); ++k) {
+      name += u' ';
+      name += w[k];
+    }
     return name;
   }
   static void GroupName(TExData& d, const TWords& w) { d.LGrpName[static_cast<size_t>(d.w_LGrp)] = Name(w); }
@@ -635,7 +677,7 @@ void TExData::ReadTempLine(const std::u16string& line) {
   static const std::array<TRowList, 129> kRowsByFirstUnit = RowsByFirstUnit();
   words.Split(line);
   if (words.n() == 1 && words[0].empty()) return;
-  const std::u16string& w0 = words[0];
+  const std::u16string_view w0 = words[0];
   const size_t bucket = !w0.empty() && w0[0] < 128 ? w0[0] : 128;
   for (const TRow* row : kRowsByFirstUnit[bucket]) {
     if (CodeMatches(row->code, w0) && CountMatches(row->count, words.n())) {

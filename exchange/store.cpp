@@ -147,7 +147,7 @@ void TExData::SaveTempFile(const std::u16string& fn) {
 
 void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }
 
-void TExData::SendMem(const std::u16string& s) {
+void TExData::SendMem(std::u16string_view s) {
   ++t_MemN;
   t_Mem.SetLine(static_cast<size_t>(t_MemN) - 1, s);
 }

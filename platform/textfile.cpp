@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "util/TextCodec.h"
 
@@ -21,7 +22,11 @@ void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
   const TUnit* p = units.data();
   const TUnit* const end = p + units.size();
   while (p < end) {
-    const TUnit* stop = std::find_if(p, end, [](TUnit c) { return c == TUnit('\r') || c == TUnit('\n'); });
+    // One comparison for the common unit: both ends lie at or below CR.
+    const TUnit* stop = std::find_if(p, end, [](TUnit c) {
+      const auto u = static_cast<std::make_unsigned_t<TUnit>>(c);
+      return u <= '\r' && (u == '\r' || u == '\n');
+    });
     line(p, stop);
     if (stop < end && *stop == TUnit('\r') && stop + 1 < end && stop[1] == TUnit('\n')) ++stop;
     p = stop + 1;

@@ -106,6 +106,46 @@ TEST(FastNumbers, StrToFloatZReadsWhatStrtodReads) {
   EXPECT_EQ(StrToFloatZ(U("-" + longText)), -std::strtod(longText.c_str(), nullptr));
 }
 
+uint64_t Bits(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// Decimal texts of every shape around the short-decimal fast path's bounds:
+// up to 20 digits (with leading zeros), exponents near +-22 and far beyond,
+// signs, leading blanks, and texts it must leave to the general path.
+TEST(FastNumbers, StrToFloatZFastPathAsTheGeneralPath) {
+  std::mt19937_64 random(23);
+  const auto digitsText = [&random](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  std::vector<std::string> texts = {"0", "-0", "+0.0", "1.", ".5", "-.5", "+.5e3", ".", "-", "+", "e5", "1e", "1e+",
+                                    "1e-", " 1", "  -2.5", "1 ", "1..2", "1.2.3", "--1", "0x10", "1e0022", "1e23",
+                                    "9007199254740992", "9007199254740993", "900719925474099.3", "1e-22", "1e22",
+                                    "123456789012345678e-22", "1E5", "4.9e-324", "1e400", "1e-400", "00000000000000000001"};
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(random() % 8 == 0 ? random() % 3 : 0, ' ');
+    if (random() % 2) text += random() % 2 ? "-" : "+";
+    const int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 12);
+    if (random() % 4 == 0) text += std::string(random() % 4, '0');
+    text += digitsText(whole);
+    if (random() % 3) text += "." + digitsText(fraction);
+    if (random() % 3 == 0) {
+      text += random() % 2 ? "e" : "E";
+      if (random() % 2) text += random() % 2 ? "-" : "+";
+      text += std::to_string(random() % 8 == 0 ? random() % 400 : random() % 30);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::u16string units = U(text);
+    ASSERT_EQ(Bits(StrToFloatZ(units)), Bits(StrToFloatZGeneral(units))) << '"' << text << '"';
+  }
+}
+
 // Random text-file contents: mixed line ends, Japanese, ill-formed UTF-8,
 // a NUL now and then.
 std::string RandomFileBytes(std::mt19937& random, bool utf8) {
@@ -136,6 +176,28 @@ TEST(FastTextFiles, LinesAsTheWholeTextSplitsThem) {
     ASSERT_TRUE(file.has_value());
     ASSERT_EQ(file->lines, expected) << ::testing::PrintToString(bytes);
     EXPECT_EQ(file->encoding, utf8 ? TTextEncoding::Utf8 : TTextEncoding::Ansi);
+  }
+}
+
+// An ASCII byte always decodes to itself and ends any ill-formed sequence
+// before it, so decoding the bytes in pieces that each open with one ASCII
+// byte gives the text of decoding them at once; no such piece has eight ASCII
+// bytes in a row, which the decoder takes at once.
+TEST(FastTextFiles, Utf8AsciiRunsAsByteByByte) {
+  std::mt19937 random(19);
+  static const char* const kPieces[] = {"12.5 ", "ch 1 2 3 4 \"", "abcdefghijklmnop", "\xE6\x96\x87", "\xF0\x9F\x98\x80",
+                                        "\xE6\x96", "\xC0\x80", "\xFF", "\xED\xA0\x80", "\x7F", "\x80"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    for (int k = static_cast<int>(random() % 40); k > 0; --k) bytes += kPieces[random() % std::size(kPieces)];
+    std::u16string expected;
+    for (size_t start = 0; start < bytes.size();) {
+      size_t end = start + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+      expected += Utf8ToUtf16(std::string_view(bytes).substr(start, end - start));
+      start = end;
+    }
+    ASSERT_EQ(N(Utf8ToUtf16(bytes)), N(expected)) << ::testing::PrintToString(bytes);
   }
 }
 
@@ -175,7 +237,7 @@ TEST(PackedCommandBuffer, LinesAndScriptAsWithOneStringPerLine) {
       store.MojiCode = utf8;
       std::vector<std::u16string> lines(count);
       for (std::u16string& line : lines) {
-        for (int k = static_cast<int>(random() % (random() % 10 == 0 ? 300 : 20)); k > 0; --k)
+        for (int k = static_cast<int>(random() % (random() % 10 == 0 ? 600 : 20)); k > 0; --k)
           line += units[random() % units.size()];
         store.SendMem(line);
       }

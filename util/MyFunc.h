@@ -26,6 +26,9 @@ std::u16string IntStr(int32_t v);
 // regional settings. Anything else gives 0, and so does a value beyond the
 // double range.
 double StrToFloatZ(std::u16string_view s);
+// The same through std::from_chars alone, without the fast path for short
+// decimals; kept for the checks that compare the two.
+double StrToFloatZGeneral(std::u16string_view s);
 
 // Shortest text of v rounded to 15 significant digits: fixed notation for
 // magnitudes from 1E-4 up to (not including) 1E15, scientific ("1.5E-7")
@@ -35,6 +38,10 @@ std::u16string FloatStr(double v);
 // The same text appended to `out`, for line builders: no text of its own to
 // allocate for each number.
 void FloatStr(double v, std::u16string& out);
+// The same text written at out, which has room for kFloatStrMax units; returns
+// its end. For builders that keep their own buffer.
+inline constexpr int kFloatStrMax = 32;
+char16_t* FloatChars(double v, char16_t* out);
 
 // Sets the decimal separator that FloatStr writes. Start-up calls it once with
 // the user's regional setting; tests use it to try other separators.

@@ -1,5 +1,8 @@
 #include "TextCodec.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -39,6 +42,15 @@ void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
   const auto put = [&dst](char16_t unit) { *dst++ = unit; };
   size_t i = 0;
   while (i < n) {
+    // Runs of ASCII, the bulk of an exchange file, eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, bytes.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) != 0) break;
+      for (size_t k = 0; k < 8; ++k) put(static_cast<char16_t>(static_cast<unsigned char>(bytes[i + k])));
+      i += 8;
+    }
+    if (i == n) break;
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     if (b0 < 0x80) {
       put(static_cast<char16_t>(b0));

@@ -75,7 +75,63 @@ std::u16string IntStr(int32_t v) {
   return std::u16string(buffer, end);
 }
 
+namespace {
+
+// The exact powers of ten of a double: 10^22 is the last below 2^53 * 2^22.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
+
+// The common case of a drawing: at most 19 digits with an optional point and
+// a short exponent, whose digits as an integer m are at most 2^53, and whose
+// decimal exponent e lies within +-22. Then m and 10^|e| are both exact
+// doubles, and one multiplication or division rounds their exact product or
+// quotient once, correctly: the double nearest to the text, as from_chars
+// gives it. Returns false, with value untouched, when the general path must
+// decide (also for every text it would refuse).
+bool FastDecimal(std::u16string_view s, double& value) {
+  const char16_t* p = s.data();
+  const char16_t* const end = p + s.size();
+  while (p != end && *p == u' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
+  uint64_t mantissa = 0;
+  int digits = 0;
+  for (; p != end && IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - u'0');
+  int exponent = 0;
+  if (p != end && *p == u'.') {
+    const char16_t* const fraction = ++p;
+    for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - u'0');
+    digits += static_cast<int>(p - fraction);
+    exponent = -static_cast<int>(p - fraction);
+  }
+  if (digits == 0 || digits > 19) return false;
+  if (p != end && (*p == u'e' || *p == u'E')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p != end && (*p == u'+' || *p == u'-')) negativeExponent = *p++ == u'-';
+    const char16_t* const first = p;
+    int written = 0;
+    for (; p != end && IsDigit(*p) && p - first < 4; ++p) written = written * 10 + (*p - u'0');
+    if (p == first || p != end) return false;
+    exponent += negativeExponent ? -written : written;
+  }
+  if (p != end || mantissa > kExactMantissa || exponent < -22 || exponent > 22) return false;
+  const double m = static_cast<double>(mantissa);
+  const double magnitude = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 double StrToFloatZ(std::u16string_view s) {
+  double fast;
+  if (FastDecimal(s, fast)) return fast;
+  return StrToFloatZGeneral(s);
+}
+
+double StrToFloatZGeneral(std::u16string_view s) {
   size_t i = SkipSpaces(s);
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
@@ -169,33 +225,44 @@ constexpr double kFastScale = 1e6;  // 10^kFastDecimals
 // at most six decimals reads back as v, n / 10^6 does too, and n with its
 // trailing zeros dropped is the shortest such text: the result of the general
 // path, which takes the shortest text whenever it has at most 15 digits.
-// Returns false when the general path must decide.
-bool FastFixedText(double v, std::u16string& text) {
+// Writes the text at out and returns its end, or nullptr when the general
+// path must decide.
+char16_t* FastFixedChars(double v, char16_t* out) {
   const double magnitude = std::fabs(v);
-  if (!(magnitude >= kFastLow && magnitude < kFastLimit)) return false;
+  if (!(magnitude >= kFastLow && magnitude < kFastLimit)) return nullptr;
   const double scaled = std::nearbyint(magnitude * kFastScale);
-  if (scaled / kFastScale != magnitude) return false;
-  char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(scaled)).ptr;
+  if (scaled / kFastScale != magnitude) return nullptr;
+  auto n = static_cast<uint64_t>(scaled);  // at least 100, since |v| >= 1e-4
   int decimals = kFastDecimals;
-  while (decimals > 0 && end[-1] == '0') --end, --decimals;
-  const int count = static_cast<int>(end - digits);
-  char16_t out[32];
+  // Whole numbers, the commonest, lose their six zeros at once.
+  if (n % 1000000 == 0) n /= 1000000, decimals = 0;
+  while (decimals > 0 && n % 10 == 0) n /= 10, --decimals;
+  // The digits, backwards from the end of a scratch buffer, two at a time.
+  char16_t digits[24];
+  char16_t* const last = digits + std::size(digits);
+  char16_t* first = last;
+  for (; n >= 100; n /= 100) {
+    const auto pair = static_cast<unsigned>(n % 100);
+    *--first = static_cast<char16_t>(u'0' + pair % 10);
+    *--first = static_cast<char16_t>(u'0' + pair / 10);
+  }
+  if (n >= 10) *--first = static_cast<char16_t>(u'0' + n % 10), n /= 10;
+  *--first = static_cast<char16_t>(u'0' + n);
+  const int count = static_cast<int>(last - first);
   char16_t* o = out;
   if (v < 0) *o++ = u'-';
   if (count <= decimals) {
     *o++ = u'0';
     *o++ = gDecimalSeparator;
     for (int k = count; k < decimals; ++k) *o++ = u'0';
-    for (const char* p = digits; p != end; ++p) *o++ = static_cast<char16_t>(*p);
+    o = std::copy(first, last, o);
   } else {
-    const char* point = end - decimals;
-    for (const char* p = digits; p != point; ++p) *o++ = static_cast<char16_t>(*p);
+    char16_t* const point = last - decimals;
+    o = std::copy(first, point, o);
     if (decimals > 0) *o++ = gDecimalSeparator;
-    for (const char* p = point; p != end; ++p) *o++ = static_cast<char16_t>(*p);
+    o = std::copy(point, last, o);
   }
-  text.append(out, o);
-  return true;
+  return o;
 }
 
 // Any finite non-zero v: the 15-digit rounding through std::to_chars.
@@ -238,13 +305,21 @@ std::u16string FloatStr(double v) {
 }
 
 void FloatStr(double v, std::u16string& text) {
+  char16_t buffer[kFloatStrMax];
+  text.append(buffer, FloatChars(v, buffer));
+}
+
+char16_t* FloatChars(double v, char16_t* out) {
+  if (char16_t* const end = FastFixedChars(v, out)) return end;
+  std::u16string text;
   if (std::isnan(v)) {
-    text += std::signbit(v) ? u"-NAN" : u"NAN";
+    text = std::signbit(v) ? u"-NAN" : u"NAN";
   } else if (std::isinf(v)) {
-    text += v < 0 ? u"-INF" : u"INF";
+    text = v < 0 ? u"-INF" : u"INF";
   } else if (v == 0) {
-    text += u'0';
-  } else if (!FastFixedText(v, text)) {
+    text = u"0";
+  } else {
     GeneralText(v, text);
   }
+  return std::copy(text.begin(), text.end(), out);
 }
