@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockArray.h"
 #include "MemBuffer.h"
 
 // An indicated point; `sta` is the form of the record that set it (0 to 4).
@@ -330,38 +331,38 @@ class TExData {
   std::vector<int32_t> LayStat;           // 256 layers, group * 16 + layer
   std::vector<std::u16string> LayName;    // 256 layers, group * 16 + layer
   int32_t EntN;
-  std::vector<TExEntNo> EntNo;
+  TExBlockArray<TExEntNo> EntNo;
   int32_t EntLineN;
-  std::vector<TExEntLine> EntLine;
+  TExBlockArray<TExEntLine> EntLine;
   TExEntLine EntSunLine;  // line part of the dimension being read
   int32_t EntCircN;
-  std::vector<TExEntCircle> EntCirc;
+  TExBlockArray<TExEntCircle> EntCirc;
   int32_t EntArcN;
-  std::vector<TExEntArc> EntArc;
+  TExBlockArray<TExEntArc> EntArc;
   int32_t EntTextN;
-  std::vector<TExEntText> EntText;
+  TExBlockArray<TExEntText> EntText;
   int32_t EntPntN;
-  std::vector<TExEntPnt> EntPnt;
+  TExBlockArray<TExEntPnt> EntPnt;
   int32_t EntMarkN;
-  std::vector<TExEntMark> EntMark;
+  TExBlockArray<TExEntMark> EntMark;
   int32_t EntDimN;
-  std::vector<TExEntDim> EntDim;
+  TExBlockArray<TExEntDim> EntDim;
   int32_t EntBlkN;
-  std::vector<TExEntBlk> EntBlk;
+  TExBlockArray<TExEntBlk> EntBlk;
   int32_t EntSld2N;
-  std::vector<TExEntSld2> EntSld2;
+  TExBlockArray<TExEntSld2> EntSld2;
   int32_t EntSld3N;
-  std::vector<TExEntSld3> EntSld3;
+  TExBlockArray<TExEntSld3> EntSld3;
   int32_t EntSld4N;
-  std::vector<TExEntSld4> EntSld4;
+  TExBlockArray<TExEntSld4> EntSld4;
   int32_t EntSldCN;
-  std::vector<TExEntSldC> EntSldC;
+  TExBlockArray<TExEntSldC> EntSldC;
   int32_t EntSldEN;
-  std::vector<TExEntSldC> EntSldE;
+  TExBlockArray<TExEntSldC> EntSldE;
   int32_t EntSldON;
-  std::vector<TExEntSldD> EntSldO;
+  TExBlockArray<TExEntSldD> EntSldO;
   int32_t EntSldGN;
-  std::vector<TExEntSldD> EntSldG;
+  TExBlockArray<TExEntSldD> EntSldG;
   int32_t t_MemN;
   TExMemBuffer t_Mem;
   int32_t t_PLineN;
@@ -377,7 +378,7 @@ class TExData {
   // Starts a new entity of `kind` at the end of its array: its order-list
   // entry, the block growth, a clean record with the running attributes.
   template <typename T>
-  T& NewEntity(int32_t kind, std::vector<T>& array, int32_t& count);
+  T& NewEntity(int32_t kind, TExBlockArray<T>& array, int32_t& count);
 
   // Reading one line of the exchange file.
   void ReadTempLine(const std::u16string& line);
@@ -413,15 +414,15 @@ class TExData {
 // Appends one entry to an array that grows in blocks of 1000: the count rises
 // by one, and when it becomes 1, 1001, 2001, ... the array's length becomes
 // count + 999. Returns the new entry (index count - 1).
-template <typename T>
-T& GrowByOne(std::vector<T>& array, int32_t& count) {
+template <typename TArray>
+auto& GrowByOne(TArray& array, int32_t& count) {
   ++count;
   if (count % 1000 == 1) array.resize(static_cast<size_t>(count) + 999);
   return array[static_cast<size_t>(count) - 1];
 }
 
 template <typename T>
-T& TExData::NewEntity(int32_t kind, std::vector<T>& array, int32_t& count) {
+T& TExData::NewEntity(int32_t kind, TExBlockArray<T>& array, int32_t& count) {
   AddEntNo(kind, count);
   T& e = GrowByOne(array, count);
   e = T{};

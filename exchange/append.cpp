@@ -91,7 +91,7 @@ constexpr TCornerRule kCornerRules[] = {
 // reallocates). A rejected call leaves the last existing record alone. Returns
 // the new record, or nullptr.
 template <typename TRecord, typename TPlain>
-TRecord* AppendWithAttr(TExEntAttr at, const int32_t& count, std::vector<TRecord>& array, TPlain plain) {
+TRecord* AppendWithAttr(TExEntAttr at, const int32_t& count, TExBlockArray<TRecord>& array, TPlain plain) {
   const int32_t before = count;
   plain();
   if (count == before) return nullptr;

@@ -567,7 +567,7 @@ class TExReader {
   }
   // The common part of the circular solids: colour and the first seven numbers.
   template <typename T>
-  static T& RoundSolid(TExData& d, const TWords& w, int32_t kind, std::vector<T>& array, int32_t& count) {
+  static T& RoundSolid(TExData& d, const TWords& w, int32_t kind, TExBlockArray<T>& array, int32_t& count) {
     T& e = d.NewEntity(kind, array, count);
     e.Color = d.w_SlCol;
     e.cx = w.R(1);

@@ -5,9 +5,11 @@
 
 namespace {
 
-template <typename T>
-void Release(std::vector<T>& array) {
-  std::vector<T>().swap(array);
+template <typename TArray>
+void Release(TArray& array) {
+  TArray empty;
+  using std::swap;
+  swap(array, empty);
 }
 
 void Release(TExMemBuffer& buffer) { buffer.Release(); }

@@ -13,7 +13,7 @@
 namespace {
 
 template <typename T>
-void CheckArray(const std::vector<T>& array, int32_t count) {
+void CheckArray(const TExBlockArray<T>& array, int32_t count) {
   Q512_FUZZ_CHECK(count >= 0);
   Q512_FUZZ_CHECK(array.size() >= static_cast<size_t>(count));
 }

@@ -23,7 +23,7 @@ std::string Show(const TExEntAttr& a) {
 
 // The last record in use of an array with the count n.
 template <typename T>
-const T& Last(const std::vector<T>& array, int32_t n) {
+const T& Last(const TExBlockArray<T>& array, int32_t n) {
   return array[static_cast<size_t>(n) - 1];
 }
 

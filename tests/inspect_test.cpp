@@ -1,5 +1,6 @@
 // The inspector: the JSON form of a store (in-process) and the built program
 // (its calls, its argument errors, its output for real files).
+#include <algorithm>
 #include <sys/wait.h>
 
 #include <charconv>
@@ -150,14 +151,14 @@ TEST(StoreJson, EntityRecordsShowEveryFieldInOrder) {
 
 TEST(StoreJson, CountsBeyondTheArrayAreHeldToIt) {
   TExData data;
-  GrowByOne(data.EntPnt, data.EntPntN) = {{}, 1, 2};
-  data.EntPnt.resize(1);
-  data.EntPntN = 5;
+  data.EntPntN = 5;  // no array behind the count
+  GrowByOne(data.EntLine, data.EntLineN).x1 = 1;
+  data.EntLineN = 1001;  // one block of 1000 behind the count
   data.EntN = -3;
   const auto members = MemberMap(data);
-  EXPECT_EQ(members.at("EntPnt"),
-            "[{\"att\":{\"IPNo\":0,\"LGrp\":0,\"Lay\":0,\"Col\":0,\"Ltp\":0,\"Wid\":0,\"Attr\":0},\"px\":1,\"py\":2}]");
+  EXPECT_EQ(members.at("EntPnt"), "[]");
   EXPECT_EQ(members.at("EntPntN"), "5");
+  EXPECT_EQ(std::count(members.at("EntLine").begin(), members.at("EntLine").end(), '{'), 2000);
   EXPECT_EQ(members.at("EntNo"), "[]");
 }
 

@@ -76,7 +76,7 @@ class TStore {
 
  private:
   template <typename T>
-  void Put(int32_t kind, std::vector<T>& array, int32_t& count, const T& e) {
+  void Put(int32_t kind, TExBlockArray<T>& array, int32_t& count, const T& e) {
     TExDataProbe(data).AddEntNo(kind, count);
     GrowByOne(array, count) = e;
   }
