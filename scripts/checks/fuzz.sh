@@ -8,7 +8,7 @@
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
 
-need_packages clang cmake make
+need_packages clang libclang-rt-14-dev cmake make
 
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 cmake --preset fuzz >/dev/null
