@@ -1,9 +1,10 @@
 // The command buffer of the store: the lines of the outgoing script.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,36 @@ class TExMemBuffer {
     uint32_t block;
     uint32_t offset;
   };
-  std::vector<std::string> blocks_;
-  std::deque<TStart> starts_;  // a deque grows without moving its entries either
+  // Where each line starts, in arrays of a fixed size that are never moved
+  // either: a plain shift and mask find entry i.
+  class TStarts {
+   public:
+    size_t size() const { return size_; }
+    const TStart& operator[](size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+    void push_back(TStart start) {
+      if ((size_ & kMask) == 0) chunks_.push_back(std::make_unique<TStart[]>(kMask + 1));
+      chunks_.back()[size_ & kMask] = start;
+      ++size_;
+    }
+    // Drops the entries from n on.
+    void resize(size_t n) {
+      size_ = std::min(size_, n);
+      chunks_.resize((size_ + kMask) >> kShift);
+    }
+
+   private:
+    static constexpr size_t kShift = 12;
+    static constexpr size_t kMask = (size_t{1} << kShift) - 1;
+    std::vector<std::unique_ptr<TStart[]>> chunks_;
+    size_t size_ = 0;
+  };
+  // A block of bytes: written straight through, never zero-filled first.
+  struct TBlock {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0, capacity = 0;
+  };
+  std::vector<TBlock> blocks_;
+  TStarts starts_;
   size_t length_ = 0;
 };
 

@@ -38,9 +38,9 @@ class TScriptLine {
     return *this;
   }
   TScriptLine& Int(int32_t v) {
-    Room(1 + kIntWidth);
+    Room(1 + kIntStrMax);
     Separate();
-    Put(IntStr(v));
+    size_ = static_cast<size_t>(IntChars(v, Data() + size_) - Data());
     return *this;
   }
   // The text exactly as given: the reader takes everything after the quote as
@@ -60,7 +60,6 @@ class TScriptLine {
  private:
   // A space and the longest usual number ("-1234.56789012345").
   static constexpr size_t kFieldWidth = 18;
-  static constexpr size_t kIntWidth = 11;  // "-2147483648"
   // Units held in the object before the line moves to the heap.
   static constexpr size_t kInline = 200;
 

@@ -2,6 +2,7 @@
 // changed or the cache forces it, and the colour and line-type mappings.
 #include "ExData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -57,24 +58,26 @@ int32_t TExData::ColToRGB(int32_t col) {
 namespace {
 
 // Upper-case hexadecimal of the value's 32-bit pattern, as the "lg" and "ly"
-// lines carry it: no leading zeros, at least one digit.
-std::u16string HexStr(int32_t v) {
+// lines carry it: no leading zeros, at least one digit. Written at out, which
+// has room for eight units; returns the end.
+char16_t* HexChars(int32_t v, char16_t* out) {
   char digits[8];
   const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(v), 16);
-  std::u16string text;
-  for (const char* c = digits; c != result.ptr; ++c)
-    text += static_cast<char16_t>(*c >= 'a' ? *c - 'a' + 'A' : *c);
-  return text;
+  for (const char* c = digits; c != result.ptr; ++c) *out++ = static_cast<char16_t>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+  return out;
 }
 
 // The cache rule of one integer attribute: the line `code` + text of `value`
 // goes out when the flag forces it or the value differs from the one last
 // written; the cache then records it. Returns whether the line was written, for
-// the couplings between attributes.
+// the couplings between attributes. The line is built on the stack: the codes
+// have two units and a value at most eleven.
 bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std::u16string_view code,
-                   std::u16string (*format)(int32_t) = IntStr) {
+                   char16_t* (*format)(int32_t, char16_t*) = IntChars) {
   if (!flag && value == cache) return false;
-  data.SendMem(std::u16string(code) + format(value));
+  char16_t line[16];
+  char16_t* const digits = std::copy(code.begin(), code.end(), line);
+  data.SendMem(std::u16string_view(line, static_cast<size_t>(format(value, digits) - line)));
   cache = value;
   flag = false;
   return true;
@@ -121,10 +124,10 @@ void TExData::S_Init() {
 void TExData::S_LGrp(int32_t lgrp) {
   // A layer number counts within its group, so after a new group line the
   // layer is stated again.
-  if (SendCachedInt(*this, w_FlgLGrp, w_LGrp, lgrp, u"lg", HexStr)) w_FlgLay = true;
+  if (SendCachedInt(*this, w_FlgLGrp, w_LGrp, lgrp, u"lg", HexChars)) w_FlgLay = true;
 }
 
-void TExData::S_Lay(int32_t lay) { SendCachedInt(*this, w_FlgLay, w_Lay, lay, u"ly", HexStr); }
+void TExData::S_Lay(int32_t lay) { SendCachedInt(*this, w_FlgLay, w_Lay, lay, u"ly", HexChars); }
 
 void TExData::S_Col(int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);

@@ -1,6 +1,7 @@
 // Drawing commands: one line per entity (three for a dimension), built with
 // TScriptLine. Degenerate geometry is dropped without a trace, and so is any
 // line with a number that is not finite.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -22,7 +23,11 @@ bool Coincide(double xa, double ya, double xb, double yb) {
 // A radius, ratio or vector component is zero when at most the tolerance.
 bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
 bool IsNullVector(double x, double y) { return IsZero(x) && IsZero(y); }
-bool IsBlank(std::u16string_view m) { return StripBlanks(m).empty(); }
+// Nothing left by StripBlanks: every unit is one it drops (an ideographic
+// space, a space or a unit below U+0020); tested without building the text.
+bool IsBlank(std::u16string_view m) {
+  return std::all_of(m.begin(), m.end(), [](char16_t c) { return c == u'\u3000' || c == u' ' || c < 0x20; });
+}
 
 // A circular solid needs a positive radius and a non-zero flatness.
 bool IsRoundSolid(double r, double h) { return r > kTolerance && !IsZero(h); }

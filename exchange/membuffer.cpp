@@ -2,6 +2,8 @@
 #include "MemBuffer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +17,18 @@ char* PackUnits(std::u16string_view text, char* o) {
   const size_t n = text.size();
   const auto put = [&o](char32_t byte) { *o++ = static_cast<char>(byte); };
   for (size_t i = 0; i < n; ++i) {
+    // Runs of ASCII, nearly all of a command line, four units at a time.
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 4 <= n; i += 4, o += 4) {
+        uint64_t four;
+        std::memcpy(&four, text.data() + i, sizeof four);
+        if ((four & 0xFF80FF80FF80FF80u) != 0) break;
+        four = (four | (four >> 8)) & 0x0000FFFF0000FFFFu;
+        const auto bytes = static_cast<uint32_t>(four | (four >> 16));
+        std::memcpy(o, &bytes, sizeof bytes);
+      }
+      if (i == n) break;
+    }
     const char32_t u = text[i];
     if (u < 0x80) {
       put(u);
@@ -37,22 +51,6 @@ char* PackUnits(std::u16string_view text, char* o) {
   return o;
 }
 
-// Appends text packed. A line of usual length is packed on the stack and
-// appended; a longer one is written through a pointer into room for the worst
-// case, then trimmed. The store reserves that room beforehand, so the block
-// never moves.
-void Pack(std::string& out, std::u16string_view text) {
-  char small[1024];
-  if (3 * text.size() <= sizeof small) {
-    out.append(small, static_cast<size_t>(PackUnits(text, small) - small));
-    return;
-  }
-  const size_t base = out.size();
-  out.resize(base + 3 * text.size());
-  char* const first = out.data() + base;
-  out.resize(base + static_cast<size_t>(PackUnits(text, first) - first));
-}
-
 }  // namespace
 
 std::u16string TExMemBuffer::operator[](size_t i) const {
@@ -63,17 +61,17 @@ std::u16string TExMemBuffer::operator[](size_t i) const {
 
 std::string_view TExMemBuffer::Packed(size_t i) const {
   const TStart start = starts_[i];
-  const std::string& block = blocks_[start.block];
+  const TBlock& block = blocks_[start.block];
   const bool nextInBlock = i + 1 < starts_.size() && starts_[i + 1].block == start.block;
-  const size_t end = nextInBlock ? starts_[i + 1].offset : block.size();
-  return std::string_view(block).substr(start.offset, end - start.offset);
+  const size_t end = nextInBlock ? starts_[i + 1].offset : block.size;
+  return std::string_view(block.bytes.get() + start.offset, end - start.offset);
 }
 
 void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
   if (index < starts_.size()) {
     // Rewriting an earlier line: everything from it on goes.
     const TStart start = starts_[index];
-    blocks_[start.block].resize(start.offset);
+    blocks_[start.block].size = start.offset;
     blocks_.resize(start.block + 1);
     starts_.resize(index);
   }
@@ -81,19 +79,22 @@ void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
   while (starts_.size() <= index) {
     // A UTF-16 unit packs into at most three bytes.
     const size_t room = starts_.size() == index ? 3 * line.size() : 0;
-    if (blocks_.empty() || blocks_.back().size() + room > blocks_.back().capacity()) {
-      blocks_.emplace_back().reserve(std::max(kBlockBytes, room));
+    if (blocks_.empty() || blocks_.back().size + room > blocks_.back().capacity) {
+      const size_t capacity = std::max(kBlockBytes, room);
+      blocks_.push_back(TBlock{std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
     }
-    starts_.push_back(TStart{static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(blocks_.back().size())});
+    starts_.push_back(TStart{static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(blocks_.back().size)});
   }
-  Pack(blocks_.back(), line);
+  // The room for the worst case is there: packed in place.
+  TBlock& block = blocks_.back();
+  block.size = static_cast<size_t>(PackUnits(line, block.bytes.get() + block.size) - block.bytes.get());
   if (index % kBlock == 0) length_ = index + kBlock;
   length_ = std::max(length_, index + 1);
 }
 
 void TExMemBuffer::Release() {
-  std::vector<std::string>().swap(blocks_);
-  std::deque<TStart>().swap(starts_);
+  std::vector<TBlock>().swap(blocks_);
+  starts_ = TStarts();
   length_ = 0;
 }
 

@@ -3,6 +3,7 @@
 // attribute records the running attribute state, entity records the arrays.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <initializer_list>
@@ -46,6 +47,59 @@ class TWords {
   // The line must outlive the use of the words.
   void Split(std::u16string_view line) {
     Clear();
+    equals_ = false;
+    if (!SplitPlain(line)) SplitAny(line);
+  }
+
+  // The word count: one more than the word being filled when the line ended.
+  int32_t n() const { return n_; }
+  // Whether the line held an equals sign: no word has one otherwise.
+  bool Equals() const { return equals_; }
+  // Word k; the words from n() on are empty.
+  std::u16string_view operator[](int32_t k) const {
+    assert(k >= 0 && k < kMax);
+    return words_[static_cast<size_t>(k)];
+  }
+  double R(int32_t k) const { return StrToFloatZ((*this)[k]); }
+  int32_t I(int32_t k) const { return StrToIntZ((*this)[k]); }
+
+ private:
+  static bool Ordinary(char16_t u) { return u >= 0x80 || kOrdinaryAscii[u]; }
+
+  // The common line, of ordinary units and blanks only: each word is a view of
+  // one run, with the words and the count SplitAny gives. False at the first
+  // other unit, leaving words for Clear to empty.
+  bool SplitPlain(std::u16string_view line) {
+    int32_t cur = 0;
+    const char16_t* p = line.data();
+    const char16_t* const end = p + line.size();
+    while (p != end) {
+      const char16_t c = *p;
+      if (c == u' ' || c == u'\t') {
+        if (!words_[static_cast<size_t>(cur)].empty()) {
+          if (cur + 1 == kMax) break;
+          ++cur;
+        }
+        ++p;
+      } else if (Ordinary(c)) {
+        // Word cur is empty here: a run ends only at a blank, which moves on
+        // from a filled word, or at the end of the line.
+        const char16_t* const first = p;
+        while (++p != end && Ordinary(*p)) {
+        }
+        words_[static_cast<size_t>(cur)] = std::u16string_view(first, static_cast<size_t>(p - first));
+      } else {
+        n_ = cur + 1;
+        return false;
+      }
+    }
+    n_ = cur + 1;
+    return true;
+  }
+
+  // Any line: quotes, equals signs and control units included.
+  void SplitAny(std::u16string_view line) {
+    Clear();
     int32_t cur = 0;
     const size_t n = line.size();
     for (size_t i = 0; i < n;) {
@@ -59,40 +113,31 @@ class TWords {
       } else if (c == u'"' || c == u'=') {
         // The rest of the line is one word, blanks and quotes included; a
         // quote itself is not part of it, an equals sign is.
-        if (c == u'=') Append(cur, line, i, i + 1);
+        if (c == u'=') Append(cur, line, i, i + 1), equals_ = true;
         AppendRun(cur, line, i + 1, [](char16_t u) { return u >= 0x20; }, [](char16_t u) { return u < 0x20; });
         break;
       } else {
         // A run of ordinary units goes in at once; control units are dropped.
-        const auto ordinary = [](char16_t u) { return u >= 0x80 || kOrdinaryAscii[u]; };
-        i = AppendRun(cur, line, i, ordinary, [](char16_t u) { return u < 0x20 && u != u'\t'; });
+        i = AppendRun(cur, line, i, [](char16_t u) { return Ordinary(u); }, [](char16_t u) { return u < 0x20 && u != u'\t'; });
       }
     }
     n_ = cur + 1;
   }
 
-  // The word count: one more than the word being filled when the line ended.
-  int32_t n() const { return n_; }
-  // Word k; the words from n() on are empty.
-  std::u16string_view operator[](int32_t k) const {
-    assert(k >= 0 && k < kMax);
-    return words_[static_cast<size_t>(k)];
-  }
-  double R(int32_t k) const { return StrToFloatZ((*this)[k]); }
-  int32_t I(int32_t k) const { return StrToIntZ((*this)[k]); }
-
- private:
   // Empties the words of the previous line, keeping the storage of copied
   // words unless a very long word made it large.
   void Clear() {
     constexpr size_t kKeep = 4096;
-    for (int32_t k = 0; k < n_; ++k) {
-      const auto at = static_cast<size_t>(k);
-      words_[at] = {};
-      if (!copied_[at]) continue;
-      copied_[at] = false;
-      if (copies_[at].capacity() > kKeep) std::u16string().swap(copies_[at]);
-      else copies_[at].clear();
+    std::fill_n(words_.begin(), n_, std::u16string_view());
+    if (anyCopied_) {
+      for (int32_t k = 0; k < n_; ++k) {
+        const auto at = static_cast<size_t>(k);
+        if (!copied_[at]) continue;
+        copied_[at] = false;
+        if (copies_[at].capacity() > kKeep) std::u16string().swap(copies_[at]);
+        else copies_[at].clear();
+      }
+      anyCopied_ = false;
     }
     n_ = 0;
   }
@@ -110,7 +155,7 @@ class TWords {
       word = std::u16string_view(word.data(), word.size() + (end - begin));
     } else {
       std::u16string& copy = copies_[at];
-      if (!copied_[at]) copy.assign(word), copied_[at] = true;
+      if (!copied_[at]) copy.assign(word), copied_[at] = true, anyCopied_ = true;
       copy.append(first, end - begin);
       word = copy;
     }
@@ -136,6 +181,8 @@ class TWords {
   std::array<std::u16string_view, kMax> words_{};
   std::array<std::u16string, kMax> copies_;
   std::array<bool, kMax> copied_{};
+  bool anyCopied_ = false;  // some word of the line is a copy
+  bool equals_ = false;
   int32_t n_ = 0;
 };
 
@@ -643,45 +690,52 @@ static_assert(std::size(kRows) == 42);
 
 namespace {
 
-// The rows of the chain, in order, that a word 0 opening with a given unit can
-// match at all (bucket 128: empty, or not ASCII). A row testing the start of
-// word 0 needs its code's first unit there; "contains" and "anything" rows
-// stay in every bucket. Most lines are plain numbers, which so skip the
-// header and attribute rows without testing them.
-using TRowList = std::vector<const TRow*>;
+// The rows of the chain that a word 0 opening with a given unit can match at
+// all (bucket 128: empty, or not ASCII), as a set of row indexes. A row
+// testing the start of word 0 needs its code's first unit there; "contains"
+// and "anything" rows stay in every bucket. Most lines are plain numbers,
+// which so skip the header and attribute rows without testing them. A line
+// without an equals sign also skips the rows that look for one in word 0.
+// Worked out while compiling, so that reading starts at once.
+static_assert(std::size(kRows) <= 64);
+using TRowSet = uint64_t;
 
-std::array<TRowList, 129> RowsByFirstUnit() {
-  std::array<TRowList, 129> buckets;
+constexpr std::array<TRowSet, 129> RowsByFirstUnit(bool equals) {
+  std::array<TRowSet, 129> buckets{};
   for (size_t unit = 0; unit < buckets.size(); ++unit) {
-    for (const TRow& row : kRows) {
-      bool may = true;
+    for (size_t r = 0; r < std::size(kRows); ++r) {
+      const TRow& row = kRows[r];
+      bool may = equals || row.code.code.find(u'=') == std::u16string_view::npos;
       const auto opens = [unit](std::u16string_view code) { return !code.empty() && code[0] == unit; };
       switch (row.code.test) {
         case TCodeTest::Equals:
-        case TCodeTest::BeginsWith: may = opens(row.code.code); break;
-        case TCodeTest::OneOf: may = std::any_of(row.code.codes.begin(), row.code.codes.end(), opens); break;
+        case TCodeTest::BeginsWith: may = may && opens(row.code.code); break;
+        case TCodeTest::OneOf: may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(), opens); break;
         case TCodeTest::Contains:
         case TCodeTest::Anything: break;
       }
-      if (may) buckets[unit].push_back(&row);
+      if (may) buckets[unit] |= TRowSet{1} << r;
     }
   }
   return buckets;
 }
+
+constexpr std::array<TRowSet, 129> kRowsByFirstUnit[] = {RowsByFirstUnit(false), RowsByFirstUnit(true)};
 
 }  // namespace
 
 void TExData::ReadTempLine(const std::u16string& line) {
   // One buffer for all lines, so that its words keep their storage.
   thread_local TWords words;
-  static const std::array<TRowList, 129> kRowsByFirstUnit = RowsByFirstUnit();
   words.Split(line);
   if (words.n() == 1 && words[0].empty()) return;
   const std::u16string_view w0 = words[0];
   const size_t bucket = !w0.empty() && w0[0] < 128 ? w0[0] : 128;
-  for (const TRow* row : kRowsByFirstUnit[bucket]) {
-    if (CodeMatches(row->code, w0) && CountMatches(row->count, words.n())) {
-      row->handle(*this, words);
+  // The rows in order: the lowest index first.
+  for (TRowSet rows = kRowsByFirstUnit[words.Equals() ? 1 : 0][bucket]; rows != 0; rows &= rows - 1) {
+    const TRow& row = kRows[static_cast<size_t>(std::countr_zero(rows))];
+    if (CodeMatches(row.code, w0) && CountMatches(row.count, words.n())) {
+      row.handle(*this, words);
       return;
     }
   }

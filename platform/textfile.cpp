@@ -2,6 +2,8 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "util/TextCodec.h"
@@ -15,6 +17,32 @@ bool StartsWith(std::string_view bytes, std::string_view mark) { return bytes.su
 // Works on UTF-8 bytes as well as on UTF-16 units, since in UTF-8 CR, LF and
 // NUL never occur inside a multi-byte sequence and decoding never swallows
 // them.
+template <typename TUnit>
+bool IsLineEnd(TUnit c) {
+  // One comparison for the common unit: both ends lie at or below CR.
+  const auto u = static_cast<std::make_unsigned_t<TUnit>>(c);
+  return u <= '\r' && (u == '\r' || u == '\n');
+}
+
+// The first CR or LF in [p, end), or end.
+template <typename TUnit>
+const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
+  if constexpr (sizeof(TUnit) == 1) {
+    // Bytes eight at a time: a group with no byte below 0x0E holds neither.
+    while (end - p >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p, sizeof eight);
+      if (((eight - 0x0E0E0E0E0E0E0E0Eu) & ~eight & 0x8080808080808080u) == 0) {
+        p += 8;
+        continue;
+      }
+      for (const TUnit* const group = p + 8; p != group; ++p)
+        if (IsLineEnd(*p)) return p;
+    }
+  }
+  return std::find_if(p, end, IsLineEnd<TUnit>);
+}
+
 template <typename TUnit, typename TLine>
 void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
   const size_t nul = units.find(TUnit(0));
@@ -22,11 +50,7 @@ void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
   const TUnit* p = units.data();
   const TUnit* const end = p + units.size();
   while (p < end) {
-    // One comparison for the common unit: both ends lie at or below CR.
-    const TUnit* stop = std::find_if(p, end, [](TUnit c) {
-      const auto u = static_cast<std::make_unsigned_t<TUnit>>(c);
-      return u <= '\r' && (u == '\r' || u == '\n');
-    });
+    const TUnit* stop = FindLineEnd(p, end);
     line(p, stop);
     if (stop < end && *stop == TUnit('\r') && stop + 1 < end && stop[1] == TUnit('\n')) ++stop;
     p = stop + 1;

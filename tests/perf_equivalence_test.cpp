@@ -2,6 +2,7 @@
 // here: number formatting and reading, text-file reading line by line and
 // writing without an intermediate text, and the packed command buffer, on
 // generated data.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/MemBuffer.h"
 #include "platform/platform.h"
 #include "support.h"
 #include "util/MyFunc.h"
@@ -201,6 +203,56 @@ TEST(FastTextFiles, Utf8AsciiRunsAsByteByByte) {
   }
 }
 
+// UTF-8 decoding one byte at a time by Unicode's table of well-formed
+// sequences: each maximal ill-formed subpart becomes one U+FFFD.
+std::u16string Utf8Reference(std::string_view bytes) {
+  std::u16string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = b(i);
+    const int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    size_t j = i + 1;
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length && j < bytes.size(); ++k, ++j) {
+      if (b(j) < (k == 1 ? low : 0x80) || b(j) > (k == 1 ? high : 0xBF)) break;
+      cp = cp << 6 | (b(j) & 0x3F);
+    }
+    if (length == 0 || j - i != static_cast<size_t>(length)) {
+      out += u'\uFFFD';
+      i = length == 0 ? i + 1 : j;
+      continue;
+    }
+    if (cp < 0x10000) {
+      out += static_cast<char16_t>(cp);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+    i = j;
+  }
+  return out;
+}
+
+// Japanese text, ASCII runs and every kind of lead and continuation byte, cut
+// anywhere: the decoder's fast paths against the byte-by-byte table.
+TEST(FastTextFiles, Utf8AsByTheTableOfWellFormedSequences) {
+  std::mt19937 random(37);
+  static const char* const kPieces[] = {"\xE6\x96\x87", "\xEF\xBD\xB1", "\xE3\x80\x80", "12.5 abc", "\xE0\xA0\x80",
+                                        "\xE0\x9F\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xC3\xA9"};
+  static const unsigned char kBytes[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE1,
+                                         0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x9F, 0xA0};
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    for (int k = static_cast<int>(random() % 30); k > 0; --k) {
+      if (random() % 3 == 0) bytes += static_cast<char>(kBytes[random() % std::size(kBytes)]);
+      else bytes += kPieces[random() % std::size(kPieces)];
+    }
+    ASSERT_EQ(Utf8ToUtf16(bytes), Utf8Reference(bytes)) << ::testing::PrintToString(bytes);
+  }
+}
+
 TEST(FastTextFiles, SavedBytesAsTheWholeTextConverted) {
   TTempDir dir;
   const std::u16string path = U16Path(dir / "f.txt");
@@ -250,6 +302,77 @@ TEST(PackedCommandBuffer, LinesAndScriptAsWithOneStringPerLine) {
       ASSERT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), ReadBytes(dir / "expected.txt")) << count << " lines, utf8 " << utf8;
     }
   }
+}
+
+// Lines written one after another with now and then a step back that rewrites
+// an earlier line and drops the rest, across the blocks of bytes and of line
+// starts, against one string per line.
+TEST(PackedCommandBuffer, RewritesAsWithOneStringPerLine) {
+  std::mt19937 random(29);
+  const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600";
+  TExMemBuffer buffer;
+  std::vector<std::u16string> model;
+  for (int step = 0; step < 60000; ++step) {
+    size_t index = model.size();
+    if (random() % 500 == 0 && !model.empty()) index -= std::min<size_t>(model.size(), 1 + random() % 9000);
+    std::u16string line;
+    for (int k = static_cast<int>(random() % (random() % 50 == 0 ? 400 : 30)); k > 0; --k)
+      line += units[random() % units.size()];
+    buffer.SetLine(index, line);
+    model.resize(index);
+    model.push_back(line);
+  }
+  ASSERT_EQ(buffer.Lines(), model.size());
+  for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(buffer[i], model[i]) << i;
+}
+
+// A control unit is dropped wherever it stands and leaves the words as they
+// were, but sends the line down the general splitting path: so a line of
+// plain words and blanks must give the store the same state both ways.
+TEST(FastReading, PlainLinesAsThroughTheGeneralSplitting) {
+  static const char* const kCodes[] = {"lc3", "lc10", "lt2", "lw1", "lgA", "ly4", "lyF", "cn1", "cn0", "cc2", "z1",
+                                       "z4", "pn2", "pl", "#", "msg", "ch", "cs", "cr", "ci", "pt", "sl", "sc", "so",
+                                       "BL", "hk", "hs", "hzs", "hcw", "hn", "bz", "hp3", "hhp2ln", "lgn", "lyn",
+                                       "hrgb", "-12.5", "3e2", "x1F", "$ff", "\xE6\x96\x87", "a\xE5\xAD\x97" "b"};
+  std::mt19937 random(31);
+  const auto token = [&random]() -> std::string {
+    if (random() % 3 == 0) return kCodes[random() % std::size(kCodes)];
+    std::string number = random() % 4 == 0 ? "-" : "";
+    number += std::to_string(random() % 5000);
+    if (random() % 2) number += "." + std::to_string(random() % 1000);
+    return number;
+  };
+  const auto blanks = [&random](bool some) {
+    std::string b = some ? " " : "";
+    while (random() % 5 == 0) b += random() % 3 ? " " : "\t";
+    return b;
+  };
+  TExData plain, general;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = blanks(false);
+    for (int k = static_cast<int>(random() % 10); k > 0; --k) line += token() + blanks(k > 1);
+    std::u16string units = U(line);
+    std::u16string withControl = units;
+    withControl.insert(random() % (units.size() + 1), 1, static_cast<char16_t>(1 + random() % 8));
+    TExDataProbe(plain).ReadTempLine(units);
+    TExDataProbe(general).ReadTempLine(withControl);
+  }
+  ASSERT_GT(plain.EntN, 1000);
+  EXPECT_EQ(plain.EntN, general.EntN);
+  EXPECT_EQ(plain.Jikukaku, general.Jikukaku);
+  EXPECT_EQ(plain.LGrpScale, general.LGrpScale);
+  EXPECT_EQ(plain.ZumenXsize, general.ZumenXsize);
+  EXPECT_EQ(plain.Zusun, general.Zusun);
+  EXPECT_EQ(plain.AreaX2, general.AreaX2);
+  EXPECT_EQ(plain.RGB, general.RGB);
+  EXPECT_EQ(plain.IPointN, general.IPointN);
+  EXPECT_EQ(plain.LGrpName, general.LGrpName);
+  EXPECT_EQ(plain.LayName, general.LayName);
+  EXPECT_EQ(plain.CurMjsW, general.CurMjsW);
+  EXPECT_EQ(TExDataProbe(plain).w_Attr(), TExDataProbe(general).w_Attr());
+  EXPECT_EQ(TExDataProbe(plain).w_CrvNo(), TExDataProbe(general).w_CrvNo());
+  for (TExData* store : {&plain, &general}) store->S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(Lines(plain), Lines(general));
 }
 
 TEST(FastTextFiles, RewritingInPlaceLeavesExactlyTheNewBytes) {

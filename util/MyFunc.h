@@ -20,6 +20,10 @@ int32_t StrToIntZ(std::u16string_view s);
 
 // Decimal text of v: '-' for negatives, no leading zeros, no '+'.
 std::u16string IntStr(int32_t v);
+// The same text written at out, which has room for kIntStrMax units; returns
+// its end. For builders that keep their own buffer.
+inline constexpr int kIntStrMax = 11;  // "-2147483648"
+char16_t* IntChars(int32_t v, char16_t* out);
 
 // Real text: leading spaces, an optional sign, digits with an optional '.' and
 // fraction, an optional exponent. The point is always '.', whatever the

@@ -1,5 +1,6 @@
 #include "TextCodec.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,23 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Writes the eight ASCII bytes of `eight` (in memory order) as eight units.
+void WidenAscii(uint64_t eight, char16_t* dst) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each half spread to one unit a byte: the bytes move apart in two steps.
+    for (const uint64_t four : {eight & 0xFFFFFFFFu, eight >> 32}) {
+      uint64_t units = (four | (four << 16)) & 0x0000FFFF0000FFFFu;
+      units = (units | (units << 8)) & 0x00FF00FF00FF00FFu;
+      std::memcpy(dst, &units, sizeof units);
+      dst += 4;
+    }
+  } else {
+    unsigned char b[8];
+    std::memcpy(b, &eight, sizeof b);
+    for (size_t k = 0; k < 8; ++k) dst[k] = b[k];
   }
 }
 
@@ -47,7 +65,8 @@ void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
       uint64_t eight;
       std::memcpy(&eight, bytes.data() + i, sizeof eight);
       if ((eight & 0x8080808080808080u) != 0) break;
-      for (size_t k = 0; k < 8; ++k) put(static_cast<char16_t>(static_cast<unsigned char>(bytes[i + k])));
+      WidenAscii(eight, dst);
+      dst += 8;
       i += 8;
     }
     if (i == n) break;
@@ -56,6 +75,16 @@ void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
       put(static_cast<char16_t>(b0));
       ++i;
       continue;
+    }
+    // The common three-byte sequence (Japanese text): a lead byte whose
+    // second byte may be any continuation byte, and two continuation bytes.
+    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && i + 2 < n) {
+      const auto b1 = static_cast<unsigned char>(bytes[i + 1]), b2 = static_cast<unsigned char>(bytes[i + 2]);
+      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        put(static_cast<char16_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
+        i += 3;
+        continue;
+      }
     }
     // Sequence length and the allowed range of the second byte (Unicode's
     // table of well-formed UTF-8), so overlong forms and surrogates fail.

@@ -3,8 +3,11 @@
 #include "MyFunc.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -70,9 +73,14 @@ int32_t StrToIntZ(std::u16string_view s) {
 }
 
 std::u16string IntStr(int32_t v) {
+  char16_t buffer[kIntStrMax];
+  return std::u16string(buffer, IntChars(v, buffer));
+}
+
+char16_t* IntChars(int32_t v, char16_t* out) {
   char buffer[16];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  return std::u16string(buffer, end);
+  return std::copy(buffer, end, out);
 }
 
 namespace {
@@ -81,6 +89,31 @@ namespace {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
+
+// Reads the decimal digits from p on into mantissa (times ten for each, plus
+// the digit; beyond 19 digits it wraps, and the caller gives up); returns the
+// end of the digits. Four units at a time while four digits follow.
+const char16_t* ReadDigits(const char16_t* p, const char16_t* end, uint64_t& mantissa) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 4) {
+      uint64_t four;
+      std::memcpy(&four, p, sizeof four);
+      // Each unit is a digit when it lies in 0x30..0x3F and adding 6 leaves it there.
+      constexpr uint64_t kHigh = 0xFFF0FFF0FFF0FFF0u;
+      if (((four & kHigh) | (((four + 0x0006000600060006u) & kHigh) >> 4)) != 0x0033003300330033u) break;
+      const uint64_t d = four - 0x0030003000300030u;               // d0 in the lowest unit
+      const uint64_t pairs = (d * 10 + (d >> 16)) & 0x000000FF000000FFu;  // d0d1 and d2d3
+      mantissa = mantissa * 10000 + ((pairs * 100 + (pairs >> 32)) & 0xFFFF);
+      p += 4;
+    }
+  }
+  for (; p != end; ++p) {
+    const auto digit = static_cast<uint32_t>(*p) - u'0';
+    if (digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+  }
+  return p;
+}
 
 // The common case of a drawing: at most 19 digits with an optional point and
 // a short exponent, whose digits as an integer m are at most 2^53, and whose
@@ -96,12 +129,13 @@ bool FastDecimal(std::u16string_view s, double& value) {
   bool negative = false;
   if (p != end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
   uint64_t mantissa = 0;
-  int digits = 0;
-  for (; p != end && IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - u'0');
+  const char16_t* const whole = p;
+  p = ReadDigits(p, end, mantissa);
+  int digits = static_cast<int>(p - whole);
   int exponent = 0;
   if (p != end && *p == u'.') {
     const char16_t* const fraction = ++p;
-    for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - u'0');
+    p = ReadDigits(p, end, mantissa);
     digits += static_cast<int>(p - fraction);
     exponent = -static_cast<int>(p - fraction);
   }
@@ -125,10 +159,18 @@ bool FastDecimal(std::u16string_view s, double& value) {
 
 }  // namespace
 
+namespace {
+
+// The general paths stay out of line, so that the fast ones need no stack
+// frame of their own: they run for every number read and written.
+[[gnu::noinline]] double GeneralFloat(std::u16string_view s) { return StrToFloatZGeneral(s); }
+
+}  // namespace
+
 double StrToFloatZ(std::u16string_view s) {
   double fast;
   if (FastDecimal(s, fast)) return fast;
-  return StrToFloatZGeneral(s);
+  return GeneralFloat(s);
 }
 
 double StrToFloatZGeneral(std::u16string_view s) {
@@ -215,8 +257,65 @@ namespace {
 
 constexpr double kFastLimit = 1e9;
 constexpr double kFastLow = 1e-4;  // below it the general path writes an exponent
-constexpr int kFastDecimals = 6;
-constexpr double kFastScale = 1e6;  // 10^kFastDecimals
+constexpr double kFastScale = 1e6;  // six decimals
+constexpr uint64_t kFastUnit = 1000000;
+
+// The three digits of every number below 1000 with leading zeros, four units
+// an entry: in the fourth the count of its digits without leading zeros (low
+// byte) and without trailing zeros (high byte). One spare entry lets a copy of
+// four units start anywhere in the last.
+constexpr std::array<char16_t, 4 * 1001> kTriples = [] {
+  std::array<char16_t, 4 * 1001> triples{};
+  for (int k = 0; k < 1000; ++k) {
+    char16_t* const u = triples.data() + 4 * k;
+    u[0] = static_cast<char16_t>(u'0' + k / 100);
+    u[1] = static_cast<char16_t>(u'0' + k / 10 % 10);
+    u[2] = static_cast<char16_t>(u'0' + k % 10);
+    const int significant = k >= 100 ? 3 : k >= 10 ? 2 : 1;
+    int kept = 3;
+    while (kept > 1 && u[kept - 1] == u'0') --kept;
+    u[3] = static_cast<char16_t>(significant | kept << 8);
+  }
+  return triples;
+}();
+
+// Copies four units of the table from unit `skip` of entry k to o (the
+// fourth, or more, is scratch the caller writes over or leaves past its end).
+void PutFour(uint32_t k, int skip, char16_t* o) {
+  std::memcpy(o, kTriples.data() + 4 * k + static_cast<uint32_t>(skip), 4 * sizeof(char16_t));
+}
+int Significant(uint32_t k) { return kTriples[4 * k + 3] & 0xFF; }
+int Kept(uint32_t k) { return kTriples[4 * k + 3] >> 8; }
+
+// Writes the decimal digits of v (below 10^9) without leading zeros at o;
+// returns the end. Each group of three is one copy.
+char16_t* WriteWhole(uint32_t v, char16_t* o) {
+  const uint32_t high = v / 1000000, middle = v / 1000 % 1000, low = v % 1000;
+  if (high > 0) {
+    PutFour(high, 3 - Significant(high), o);
+    o += Significant(high);
+    PutFour(middle, 0, o);
+    o += 3;
+  } else if (middle > 0) {
+    PutFour(middle, 3 - Significant(middle), o);
+    o += Significant(middle);
+  } else {
+    PutFour(low, 3 - Significant(low), o);
+    return o + Significant(low);
+  }
+  PutFour(low, 0, o);
+  return o + 3;
+}
+
+// Writes the six decimals of f (below 10^6, not 0) without trailing zeros at o;
+// returns the end.
+char16_t* WriteDecimals(uint32_t f, char16_t* o) {
+  const uint32_t high = f / 1000, low = f % 1000;
+  PutFour(high, 0, o);
+  if (low == 0) return o + Kept(high);
+  PutFour(low, 0, o + 3);
+  return o + 3 + Kept(low);
+}
 
 // The common case of a drawing: 1e-4 <= |v| < 1e9 with at most six decimals,
 // such as 2620.947. Then n = round(|v| * 10^6) is exact to well under half a
@@ -230,39 +329,20 @@ constexpr double kFastScale = 1e6;  // 10^kFastDecimals
 char16_t* FastFixedChars(double v, char16_t* out) {
   const double magnitude = std::fabs(v);
   if (!(magnitude >= kFastLow && magnitude < kFastLimit)) return nullptr;
-  const double scaled = std::nearbyint(magnitude * kFastScale);
+  // Round to the nearest integer, ties to even, as nearbyint does in the
+  // default rounding mode: below 2^52 adding and taking away 2^52 leaves the
+  // integer the addition rounded to, without a library call.
+  const double scaled = (magnitude * kFastScale + 0x1p52) - 0x1p52;
   if (scaled / kFastScale != magnitude) return nullptr;
-  auto n = static_cast<uint64_t>(scaled);  // at least 100, since |v| >= 1e-4
-  int decimals = kFastDecimals;
-  // Whole numbers, the commonest, lose their six zeros at once.
-  if (n % 1000000 == 0) n /= 1000000, decimals = 0;
-  while (decimals > 0 && n % 10 == 0) n /= 10, --decimals;
-  // The digits, backwards from the end of a scratch buffer, two at a time.
-  char16_t digits[24];
-  char16_t* const last = digits + std::size(digits);
-  char16_t* first = last;
-  for (; n >= 100; n /= 100) {
-    const auto pair = static_cast<unsigned>(n % 100);
-    *--first = static_cast<char16_t>(u'0' + pair % 10);
-    *--first = static_cast<char16_t>(u'0' + pair / 10);
-  }
-  if (n >= 10) *--first = static_cast<char16_t>(u'0' + n % 10), n /= 10;
-  *--first = static_cast<char16_t>(u'0' + n);
-  const int count = static_cast<int>(last - first);
+  const auto n = static_cast<uint64_t>(scaled);
+  const auto whole = static_cast<uint32_t>(n / kFastUnit);  // below 10^9
+  const auto fraction = static_cast<uint32_t>(n % kFastUnit);
   char16_t* o = out;
   if (v < 0) *o++ = u'-';
-  if (count <= decimals) {
-    *o++ = u'0';
-    *o++ = gDecimalSeparator;
-    for (int k = count; k < decimals; ++k) *o++ = u'0';
-    o = std::copy(first, last, o);
-  } else {
-    char16_t* const point = last - decimals;
-    o = std::copy(first, point, o);
-    if (decimals > 0) *o++ = gDecimalSeparator;
-    o = std::copy(point, last, o);
-  }
-  return o;
+  o = WriteWhole(whole, o);
+  if (fraction == 0) return o;
+  *o++ = gDecimalSeparator;
+  return WriteDecimals(fraction, o);
 }
 
 // Any finite non-zero v: the 15-digit rounding through std::to_chars.
@@ -309,8 +389,9 @@ void FloatStr(double v, std::u16string& text) {
   text.append(buffer, FloatChars(v, buffer));
 }
 
-char16_t* FloatChars(double v, char16_t* out) {
-  if (char16_t* const end = FastFixedChars(v, out)) return end;
+namespace {
+
+[[gnu::noinline]] char16_t* GeneralChars(double v, char16_t* out) {
   std::u16string text;
   if (std::isnan(v)) {
     text = std::signbit(v) ? u"-NAN" : u"NAN";
@@ -322,4 +403,11 @@ char16_t* FloatChars(double v, char16_t* out) {
     GeneralText(v, text);
   }
   return std::copy(text.begin(), text.end(), out);
+}
+
+}  // namespace
+
+char16_t* FloatChars(double v, char16_t* out) {
+  if (char16_t* const end = FastFixedChars(v, out)) return end;
+  return GeneralChars(v, out);
 }
