@@ -65,6 +65,9 @@ class TWords {
 
  private:
   static bool Ordinary(char16_t u) { return u >= 0x80 || kOrdinaryAscii[u]; }
+  static bool NoControlUnits(const char16_t* p, const char16_t* end) {
+    return std::none_of(p, end, [](char16_t u) { return u < 0x20; });
+  }
 
   // The common line, of ordinary units and blanks only: each word is a view of
   // one run, with the words and the count SplitAny gives. False at the first
@@ -88,6 +91,11 @@ class TWords {
         while (++p != end && Ordinary(*p)) {
         }
         words_[static_cast<size_t>(cur)] = std::u16string_view(first, static_cast<size_t>(p - first));
+      } else if (c == u'"' && words_[static_cast<size_t>(cur)].empty() && NoControlUnits(p + 1, end)) {
+        // A text after its blank: the quote is dropped and the rest of the
+        // line, as it stands, is the word.
+        words_[static_cast<size_t>(cur)] = std::u16string_view(p + 1, static_cast<size_t>(end - p - 1));
+        break;
       } else {
         n_ = cur + 1;
         return false;

@@ -328,7 +328,8 @@ TEST(PackedCommandBuffer, RewritesAsWithOneStringPerLine) {
 
 // A control unit is dropped wherever it stands and leaves the words as they
 // were, but sends the line down the general splitting path: so a line of
-// plain words and blanks must give the store the same state both ways.
+// plain words and blanks, with or without a text at its end, must give the
+// store the same state both ways.
 TEST(FastReading, PlainLinesAsThroughTheGeneralSplitting) {
   static const char* const kCodes[] = {"lc3", "lc10", "lt2", "lw1", "lgA", "ly4", "lyF", "cn1", "cn0", "cc2", "z1",
                                        "z4", "pn2", "pl", "#", "msg", "ch", "cs", "cr", "ci", "pt", "sl", "sc", "so",
@@ -351,6 +352,13 @@ TEST(FastReading, PlainLinesAsThroughTheGeneralSplitting) {
   for (int round = 0; round < 20000; ++round) {
     std::string line = blanks(false);
     for (int k = static_cast<int>(random() % 10); k > 0; --k) line += token() + blanks(k > 1);
+    // Now and then a text: a quote after a blank or inside a word, and a tail
+    // of blanks, quotes, equals signs and ideographic spaces.
+    if (random() % 3 == 0) {
+      static const char* const kTail[] = {"a", " ", "\"", "=", "\xE3\x80\x80", "\xE5\xAD\x97", "1.5", "\t"};
+      line += random() % 4 ? " \"" : "\"";
+      for (int k = static_cast<int>(random() % 8); k > 0; --k) line += kTail[random() % std::size(kTail)];
+    }
     std::u16string units = U(line);
     std::u16string withControl = units;
     withControl.insert(random() % (units.size() + 1), 1, static_cast<char16_t>(1 + random() % 8));
