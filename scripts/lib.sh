@@ -23,3 +23,15 @@ need_packages() {
 }
 
 JOBS=$(nproc 2>/dev/null || echo 2)
+
+# Checks report each failure and go on (fail), or stop at one that leaves
+# nothing more to check (die); FAILS counts the failures reported.
+FAILS=0
+fail() {
+  echo "FAIL: $*" >&2
+  FAILS=$((FAILS + 1))
+}
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}

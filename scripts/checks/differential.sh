@@ -35,34 +35,16 @@ WIN_EXE="$ROOT/build/mingw/bin/q512.exe"
 
 KEEP="$ROOT/build/differential"
 rm -rf "$KEEP"
-WORK=$(mktemp -d)
-XVFB_PID=""
-cleanup() {
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 # The window is created even when it stays minimised: give Wine a display of
 # its own, and a prefix of its own kept alive for the whole run (each start
 # then costs a fraction of a second).
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "FAIL: no free X display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$display" WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+source "$ROOT/scripts/wine.sh"
+start_display 141 190
 # Both builds take the Japanese ANSI code page from this (no such locale needs
 # to be installed); the shell itself keeps its own locale.
 JA=ja_JP.UTF-8
-LC_ALL=$JA wineboot -i >/dev/null 2>&1 || true
+start_prefix env LC_ALL=$JA
 wineserver -p || true
 
 # Every case gets a folder per build holding the program (a hard link), the

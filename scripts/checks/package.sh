@@ -9,22 +9,8 @@ cd "$ROOT"
 
 need_packages cmake make g++-mingw-w64-x86-64-posix wine64 unzip python3
 
-FAILS=0
-fail() {
-  echo "FAIL: $*" >&2
-  FAILS=$((FAILS + 1))
-}
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
-WORK=$(mktemp -d)
-cleanup() {
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$ROOT/scripts/wine.sh"
 
 # --- Build: a zip left from an earlier version must not stand in for this one.
 rm -f build/mingw/q512-*-win64.zip
@@ -106,10 +92,9 @@ project_version=$(sed -n 's/^project(q512 VERSION \([0-9.]*\) .*/\1/p' CMakeList
 # --- The unpacked q512.exe joins the sample selection, mode 1, the way the
 # host starts it: the exchange file and the settings file beside it. Mode 1
 # never shows its window, so no display is needed.
-export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY
 JAPANESE=(env LC_ALL=ja_JP.UTF-8)  # the host's setting: ANSI code page 932
-"${JAPANESE[@]}" timeout 120 wineboot -i >"$WORK/wineboot.log" 2>&1 || die "Wine cannot create its prefix: $(tail -5 "$WORK/wineboot.log")"
+start_prefix "${JAPANESE[@]}"
 RUN="$WORK/run"
 mkdir -p "$RUN"
 cp "$WORK/unpacked/q512.exe" samples/JWC_TEMP.TXT "$RUN/"

@@ -10,15 +10,6 @@ cd "$ROOT"
 need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xdotool imagemagick \
   fonts-noto-cjk perl
 
-FAILS=0
-fail() {
-  echo "FAIL: $*" >&2
-  FAILS=$((FAILS + 1))
-}
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # --- Build: the Windows program, and the POSIX one to compare with.
 cmake --preset mingw >/dev/null
@@ -31,38 +22,14 @@ if [ ! -x "$POSIX_EXE" ]; then
 fi
 [ -f "$WIN_EXE" ] || die "no $WIN_EXE"
 
-# --- A private X server and Wine prefix, stopped by process id at the end.
-WORK=$(mktemp -d)
-XVFB_PID=""
-cleanup() {
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-display=""
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || die "no free X display number"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-  sleep 0.1
-done
-export DISPLAY=":$display"
-export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+# --- A private X server and Wine prefix, stopped at the end.
+source "$ROOT/scripts/wine.sh"
+start_display 91 140
 # The programs run under the host's setting, ANSI code page 932 (the shell
 # itself keeps its own locale: no ja_JP locale needs to be generated).
 RUN_LOCALE=ja_JP.UTF-8
 
-timeout 120 wineboot -i >"$WORK/wineboot.log" 2>&1 || die "Wine cannot create its prefix: $(tail -5 "$WORK/wineboot.log")"
+start_prefix
 # Tahoma has no Japanese characters: let it borrow them from the CJK font, as
 # a Japanese Windows lets it borrow from its own.
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma /t REG_MULTI_SZ \
