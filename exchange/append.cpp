@@ -4,9 +4,9 @@
 //
 // Every appender first rejects degenerate geometry and corrects its arguments;
 // only then does it touch the store, so a rejected call leaves no trace.
-// Arguments may refer into the store's own arrays (a text's string, a record's
-// attributes), and appending may reallocate those arrays: whatever is needed
-// after the growth is therefore copied before it.
+// Arguments may refer into the store's own records (a text's string, a
+// record's attributes); the arrays never move a record when they grow, so
+// such arguments stay valid throughout.
 #include <cmath>
 #include <utility>
 
@@ -35,36 +35,9 @@ void FillTextStyle(TExEntText& text, const std::array<TExMojisyu, 11>& styles, c
   text.att.Col = style.MjsC;
 }
 
-// The circular solids C and E share their record and differ in the codes they accept.
-void FillCircularSolid(TExEntSldC& solid, int32_t color, double ax, double ay, double ar, double ah, double aka,
-                       double asa, double ada, int32_t acod) {
-  solid.Color = color;
-  solid.cx = ax;
-  solid.cy = ay;
-  solid.cr = ar;
-  solid.he = ah;
-  solid.ka = aka;
-  solid.sa = asa;
-  solid.da = ada;
-  solid.fl = acod;
-}
-
 // The ring solids O and G need an inner radius clearly inside the outer one.
 bool NoRing(double ar, double ah, double ari) {
   return ar <= kTolerance || ari <= kTolerance || ari >= ar - kTolerance || IsZero(ah);
-}
-
-void FillRingSolid(TExEntSldD& solid, int32_t color, double ax, double ay, double ar, double ah, double aka,
-                   double asa, double ada, double ari) {
-  solid.Color = color;
-  solid.cx = ax;
-  solid.cy = ay;
-  solid.cr = ar;
-  solid.he = ah;
-  solid.ka = aka;
-  solid.sa = asa;
-  solid.da = ada;
-  solid.ri = ari;
 }
 
 // A quadrilateral with two coinciding corners: the first row whose corners
@@ -87,9 +60,9 @@ constexpr TCornerRule kCornerRules[] = {
 
 // The attribute overload of every appender: runs the plain overload and, only
 // when it appended a record to this array, gives that record the attributes
-// `at` (taken by value: it may be a record of the array that the append
-// reallocates). A rejected call leaves the last existing record alone. Returns
-// the new record, or nullptr.
+// `at` (a copy, so that a caller may pass the attributes of a stored record).
+// A rejected call leaves the last existing record alone. Returns the new
+// record, or nullptr.
 template <typename TRecord, typename TPlain>
 TRecord* AppendWithAttr(TExEntAttr at, const int32_t& count, TExBlockArray<TRecord>& array, TPlain plain) {
   const int32_t before = count;
@@ -179,37 +152,25 @@ void TExData::A_Attr(int32_t att) {
 void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
   TExEntLine& line = NewEntity(kKindLine, EntLine, EntLineN);
-  line.x1 = ax1;
-  line.y1 = ay1;
-  line.x2 = ax2;
-  line.y2 = ay2;
+  line = TExEntLine{line.att, 0, ax1, ay1, ax2, ay2};
 }
 
 void TExData::A_Circle(double ax, double ay, double ar) {
   if (ar <= kTolerance) return;
   TExEntCircle& circle = NewEntity(kKindCircle, EntCirc, EntCircN);
-  circle.cx = ax;
-  circle.cy = ay;
-  circle.cr = ar;
+  circle = TExEntCircle{circle.att, ax, ay, ar};
 }
 
 void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka) {
   if (ar <= kTolerance) return;
   if (IsZero(ah)) ah = 1;
   TExEntArc& arc = NewEntity(kKindArc, EntArc, EntArcN);
-  arc.cx = ax;
-  arc.cy = ay;
-  arc.cr = ar;
-  arc.sa = asa;
-  arc.ea = aea;
-  arc.he = ah;
-  arc.ka = aka;
+  arc = TExEntArc{arc.att, ax, ay, ar, asa, aea, ah, aka};
 }
 
 void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am) {
   if ((IsZero(ax2) && IsZero(ay2)) || IsBlank(am)) return;
   if (ano < 0 || ano > 9) ano = 0;
-  std::u16string content = am;  // am may be a text of EntText, which the growth moves
   TExEntText& text = NewEntity(kKindText, EntText, EntTextN);
   text.no = ano;
   text.cc = w_Mbs;
@@ -220,7 +181,7 @@ void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
   text.x2 = ax2;
   text.y2 = ay2;
   text.fo = w_Font;
-  text.st = std::move(content);
+  text.st = am;
 }
 
 void TExData::A_Ten(double ax, double ay) {
@@ -273,23 +234,13 @@ void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
   TExEntSld2& solid = NewEntity(kKindSolid2, EntSld2, EntSld2N);
-  solid.Color = w_SlCol;
-  solid.x1 = ax1;
-  solid.y1 = ay1;
-  solid.x2 = ax2;
-  solid.y2 = ay2;
+  solid = TExEntSld2{solid.att, w_SlCol, ax1, ay1, ax2, ay2};
 }
 
 void TExData::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
   if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) || Coincide(ax3, ay3, ax1, ay1)) return;
   TExEntSld3& solid = NewEntity(kKindSolid3, EntSld3, EntSld3N);
-  solid.Color = w_SlCol;
-  solid.x1 = ax1;
-  solid.y1 = ay1;
-  solid.x2 = ax2;
-  solid.y2 = ay2;
-  solid.x3 = ax3;
-  solid.y3 = ay3;
+  solid = TExEntSld3{solid.att, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3};
 }
 
 // A triangle found by the corner rules still passes through A_Solid3 and its
@@ -306,15 +257,7 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
     return;
   }
   TExEntSld4& solid = NewEntity(kKindSolid4, EntSld4, EntSld4N);
-  solid.Color = w_SlCol;
-  solid.x1 = ax1;
-  solid.y1 = ay1;
-  solid.x2 = ax2;
-  solid.y2 = ay2;
-  solid.x3 = ax3;
-  solid.y3 = ay3;
-  solid.x4 = ax4;
-  solid.y4 = ay4;
+  solid = TExEntSld4{solid.att, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
 }
 
 void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
@@ -322,7 +265,7 @@ void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
   if (ar <= kTolerance || IsZero(ah)) return;
   if (acod != 0 && acod != 5 && acod != 100 && acod != -1) return;
   TExEntSldC& solid = NewEntity(kKindSolidC, EntSldC, EntSldCN);
-  FillCircularSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod);
+  solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
 void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
@@ -330,21 +273,21 @@ void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, d
   if (ar <= kTolerance || IsZero(ah)) return;
   if (acod != 0 && acod != 100) return;
   TExEntSldC& solid = NewEntity(kKindSolidE, EntSldE, EntSldEN);
-  FillCircularSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod);
+  solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
 void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        double ari) {
   if (NoRing(ar, ah, ari)) return;
   TExEntSldD& solid = NewEntity(kKindSolidO, EntSldO, EntSldON);
-  FillRingSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+  solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
 }
 
 void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        double ari) {
   if (NoRing(ar, ah, ari)) return;
   TExEntSldD& solid = NewEntity(kKindSolidG, EntSldG, EntSldGN);
-  FillRingSolid(solid, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari);
+  solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
 }
 
 // --- Appenders with the attributes of `at` ---

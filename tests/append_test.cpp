@@ -317,8 +317,8 @@ TEST_F(AppendTest, ArraysGrowInBlocksOfAThousand) {
   EXPECT_EQ(d.EntLine[999].y2, 999);
 }
 
-// Arguments may come from the store's own records; the growth that moves those
-// records must not leave the appender reading freed memory.
+// Arguments may come from the store's own records, also across the growth of
+// their array to a new block.
 TEST_F(AppendTest, ArgumentsTakenFromTheGrowingArraySurviveTheGrowth) {
   d.A_Text(kGiven, 0, 0, 0, 1, 0, u"a text long enough to live on the heap, not inside the string");
   for (int i = 1; i < 1000; ++i) d.A_Text(0, 0, 0, 1, 0, u"x");
