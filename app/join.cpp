@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Unit1.h"
+#include "exchange/Rules.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -14,10 +15,7 @@ constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separator
 // The writer drops a text whose direction is the null vector. Such a text
 // cannot carry the joined text back to the host, and "hd" with the other
 // texts removed would then take all of them out of the drawing.
-bool CanCarryTheJoin(const TExEntText& text) {
-  constexpr double kTolerance = 1e-10;
-  return std::fabs(text.x2) > kTolerance || std::fabs(text.y2) > kTolerance;
-}
+bool CanCarryTheJoin(const TExEntText& text) { return !IsNullVector(text.x2, text.y2); }
 
 // Answers, after each step of the selection sort, "where is the first
 // strictly greatest key among the positions not yet placed?" in logarithmic

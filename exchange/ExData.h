@@ -375,6 +375,9 @@ class TExData {
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.
   void MakeEntAttr(TExEntAttr& a);
+  // Fills a text from the running state (attributes, cc value, style, font)
+  // and the given kind, reference point, direction and text.
+  void MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2, std::u16string_view st);
   // Starts a new entity of `kind` at the end of its array: its order-list
   // entry, the block growth, a clean record with the running attributes.
   template <typename T>

@@ -11,52 +11,15 @@
 #include <utility>
 
 #include "ExData.h"
+#include "Rules.h"
 #include "util/MyFunc.h"
 
 namespace {
-
-constexpr double kTolerance = 1e-10;
-
-bool Coincide(double x1, double y1, double x2, double y2) {
-  return std::fabs(x1 - x2) < kTolerance && std::fabs(y1 - y2) < kTolerance;
-}
-
-bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
-
-bool IsBlank(const std::u16string& s) { return StripBlanks(s).empty(); }
-
-// A text takes the sizes and colour of its numbered style, or the free-style
-// values when its style number is none of 1 to 10.
-void FillTextStyle(TExEntText& text, const std::array<TExMojisyu, 11>& styles, const TExMojisyu& freeStyle) {
-  const TExMojisyu& style = text.cn >= 1 && text.cn <= 10 ? styles[static_cast<size_t>(text.cn)] : freeStyle;
-  text.mw = style.MjsW;
-  text.mh = style.MjsH;
-  text.md = style.MjsD;
-  text.att.Col = style.MjsC;
-}
 
 // The ring solids O and G need an inner radius clearly inside the outer one.
 bool NoRing(double ar, double ah, double ari) {
   return ar <= kTolerance || ari <= kTolerance || ari >= ar - kTolerance || IsZero(ah);
 }
-
-// A quadrilateral with two coinciding corners: the first row whose corners
-// coincide decides. It becomes the triangle of the corners `triangle`, or
-// nothing when the coinciding corners are opposite ones.
-struct TCornerRule {
-  int first, second;
-  bool dropped;
-  int triangle[3];
-};
-
-constexpr TCornerRule kCornerRules[] = {
-    {1, 0, false, {0, 2, 3}},  // p2 on p1
-    {2, 0, true, {}},          // p3 on p1
-    {3, 0, false, {0, 1, 2}},  // p4 on p1
-    {2, 1, false, {0, 1, 3}},  // p3 on p2
-    {3, 1, true, {}},          // p4 on p2
-    {3, 2, false, {0, 1, 2}},  // p4 on p3
-};
 
 // The attribute overload of every appender: runs the plain overload and, only
 // when it appended a record to this array, gives that record the attributes
@@ -93,22 +56,12 @@ void TExData::A_Ltp(int32_t ltp, int32_t mode) {
 }
 
 void TExData::A_Wid(int32_t wid) {
-  if (wid == -1) wid = CurWid;
-  if (wid < 0 || wid > 30000) wid = 0;
-  w_Wid = wid;
+  w_Wid = WidthValue(wid, CurWid);
 }
 
 void TExData::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
-  if (mjs < 0 || mjs > 10) {
-    mjs = CurMjs;
-    if (mjs == 0) {
-      mw = CurMjsW;
-      mh = CurMjsH;
-      md = CurMjsD;
-      col = CurMjsC;
-    }
-  }
+  FallBackToHostStyle(*this, mjs, mw, mh, md, col);
   w_Mjs = mjs;
   w_MjsW = mw;
   w_MjsH = mh;
@@ -117,9 +70,9 @@ void TExData::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   aCol = ColToRGB(col);
 }
 
-void TExData::A_Mbs(int32_t mbs) { w_Mbs = mbs < 0 || mbs > 8 ? 0 : mbs; }
+void TExData::A_Mbs(int32_t mbs) { w_Mbs = CcValue(mbs); }
 
-void TExData::A_Font(const std::u16string& fnt) { w_Font = fnt.empty() || fnt == u"<>" ? CurFont : fnt; }
+void TExData::A_Font(const std::u16string& fnt) { w_Font = FontOrCurrent(fnt, CurFont); }
 
 void TExData::A_PCol(int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
@@ -130,14 +83,11 @@ void TExData::A_PCol(int32_t col, int32_t mode) {
 // The palette knows colour numbers only, so aSCol gets the clamped RGB value
 // itself, as A_SColRGB gives it.
 void TExData::A_SCol(int32_t col) {
-  if (col < 0 || col > 0xFFFFFF) col = 0;
-  w_SlCol = col;
-  aSCol = col;
+  w_SlCol = aSCol = RgbValue(col);
 }
 
 void TExData::A_SColRGB(int32_t r, int32_t g, int32_t b) {
-  const auto component = [](int32_t v) { return v < 0 || v > 255 ? 0 : v; };
-  w_SlCol = aSCol = MakeRGB(component(r), component(g), component(b));
+  w_SlCol = aSCol = RgbOf(r, g, b);
 }
 
 // Flag 8 and flag 16 exclude each other; 16 wins.
@@ -169,19 +119,9 @@ void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
 }
 
 void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am) {
-  if ((IsZero(ax2) && IsZero(ay2)) || IsBlank(am)) return;
+  if (IsNullVector(ax2, ay2) || IsBlank(am)) return;
   if (ano < 0 || ano > 9) ano = 0;
-  TExEntText& text = NewEntity(kKindText, EntText, EntTextN);
-  text.no = ano;
-  text.cc = w_Mbs;
-  text.cn = w_Mjs;
-  FillTextStyle(text, Mojisyu, TExMojisyu{w_MjsW, w_MjsH, w_MjsD, w_MjsC});
-  text.x1 = ax1;
-  text.y1 = ay1;
-  text.x2 = ax2;
-  text.y2 = ay2;
-  text.fo = w_Font;
-  text.st = am;
+  MakeText(NewEntity(kKindText, EntText, EntTextN), ano, ax1, ay1, ax2, ay2, am);
 }
 
 void TExData::A_Ten(double ax, double ay) {
@@ -192,7 +132,7 @@ void TExData::A_Ten(double ax, double ay) {
 }
 
 void TExData::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
-  if (acod < -7 || acod > 11) acod = -3;
+  acod = MarkCode(acod);
   if (IsZero(abai)) abai = 1;
   TExEntMark& mark = NewEntity(kKindMark, EntMark, EntMarkN);
   mark.att.Col = w_PtCol;
@@ -205,30 +145,16 @@ void TExData::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 
 void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
                     const std::u16string& m) {
-  if (Coincide(lx1, ly1, lx2, ly2) || (IsZero(tx2) && IsZero(ty2))) return;
-  // A blank text becomes the measured length, rounded to a multiple of the
-  // tolerance. The rounding stays in doubles: a whole-number type would
-  // overflow for line parts longer than about 9e8.
-  std::u16string label =
-      IsBlank(m) ? FloatStr(std::trunc(PointDist(lx1, ly1, lx2, ly2) / kTolerance + 0.5) * kTolerance) : m;
+  if (Coincide(lx1, ly1, lx2, ly2) || IsNullVector(tx2, ty2)) return;
+  // A blank text becomes the measured length, to a multiple of the tolerance.
+  const std::u16string label = IsBlank(m) ? FloatStr(RoundToTolerance(PointDist(lx1, ly1, lx2, ly2))) : m;
   TExEntDim& dim = NewEntity(kKindDim, EntDim, EntDimN);
   MakeEntAttr(dim.lin.att);
   dim.lin.x1 = lx1;
   dim.lin.y1 = ly1;
   dim.lin.x2 = lx2;
   dim.lin.y2 = ly2;
-  TExEntText& text = dim.txt;
-  MakeEntAttr(text.att);
-  text.no = 2;
-  text.cc = w_Mbs;
-  text.cn = w_Mjs;
-  FillTextStyle(text, Mojisyu, TExMojisyu{w_MjsW, w_MjsH, w_MjsD, w_MjsC});
-  text.x1 = tx1;
-  text.y1 = ty1;
-  text.x2 = tx2;
-  text.y2 = ty2;
-  text.fo = w_Font;
-  text.st = std::move(label);
+  MakeText(dim.txt, 2, tx1, ty1, tx2, ty2, label);
 }
 
 void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
@@ -249,11 +175,12 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
                        double ay4) {
   const double x[4] = {ax1, ax2, ax3, ax4};
   const double y[4] = {ay1, ay2, ay3, ay4};
-  for (const TCornerRule& rule : kCornerRules) {
-    if (!Coincide(x[rule.first], y[rule.first], x[rule.second], y[rule.second])) continue;
-    if (rule.dropped) return;
-    const int* t = rule.triangle;
-    A_Solid3(x[t[0]], y[t[0]], x[t[1]], y[t[1]], x[t[2]], y[t[2]]);
+  for (const TSolid4Rule& rule : kSolid4Rules) {
+    if (!Coincide(x[rule.a], y[rule.a], x[rule.b], y[rule.b])) continue;
+    if (rule.keep) {
+      const auto [i, j, k] = rule.triangle;
+      A_Solid3(x[i], y[i], x[j], y[j], x[k], y[k]);
+    }
     return;
   }
   TExEntSld4& solid = NewEntity(kKindSolid4, EntSld4, EntSld4N);
@@ -262,16 +189,14 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
 
 void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        int32_t acod) {
-  if (ar <= kTolerance || IsZero(ah)) return;
-  if (acod != 0 && acod != 5 && acod != 100 && acod != -1) return;
+  if (ar <= kTolerance || IsZero(ah) || !AcceptsSolidCCode(acod)) return;
   TExEntSldC& solid = NewEntity(kKindSolidC, EntSldC, EntSldCN);
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
 void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        int32_t acod) {
-  if (ar <= kTolerance || IsZero(ah)) return;
-  if (acod != 0 && acod != 100) return;
+  if (ar <= kTolerance || IsZero(ah) || !AcceptsSolidECode(acod)) return;
   TExEntSldC& solid = NewEntity(kKindSolidE, EntSldE, EntSldEN);
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }

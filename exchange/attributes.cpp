@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "Rules.h"
 #include "ScriptLine.h"
 #include "util/MyFunc.h"
 
@@ -83,12 +84,6 @@ bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std
   return true;
 }
 
-int32_t ZeroOutside(int32_t value, int32_t low, int32_t high) { return value < low || value > high ? 0 : value; }
-
-constexpr int32_t kMaxWidth = 30000;
-constexpr int32_t kMaxMbs = 8;
-constexpr int32_t kMaxStyle = 10;
-constexpr int32_t kMaxRGB = 0xFFFFFF;
 constexpr int32_t kSolidColour = 10;  // the colour number whose RGB value rides on the "lc10 " line
 
 // The attribute-flag lines of one entity, z1 to z5; "z4" gives way to "z5".
@@ -141,16 +136,12 @@ void TExData::S_Ltp(int32_t ltp, int32_t mode) {
 
 void TExData::S_Wid(int32_t wid) {
   if (!WidF) return;  // a drawing without widths gets no width lines
-  if (wid == -1) wid = CurWid;
-  SendCachedInt(*this, w_FlgWid, w_Wid, ZeroOutside(wid, 0, kMaxWidth), u"lw");
+  SendCachedInt(*this, w_FlgWid, w_Wid, WidthValue(wid, CurWid), u"lw");
 }
 
 void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
-  if (mjs < 0 || mjs > kMaxStyle) {
-    mjs = CurMjs;
-    if (mjs == 0) mw = CurMjsW, mh = CurMjsH, md = CurMjsD, col = CurMjsC;
-  }
+  FallBackToHostStyle(*this, mjs, mw, mh, md, col);
   const bool freeStyle = mjs == 0;
   const bool freeChanged = freeStyle && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
   if (!w_FlgMjs && mjs == w_Mjs && !freeChanged) return;
@@ -167,10 +158,10 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   w_FlgMjs = false;
 }
 
-void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, ZeroOutside(mbs, 0, kMaxMbs), u"cc"); }
+void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, CcValue(mbs), u"cc"); }
 
 void TExData::S_Font(const std::u16string& fnt) {
-  const std::u16string& name = fnt.empty() || fnt == u"<>" ? CurFont : fnt;
+  const std::u16string& name = FontOrCurrent(fnt, CurFont);
   if (!w_FlgFont && name == w_Font) return;
   // The quote makes the reader take the rest of the line, blanks included, as the name.
   SendMem(u"cn\"$" + name);
@@ -184,7 +175,7 @@ void TExData::S_PCol(int32_t col, int32_t mode) {
 }
 
 void TExData::S_SCol(int32_t col) {
-  col = ZeroOutside(col, 0, kMaxRGB);
+  col = RgbValue(col);
   // The RGB value means something only with colour 10, so any other colour
   // written since forces the line again.
   if (!w_FlgCol && w_Col == kSolidColour && !w_FlgSCol && col == w_SlCol) return;
@@ -198,7 +189,7 @@ void TExData::S_SCol(int32_t col) {
 void TExData::S_SColRGB(int32_t r, int32_t g, int32_t b) {
   // The same line as S_SCol, so the same bookkeeping: the line sets colour 10,
   // and the next S_Col with another colour must be written.
-  S_SCol(MakeRGB(ZeroOutside(r, 0, 255), ZeroOutside(g, 0, 255), ZeroOutside(b, 0, 255)));
+  S_SCol(RgbOf(r, g, b));
 }
 
 void TExData::S_Attr(int32_t att) {

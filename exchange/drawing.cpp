@@ -8,59 +8,15 @@
 #include <string_view>
 
 #include "exchange/ExData.h"
+#include "exchange/Rules.h"
 #include "exchange/ScriptLine.h"
 #include "util/MyFunc.h"
 
 namespace {
 
-constexpr double kTolerance = 1e-10;
-
-// Points coincide when both differences are strictly below the tolerance.
-bool Coincide(double xa, double ya, double xb, double yb) {
-  return std::fabs(xa - xb) < kTolerance && std::fabs(ya - yb) < kTolerance;
-}
-
-// A radius, ratio or vector component is zero when at most the tolerance.
-bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
-bool IsNullVector(double x, double y) { return IsZero(x) && IsZero(y); }
-// Nothing left by StripBlanks: every unit is one it drops (an ideographic
-// space, a space or a unit below U+0020); tested without building the text.
-bool IsBlank(std::u16string_view m) {
-  return std::all_of(m.begin(), m.end(), [](char16_t c) { return c == u'\u3000' || c == u' ' || c < 0x20; });
-}
-
-// A circular solid needs a positive radius and a non-zero flatness.
-bool IsRoundSolid(double r, double h) { return r > kTolerance && !IsZero(h); }
-// The inner radius of a ring lies strictly between zero and the outer radius.
-bool IsRing(double r, double ri) { return ri > kTolerance && ri < r - kTolerance; }
-
-// Index = text kind; every kind outside 1..9 is written as a kind 0 text.
-constexpr std::array<std::u16string_view, 10> kTextCodes = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                                            u"cp", u"ct", u"ck", u"cz", u"c2"};
+// Every kind outside 1..9 is written as a kind 0 text.
 std::u16string_view TextCode(int32_t no) {
   return no >= 1 && no <= 9 ? kTextCodes[static_cast<size_t>(no)] : kTextCodes[0];
-}
-
-constexpr std::array<int32_t, 4> kSolidCCodes = {100, 5, 0, -1};
-constexpr std::array<int32_t, 2> kSolidDCodes = {100, 0};
-template <size_t N>
-bool Accepts(const std::array<int32_t, N>& codes, int32_t cod) {
-  for (const int32_t c : codes)
-    if (c == cod) return true;
-  return false;
-}
-
-// The mark codes the host knows; any other draws the default mark.
-constexpr int32_t kMarkCodeMin = -7, kMarkCodeMax = 11, kMarkCodeDefault = -3;
-
-// The length text of a dimension: d to the nearest multiple of the tolerance.
-// The rounding runs in double, so no integer can overflow; from 2^52 steps on a
-// double has no fraction left to round, and d / 1e-10 could even overflow to
-// infinity, so such a length is kept as it is.
-double RoundToTolerance(double d) {
-  const double steps = d / kTolerance;
-  if (!(steps < 0x1p52)) return d;
-  return std::trunc(steps + 0.5) * kTolerance;
 }
 
 // The fields of a text line behind its code.
@@ -77,23 +33,6 @@ TScriptLine& CircularSolid(TScriptLine& line, double x, double y, double r, doub
 void Send(TExData& data, const TScriptLine& line) {
   if (line.Finite()) data.SendMem(line.Str());
 }
-
-// The reduction of a four-point solid, tried in order; the first pair of
-// corners (indexes 0..3) that coincides decides: a triangle of the listed
-// corners, or nothing when opposite corners meet and no area is left.
-struct TSolid4Rule {
-  int a, b;
-  bool keep;
-  std::array<int, 3> triangle;
-};
-constexpr std::array<TSolid4Rule, 6> kSolid4Rules = {{
-    {1, 0, true, {0, 2, 3}},
-    {2, 0, false, {}},
-    {3, 0, true, {0, 1, 2}},
-    {2, 1, true, {0, 1, 3}},
-    {3, 1, false, {}},
-    {3, 2, true, {0, 1, 2}},
-}};
 
 }  // namespace
 
@@ -130,7 +69,7 @@ void TExData::S_PLineReset() {
 void TExData::S_Ten(double x, double y) { Send(*this, TScriptLine(u"pt", 2).Reals({x, y})); }
 
 void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
-  if (cod < kMarkCodeMin || cod > kMarkCodeMax) cod = kMarkCodeDefault;
+  cod = MarkCode(cod);
   if (IsZero(bai)) bai = 1;
   Send(*this, TScriptLine(u"pt", 5).Reals({x, y, bai, ang}).Int(cod));
 }
@@ -194,13 +133,13 @@ void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 }
 
 void TExData::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
-  if (!IsRoundSolid(r, h) || !Accepts(kSolidCCodes, cod)) return;
+  if (!IsRoundSolid(r, h) || !AcceptsSolidCCode(cod)) return;
   TScriptLine line(u"sc", 8);
   Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
 }
 
 void TExData::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
-  if (!IsRoundSolid(r, h) || !Accepts(kSolidDCodes, cod)) return;
+  if (!IsRoundSolid(r, h) || !AcceptsSolidECode(cod)) return;
   TScriptLine line(u"se", 8);
   Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ExData.h"
+#include "Rules.h"
 #include "platform/platform.h"
 #include "util/MyFunc.h"
 
@@ -241,9 +242,6 @@ bool CountMatches(const TCountRule& rule, int32_t n) {
 }
 
 constexpr std::u16string_view kFlagCodes[] = {u"z1", u"z2", u"z3", u"z4", u"z5"};
-// The text codes, each at the index of its text kind `no`.
-constexpr std::u16string_view kTextCodes[] = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                              u"cp", u"ct", u"ck", u"cz", u"c2"};
 constexpr int32_t kDimensionTextKind = 2;
 constexpr size_t kPaletteSize = 356;
 
@@ -570,28 +568,7 @@ class TExReader {
     d.w_DimFl = false;
   }
   static void FillText(TExData& d, const TWords& w, int32_t no, TExEntText& t) {
-    d.MakeEntAttr(t.att);
-    t.no = no;
-    t.cc = d.w_Mbs;
-    t.cn = d.w_Mjs;
-    if (t.cn >= 1 && t.cn <= 10) {
-      const TExMojisyu& style = d.Mojisyu[static_cast<size_t>(t.cn)];
-      t.mw = style.MjsW;
-      t.mh = style.MjsH;
-      t.md = style.MjsD;
-      t.att.Col = style.MjsC;
-    } else {
-      t.mw = d.w_MjsW;
-      t.mh = d.w_MjsH;
-      t.md = d.w_MjsD;
-      t.att.Col = d.w_MjsC;
-    }
-    t.x1 = w.R(1);
-    t.y1 = w.R(2);
-    t.x2 = w.R(3);
-    t.y2 = w.R(4);
-    t.fo = d.w_Font;
-    t.st = w[5];
+    d.MakeText(t, no, w.R(1), w.R(2), w.R(3), w.R(4), w[5]);
   }
   // A solid of two, three or four corners (kinds 9, 10, 11).
   static void StoreSolid(TExData& d, std::initializer_list<TPt> corners) {

@@ -161,3 +161,25 @@ void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = T
 void TExData::MakeEntAttr(TExEntAttr& a) {
   a = TExEntAttr{w_IPNo, w_LGrp, w_Lay, w_Col, w_Ltp, w_Wid, w_Attr};
 }
+
+// A text takes the sizes and colour of its numbered style, or the free-style
+// values of the running state when its style number is none of 1 to 10.
+void TExData::MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2,
+                       std::u16string_view st) {
+  MakeEntAttr(t.att);
+  t.no = no;
+  t.cc = w_Mbs;
+  t.cn = w_Mjs;
+  const TExMojisyu freeStyle{w_MjsW, w_MjsH, w_MjsD, w_MjsC};
+  const TExMojisyu& style = t.cn >= 1 && t.cn <= 10 ? Mojisyu[static_cast<size_t>(t.cn)] : freeStyle;
+  t.mw = style.MjsW;
+  t.mh = style.MjsH;
+  t.md = style.MjsD;
+  t.att.Col = style.MjsC;
+  t.x1 = x1;
+  t.y1 = y1;
+  t.x2 = x2;
+  t.y2 = y2;
+  t.fo = w_Font;
+  t.st = st;
+}

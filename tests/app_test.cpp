@@ -11,22 +11,10 @@
 
 namespace {
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
-
-// The lines, each ended by CR LF.
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // A text record at (x, y) reading along the x axis.
 std::string Text(const std::string& x, const std::string& y, const std::string& st) {
   return "ch " + x + " " + y + " 1 0 \"" + st;
 }
-
-// The settings file with its mark, as the tool writes it.
-std::string Settings(const std::vector<std::string>& lines) { return kBom + Crlf(lines); }
 
 // Attribute lines set state for the drawing line after them; the joins are
 // judged on what is drawn.

@@ -22,17 +22,8 @@
 
 namespace {
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
 constexpr int kTimeLimitSeconds = 30;  // the slowest case takes a few seconds under the sanitizers
 constexpr int kTimedOut = 124;  // the exit code of timeout(1)
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string Settings(const std::vector<std::string>& lines) { return kBom + Crlf(lines); }
 
 // Two texts that mode "1" joins into "ab" at the place of the left one.
 const std::string kTwoTexts = Crlf({"ch 0 0 1 0 \"a", "ch 5 0 1 0 \"b"});

@@ -13,16 +13,6 @@
 
 namespace {
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string Settings(const std::vector<std::string>& lines) { return kBom + Crlf(lines); }
-
 // A selection of two texts with a line between them; the second text is the
 // left one.
 const std::string kSelection = kBom + Crlf({"ch 10 0 1 0 \"\u3044", "0 5 10 5", "ch 0 0 1 0 \"\u3042"});

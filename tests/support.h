@@ -99,6 +99,16 @@ class TTempDir {
 
 inline std::u16string U16Path(const std::filesystem::path& path) { return Utf8ToUtf16(path.string()); }
 
+// Bytes of files as the host and the tool write them: the UTF-8 byte-order
+// mark, lines each ended by CR LF, and a settings file (UTF-8 with the mark).
+constexpr char kBom[] = "\xEF\xBB\xBF";
+inline std::string Crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+inline std::string Settings(const std::vector<std::string>& lines) { return kBom + Crlf(lines); }
+
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

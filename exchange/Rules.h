@@ -1,0 +1,104 @@
+// The rules that the writers, the appenders and the reader of the store share:
+// the geometric tolerance, what counts as a blank text, the text codes, the
+// reduction of a four-point solid, and the preparation of attribute values.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ExData.h"
+#include "util/MyFunc.h"
+
+// --- Geometry ---
+
+constexpr double kTolerance = 1e-10;
+
+// Points coincide when both differences are strictly below the tolerance.
+inline bool Coincide(double xa, double ya, double xb, double yb) {
+  return std::fabs(xa - xb) < kTolerance && std::fabs(ya - yb) < kTolerance;
+}
+// A radius, ratio or vector component is zero when at most the tolerance.
+inline bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
+inline bool IsNullVector(double x, double y) { return IsZero(x) && IsZero(y); }
+// A circular solid needs a positive radius and a non-zero flatness.
+inline bool IsRoundSolid(double r, double h) { return r > kTolerance && !IsZero(h); }
+// The inner radius of a ring lies strictly between zero and the outer radius.
+inline bool IsRing(double r, double ri) { return ri > kTolerance && ri < r - kTolerance; }
+
+// A dimension's length to the nearest multiple of the tolerance. The rounding
+// runs in double, so no integer can overflow; from 2^52 steps on a double has
+// no fraction left to round, and d / 1e-10 could even overflow to infinity, so
+// such a length is kept as it is.
+inline double RoundToTolerance(double d) {
+  const double steps = d / kTolerance;
+  if (!(steps < 0x1p52)) return d;
+  return std::trunc(steps + 0.5) * kTolerance;
+}
+
+// The reduction of a four-point solid, tried in order: the first pair of
+// corners (indexes 0..3) that coincides decides, giving a triangle of the
+// listed corners, or nothing when opposite corners meet and no area is left.
+struct TSolid4Rule {
+  int a, b;
+  bool keep;
+  std::array<int, 3> triangle;
+};
+inline constexpr std::array<TSolid4Rule, 6> kSolid4Rules = {{
+    {1, 0, true, {0, 2, 3}},  // p2 on p1
+    {2, 0, false, {}},        // p3 on p1
+    {3, 0, true, {0, 1, 2}},  // p4 on p1
+    {2, 1, true, {0, 1, 3}},  // p3 on p2
+    {3, 1, false, {}},        // p4 on p2
+    {3, 2, true, {0, 1, 2}},  // p4 on p3
+}};
+
+// The codes that the circular solids C and E accept.
+inline bool AcceptsSolidCCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }
+inline bool AcceptsSolidECode(int32_t cod) { return cod == 100 || cod == 0; }
+
+// The mark codes the host knows; any other draws the default mark.
+inline int32_t MarkCode(int32_t cod) { return cod < -7 || cod > 11 ? -3 : cod; }
+
+// --- Texts ---
+
+// Nothing left by StripBlanks: every unit is one it drops (an ideographic
+// space, a space or a unit below U+0020); tested without building the text.
+inline bool IsBlank(std::u16string_view m) {
+  return std::all_of(m.begin(), m.end(), [](char16_t c) { return c == u'\u3000' || c == u' ' || c < 0x20; });
+}
+
+// The text codes, each at the index of its text kind `no`.
+inline constexpr std::array<std::u16string_view, 10> kTextCodes = {u"ch", u"cv", u"cs", u"cr", u"co",
+                                                                   u"cp", u"ct", u"ck", u"cz", u"c2"};
+
+// --- Attribute values ---
+
+inline int32_t ZeroOutside(int32_t value, int32_t low, int32_t high) { return value < low || value > high ? 0 : value; }
+
+constexpr int32_t kMaxStyle = 10;
+constexpr int32_t kMaxRGB = 0xFFFFFF;
+
+// -1 stands for the host's width; a width outside 0..30000 becomes 0.
+inline int32_t WidthValue(int32_t wid, int32_t curWid) { return ZeroOutside(wid == -1 ? curWid : wid, 0, 30000); }
+// A "cc" value outside 0..8 becomes 0.
+inline int32_t CcValue(int32_t mbs) { return ZeroOutside(mbs, 0, 8); }
+// An RGB integer outside 0..FFFFFF, or a component outside 0..255, becomes 0.
+inline int32_t RgbValue(int32_t rgb) { return ZeroOutside(rgb, 0, kMaxRGB); }
+inline int32_t RgbOf(int32_t r, int32_t g, int32_t b) {
+  return MakeRGB(ZeroOutside(r, 0, 255), ZeroOutside(g, 0, 255), ZeroOutside(b, 0, 255));
+}
+// An empty name or "<>" stands for the host's font.
+inline const std::u16string& FontOrCurrent(const std::u16string& fnt, const std::u16string& curFont) {
+  return fnt.empty() || fnt == u"<>" ? curFont : fnt;
+}
+// A style number outside 0..10 stands for the host's style, and with the
+// host's free style (0) for its sizes and colour too.
+inline void FallBackToHostStyle(const TExData& d, int32_t& mjs, double& mw, double& mh, double& md, int32_t& col) {
+  if (mjs >= 0 && mjs <= kMaxStyle) return;
+  mjs = d.CurMjs;
+  if (mjs == 0) mw = d.CurMjsW, mh = d.CurMjsH, md = d.CurMjsD, col = d.CurMjsC;
+}
