@@ -116,29 +116,33 @@ void AnswerWithSelection(TExData& store) {
   store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
 }
 
+// Joins the texts in reading order into the first of them, as far as the
+// limit allows, and takes the joined ones off the order list. False, with
+// nothing changed, when the first cannot carry the join. The ordering's
+// arrays are gone on return, before the answer fills the command buffer.
+bool JoinInReadingOrder(TExData& store, int32_t rm, const std::u16string& sp) {
+  const std::vector<int32_t> idx = ReadingOrder(store, rm);
+  TExEntText& first = store.EntText[static_cast<size_t>(idx[0])];
+  if (!CanCarryTheJoin(first)) return false;
+  std::u16string joined = first.st;
+  std::vector<bool> removed(static_cast<size_t>(store.EntTextN), false);
+  for (size_t j = 1; j < idx.size(); ++j) {
+    const size_t text = static_cast<size_t>(idx[j]);
+    std::u16string candidate = joined + sp + store.EntText[text].st;
+    if (TextLen(candidate) > kJoinLimit) break;  // no later text is tried
+    joined = std::move(candidate);
+    removed[text] = true;
+  }
+  first.st = std::move(joined);
+  RemoveTexts(store, removed);
+  return true;
+}
+
 }  // namespace
 
 void TForm1::JoinRange() {
   TExData& store = *Store;
-  const int32_t n = store.EntTextN;
-  if (n >= 2) {
-    const std::vector<int32_t> idx = ReadingOrder(store, rm);
-    TExEntText& first = store.EntText[static_cast<size_t>(idx[0])];
-    if (CanCarryTheJoin(first)) {
-      std::u16string joined = first.st;
-      std::vector<bool> removed(static_cast<size_t>(n), false);
-      for (int32_t j = 1; j < n; ++j) {
-        const size_t text = static_cast<size_t>(idx[static_cast<size_t>(j)]);
-        std::u16string candidate = joined + sp + store.EntText[text].st;
-        if (TextLen(candidate) > kJoinLimit) break;  // no later text is tried
-        joined = std::move(candidate);
-        removed[text] = true;
-      }
-      first.st = std::move(joined);
-      RemoveTexts(store, removed);
-      AnswerWithSelection(store);
-    }
-  }
+  if (store.EntTextN >= 2 && JoinInReadingOrder(store, rm, sp)) AnswerWithSelection(store);
   store.SaveTempFile(AppPath + kExchangeFile);
   Close();
 }

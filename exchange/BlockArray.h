@@ -1,37 +1,87 @@
 // The array type of the store's order list and entity arrays.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
-// An array that grows in blocks of 1000 entries and never moves an entry:
-// growing adds whole blocks, so a large selection is read without copying
-// what was read before, and the memory held is the entries themselves (an
-// array that reallocated would need its old and its new storage at once).
+// An array whose length grows in blocks of 1000 entries and that never moves
+// an entry: its storage grows by whole chunks, so a large selection is read
+// without copying what was read before, and the memory held is the entries
+// themselves (an array that reallocated would need its old and its new
+// storage at once).
+//
+// Every entry reads as value-initialised until it is written, but an entry is
+// built, and its chunk allocated, only when it is first reached for writing,
+// in order: a longer length costs no work and no memory until the entries are
+// used, which keeps a small selection as cheap as starting the program. The
+// chunks are small enough to come from the heap, packed end to end, rather
+// than each from pages of its own.
 template <typename T>
 class TExBlockArray {
  public:
   static constexpr size_t kBlock = 1000;
 
-  // The length: always a whole number of blocks.
-  size_t size() const { return blocks_.size() * kBlock; }
-  bool empty() const { return blocks_.empty(); }
+  TExBlockArray() = default;
+  TExBlockArray(const TExBlockArray&) = delete;
+  TExBlockArray& operator=(const TExBlockArray&) = delete;
+  ~TExBlockArray() { DestroyFrom(0); }
 
-  // Makes the length `length` rounded up to whole blocks; added entries are
-  // value-initialised, entries beyond the new length are dropped.
+  // The length: always a whole number of blocks.
+  size_t size() const { return length_; }
+  bool empty() const { return length_ == 0; }
+
+  // Makes the length `length` rounded up to whole blocks; added entries read
+  // as value-initialised, entries beyond the new length are dropped.
   void resize(size_t length) {
-    const size_t blocks = (length + kBlock - 1) / kBlock;
-    if (blocks < blocks_.size()) blocks_.resize(blocks);
-    while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    length_ = (length + kBlock - 1) / kBlock * kBlock;
+    DestroyFrom(length_);
+    chunks_.resize((built_ + kChunk - 1) / kChunk);
   }
 
-  T& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-  const T& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  T& operator[](size_t i) {
+    assert(i < length_);
+    for (; built_ <= i; ++built_) {
+      if (built_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<TChunk>());
+      std::construct_at(Slot(built_));
+    }
+    return *Slot(i);
+  }
+  const T& operator[](size_t i) const {
+    assert(i < length_);
+    return i < built_ ? *Slot(i) : Blank();
+  }
 
-  friend void swap(TExBlockArray& a, TExBlockArray& b) noexcept { std::swap(a.blocks_, b.blocks_); }
+  friend void swap(TExBlockArray& a, TExBlockArray& b) noexcept {
+    std::swap(a.chunks_, b.chunks_);
+    std::swap(a.built_, b.built_);
+    std::swap(a.length_, b.length_);
+  }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  // Entries a chunk: a power of two of about 32 KiB.
+  static constexpr size_t kChunk = std::bit_floor(std::max<size_t>(1, (size_t{32} << 10) / sizeof(T)));
+  // Raw storage: its entries are built by operator[].
+  struct TChunk {
+    alignas(T) std::byte bytes[sizeof(T) * kChunk];
+  };
+
+  T* Slot(size_t i) const { return std::launder(reinterpret_cast<T*>(chunks_[i / kChunk]->bytes)) + i % kChunk; }
+  static const T& Blank() {
+    static const T blank{};
+    return blank;
+  }
+  // Destroys the built entries from index `first` on.
+  void DestroyFrom(size_t first) {
+    for (; built_ > first; --built_) std::destroy_at(Slot(built_ - 1));
+  }
+
+  std::vector<std::unique_ptr<TChunk>> chunks_;
+  size_t built_ = 0;   // entries [0, built_) are built
+  size_t length_ = 0;  // a multiple of kBlock
 };

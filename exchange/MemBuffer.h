@@ -29,53 +29,61 @@ class TExMemBuffer {
   void Release();
 
   // The lines written, and the packed bytes of line i (i below Lines()).
-  size_t Lines() const { return starts_.size(); }
+  size_t Lines() const { return lines_; }
   std::string_view Packed(size_t i) const;
+
+  // Reads the first lines front to back, in pieces of whole lines, each line
+  // followed by kPackedLineEnd: for writing a large buffer out.
+  class TPieces {
+   public:
+    // The first `lines` lines (at most Lines()) of a buffer that stays
+    // unchanged while they are read.
+    TPieces(const TExMemBuffer& buffer, size_t lines);
+    // The next piece: the lines that fit in `bytes` bytes, or the next line
+    // when it alone is longer; empty after the last line.
+    std::string_view Next(size_t bytes);
+
+   private:
+    const TExMemBuffer& buffer_;
+    size_t block_ = 0, offset_ = 0;        // where the next piece starts
+    size_t endBlock_ = 0, endOffset_ = 0;  // just behind the last line's end
+  };
 
  private:
   // The bytes live in blocks that are filled and never moved, so that the
   // buffer grows without ever copying what it holds (a growing single block
-  // would need twice its size at each reallocation). A line never straddles
-  // two blocks.
+  // would need twice its size at each reallocation). Each line is followed by
+  // kPackedLineEnd, a byte UTF-8 never has, and never straddles two blocks:
+  // the next line starts behind it, or at the start of the next block. The
+  // start of every kMarkEvery-th line is kept, so that finding line i reads
+  // at most that many lines, and the lines cost one byte each to index.
   static constexpr size_t kBlockBytes = size_t{1} << 20;
-  struct TStart {
-    uint32_t block;
-    uint32_t offset;
-  };
-  // Where each line starts, in arrays of a fixed size that are never moved
-  // either: a plain shift and mask find entry i.
-  class TStarts {
-   public:
-    size_t size() const { return size_; }
-    const TStart& operator[](size_t i) const { return chunks_[i >> kShift][i & kMask]; }
-    void push_back(TStart start) {
-      if ((size_ & kMask) == 0) chunks_.push_back(std::make_unique<TStart[]>(kMask + 1));
-      chunks_.back()[size_ & kMask] = start;
-      ++size_;
-    }
-    // Drops the entries from n on.
-    void resize(size_t n) {
-      size_ = std::min(size_, n);
-      chunks_.resize((size_ + kMask) >> kShift);
-    }
-
-   private:
-    static constexpr size_t kShift = 12;
-    static constexpr size_t kMask = (size_t{1} << kShift) - 1;
-    std::vector<std::unique_ptr<TStart[]>> chunks_;
-    size_t size_ = 0;
+  static constexpr size_t kMarkEvery = 64;
+  struct TPlace {
+    size_t block = 0, offset = 0;
   };
   // A block of bytes: written straight through, never zero-filled first.
   struct TBlock {
     std::unique_ptr<char[]> bytes;
     size_t size = 0, capacity = 0;
   };
+  // Where line i (below Lines()) starts, and where the line starting at `at` ends.
+  TPlace Start(size_t i) const;
+  size_t EndOf(TPlace at) const;
+  // The place behind the end of the line that ends at `end` in block `block`.
+  TPlace After(size_t block, size_t end) const;
+
   std::vector<TBlock> blocks_;
-  TStarts starts_;
+  std::vector<TPlace> marks_;  // the start of line k * kMarkEvery
+  size_t lines_ = 0;
   size_t length_ = 0;
 };
 
-// Packed bytes as proper UTF-8 (a lone surrogate becomes U+FFFD), appended.
+// The byte that ends each packed line; never part of UTF-8.
+constexpr char kPackedLineEnd = '\xFF';
+
+// Packed bytes as proper UTF-8 (a lone surrogate becomes U+FFFD), appended;
+// a line end becomes CR LF.
 void AppendPackedAsUtf8(std::string& out, std::string_view packed);
-// Packed bytes as UTF-16, appended.
+// Packed bytes as UTF-16, appended; a line end becomes CR LF.
 void AppendPackedAsText(std::u16string& out, std::string_view packed);

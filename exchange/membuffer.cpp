@@ -55,58 +55,126 @@ char* PackUnits(std::u16string_view text, char* o) {
 
 std::u16string TExMemBuffer::operator[](size_t i) const {
   std::u16string text;
-  if (i < starts_.size()) AppendPackedAsText(text, Packed(i));
+  if (i < lines_) AppendPackedAsText(text, Packed(i));
   return text;
 }
 
+TExMemBuffer::TPlace TExMemBuffer::After(size_t block, size_t end) const {
+  if (end + 1 == blocks_[block].size && block + 1 < blocks_.size()) return TPlace{block + 1, 0};
+  return TPlace{block, end + 1};
+}
+
+size_t TExMemBuffer::EndOf(TPlace at) const {
+  const TBlock& block = blocks_[at.block];
+  const void* const end = std::memchr(block.bytes.get() + at.offset, kPackedLineEnd, block.size - at.offset);
+  return static_cast<size_t>(static_cast<const char*>(end) - block.bytes.get());
+}
+
+TExMemBuffer::TPlace TExMemBuffer::Start(size_t i) const {
+  TPlace at = marks_[i / kMarkEvery];
+  for (size_t k = i % kMarkEvery; k > 0; --k) at = After(at.block, EndOf(at));
+  return at;
+}
+
 std::string_view TExMemBuffer::Packed(size_t i) const {
-  const TStart start = starts_[i];
-  const TBlock& block = blocks_[start.block];
-  const bool nextInBlock = i + 1 < starts_.size() && starts_[i + 1].block == start.block;
-  const size_t end = nextInBlock ? starts_[i + 1].offset : block.size;
-  return std::string_view(block.bytes.get() + start.offset, end - start.offset);
+  const TPlace at = Start(i);
+  return std::string_view(blocks_[at.block].bytes.get() + at.offset, EndOf(at) - at.offset);
 }
 
 void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
-  if (index < starts_.size()) {
-    // Rewriting an earlier line: everything from it on goes.
-    const TStart start = starts_[index];
-    blocks_[start.block].size = start.offset;
-    blocks_.resize(start.block + 1);
-    starts_.resize(index);
+  if (index < lines_) {
+    // Rewriting an earlier line: everything from it on goes, and so does a
+    // block it would leave empty.
+    const TPlace at = Start(index);
+    blocks_[at.block].size = at.offset;
+    blocks_.resize(at.offset == 0 ? at.block : at.block + 1);
+    marks_.resize((index + kMarkEvery - 1) / kMarkEvery);
+    lines_ = index;
   }
   // Missing lines before it (never made by the store itself) stay empty.
-  while (starts_.size() <= index) {
-    // A UTF-16 unit packs into at most three bytes.
-    const size_t room = starts_.size() == index ? 3 * line.size() : 0;
+  while (lines_ <= index) {
+    const std::u16string_view text = lines_ == index ? line : std::u16string_view();
+    // A UTF-16 unit packs into at most three bytes; then the line end.
+    const size_t room = 3 * text.size() + 1;
     if (blocks_.empty() || blocks_.back().size + room > blocks_.back().capacity) {
       const size_t capacity = std::max(kBlockBytes, room);
       blocks_.push_back(TBlock{std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
     }
-    starts_.push_back(TStart{static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(blocks_.back().size)});
+    TBlock& block = blocks_.back();
+    if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{blocks_.size() - 1, block.size});
+    // The room for the worst case is there: packed in place.
+    char* const end = PackUnits(text, block.bytes.get() + block.size);
+    *end = kPackedLineEnd;
+    block.size = static_cast<size_t>(end + 1 - block.bytes.get());
+    ++lines_;
   }
-  // The room for the worst case is there: packed in place.
-  TBlock& block = blocks_.back();
-  block.size = static_cast<size_t>(PackUnits(line, block.bytes.get() + block.size) - block.bytes.get());
   if (index % kBlock == 0) length_ = index + kBlock;
   length_ = std::max(length_, index + 1);
 }
 
 void TExMemBuffer::Release() {
   std::vector<TBlock>().swap(blocks_);
-  starts_ = TStarts();
+  std::vector<TPlace>().swap(marks_);
+  lines_ = 0;
   length_ = 0;
 }
 
-void AppendPackedAsUtf8(std::string& out, std::string_view packed) {
-  size_t start = 0;
-  for (size_t i = packed.find('\xED'); i != std::string_view::npos; i = packed.find('\xED', i + 3)) {
-    if (static_cast<unsigned char>(packed[i + 1]) < 0xA0) continue;
-    out.append(packed.substr(start, i - start));
-    out += "\xEF\xBF\xBD";
-    start = i + 3;
+TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines) : buffer_(buffer) {
+  if (lines == 0) return;
+  const TPlace last = buffer.Start(lines - 1);
+  endBlock_ = last.block;
+  endOffset_ = buffer.EndOf(last) + 1;
+}
+
+std::string_view TExMemBuffer::TPieces::Next(size_t bytes) {
+  if (block_ > endBlock_ || (block_ == endBlock_ && offset_ >= endOffset_)) return std::string_view();
+  const TBlock& block = buffer_.blocks_[block_];
+  const char* const first = block.bytes.get() + offset_;
+  const size_t left = (block_ == endBlock_ ? endOffset_ : block.size) - offset_;
+  size_t take = left;
+  if (left > bytes) {
+    // Up to the last line end within reach, else to the end of the one line.
+    const std::string_view ahead(first, left);
+    const size_t within = ahead.rfind(kPackedLineEnd, bytes - 1);
+    take = (within != std::string_view::npos ? within : ahead.find(kPackedLineEnd)) + 1;
   }
-  out.append(packed.substr(start));
+  offset_ += take;
+  if (offset_ == block.size) {
+    ++block_;
+    offset_ = 0;
+  }
+  return std::string_view(first, take);
+}
+
+void AppendPackedAsUtf8(std::string& out, std::string_view packed) {
+  const char* p = packed.data();
+  const char* const end = p + packed.size();
+  const char* run = p;  // the bytes from run to p go out as they stand
+  while (p != end) {
+    // Eight bytes at a time while they are ASCII: nearly all of a script.
+    if (end - p >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    const auto b = static_cast<unsigned char>(*p);
+    if (b == static_cast<unsigned char>(kPackedLineEnd)) {
+      out.append(run, p);
+      out += "\r\n";
+      run = ++p;
+    } else if (b == 0xED && end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
+      // A lone surrogate.
+      out.append(run, p);
+      out += "\xEF\xBF\xBD";
+      run = p += 3;
+    } else {
+      ++p;
+    }
+  }
+  out.append(run, end);
 }
 
 void AppendPackedAsText(std::u16string& out, std::string_view packed) {
@@ -114,7 +182,10 @@ void AppendPackedAsText(std::u16string& out, std::string_view packed) {
   for (size_t i = 0; i < n;) {
     const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(packed[i + k])); };
     const char32_t lead = b(0);
-    if (lead < 0x80) {
+    if (lead == static_cast<unsigned char>(kPackedLineEnd)) {
+      out += u"\r\n";
+      i += 1;
+    } else if (lead < 0x80) {
       out += static_cast<char16_t>(lead);
       i += 1;
     } else if (lead < 0xE0) {

@@ -1,6 +1,9 @@
 // The store's life, its order list, the command buffer and the output file.
 #include "ExData.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace {
@@ -25,31 +28,41 @@ void Reset(std::vector<T>& table, size_t length) {
 // ANSI code page. The bytes are those of saving the lines as texts with
 // SaveTextLines; only a piece of them is held at a time.
 bool WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8) {
-  constexpr size_t kPiece = 1 << 20;  // bytes, or UTF-16 units before the ANSI conversion
-  const size_t lines = count <= 0 ? 1 : static_cast<size_t>(count);
-  const auto packed = [&](size_t i) -> std::string_view {
-    if (count <= 0) return "hq";
-    return i < mem.Lines() ? mem.Packed(i) : std::string_view();
+  // Bytes of packed lines a piece: small enough for the buffers to come from
+  // the heap and be reused, large enough that the writes cost nothing next
+  // to the filling.
+  constexpr size_t kPiece = 1 << 16;
+  const size_t lines = count <= 0 ? 0 : static_cast<size_t>(count);
+  const size_t packedLines = std::min(lines, mem.Lines());
+  TExMemBuffer::TPieces pieces(mem, packedLines);
+  size_t emptyLines = lines - packedLines;  // counted past the buffer's lines
+  bool hqDue = lines == 0;
+  std::string spare;
+  // The packed lines piece by piece, then the empty ones; empty at the end.
+  const auto nextPacked = [&]() -> std::string_view {
+    if (std::exchange(hqDue, false)) return spare = std::string("hq") + kPackedLineEnd;
+    if (const std::string_view piece = pieces.Next(kPiece); !piece.empty()) return piece;
+    const size_t n = std::min(emptyLines, kPiece);
+    emptyLines -= n;
+    return spare.assign(n, kPackedLineEnd);
   };
-  size_t next = 0;
+  bool begun = false;
   std::u16string chunk;
-  return WriteFilePieces(fn, [&](std::string& piece) {
+  return WriteFilePieces(fn, [&](std::string& out) {
+    const std::string_view packed = nextPacked();
     if (utf8) {
-      if (next == 0) piece = "\xEF\xBB\xBF";
-      for (; next < lines && piece.size() < kPiece; ++next) {
-        AppendPackedAsUtf8(piece, packed(next));
-        piece += "\r\n";
+      if (!std::exchange(begun, true)) {
+        out.reserve(2 * kPiece);  // a line end packs into one byte and is written in two
+        out = "\xEF\xBB\xBF";
       }
+      AppendPackedAsUtf8(out, packed);
       return;
     }
     // The ANSI code pages are stateless: converting whole lines a piece at a
     // time gives the bytes of converting the whole text.
     chunk.clear();
-    for (; next < lines && chunk.size() < kPiece; ++next) {
-      AppendPackedAsText(chunk, packed(next));
-      chunk += u"\r\n";
-    }
-    if (!chunk.empty()) piece = TextToAnsi(chunk);
+    AppendPackedAsText(chunk, packed);
+    if (!chunk.empty()) out = TextToAnsi(chunk);
   });
 }
 

@@ -304,6 +304,28 @@ TEST(PackedCommandBuffer, LinesAndScriptAsWithOneStringPerLine) {
   }
 }
 
+// A line longer than a piece of the writer, or than a block of the buffer,
+// goes whole into a piece and into a block of its own; the lines around it
+// keep their places. So does a count of lines that differs from the lines
+// written: the first ones go out, or empty lines follow them.
+TEST(PackedCommandBuffer, LongLinesAndCountsOtherThanTheLinesWritten) {
+  TTempDir dir;
+  const std::vector<std::u16string> lines = {u"a", std::u16string(100000, u'\u6587'), u"b",
+                                             std::u16string(400000, u'\u5B57') + u"\xD800", u"c"};
+  TExData store;
+  store.MojiCode = true;
+  for (const std::u16string& line : lines) store.SendMem(line);
+  for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(store.t_Mem[i], lines[i]) << i;
+  for (const int32_t count : {5, 4, 1, 7}) {
+    store.t_MemN = count;
+    store.SaveTempFile(U16Path(dir / "JWC_TEMP.TXT"));
+    std::vector<std::u16string> expected(lines.begin(), lines.begin() + std::min<int32_t>(count, 5));
+    expected.resize(static_cast<size_t>(count));
+    ASSERT_TRUE(SaveTextLines(U16Path(dir / "expected.txt"), expected, true));
+    ASSERT_EQ(ReadBytes(dir / "JWC_TEMP.TXT"), ReadBytes(dir / "expected.txt")) << count << " lines";
+  }
+}
+
 // Lines written one after another with now and then a step back that rewrites
 // an earlier line and drops the rest, across the blocks of bytes and of line
 // starts, against one string per line.

@@ -121,6 +121,40 @@ TEST(Store, GrowsInBlocksOfAThousand) {
   EXPECT_EQ(d.EntNo[0].no, 0);
 }
 
+// The arrays build their entries only when written, in order, yet every entry
+// within the length reads as a fresh one: before it is written, and again
+// after a shrink dropped it and a growth brought it back.
+TEST(Store, ArrayEntriesReadFreshUntilWritten) {
+  TExBlockArray<TExEntText> texts;
+  texts.resize(1);
+  ASSERT_EQ(texts.size(), 1000u);
+  const auto& view = texts;
+  EXPECT_EQ(view[999].st, u"");
+  texts[700].st = u"far";  // builds every entry up to it
+  texts[3].att.Col = 5;
+  EXPECT_EQ(view[700].st, u"far");
+  EXPECT_EQ(view[699].st, u"");
+  EXPECT_EQ(view[3].att.Col, 5);
+  EXPECT_EQ(view[701].att.Col, 0);
+
+  texts.resize(2500);
+  ASSERT_EQ(texts.size(), 3000u);
+  texts[2999].st = std::u16string(50, u'x');  // past several chunks
+  texts.resize(1000);
+  EXPECT_EQ(texts.size(), 1000u);
+  EXPECT_EQ(view[700].st, u"far");
+  texts.resize(3000);
+  EXPECT_EQ(view[2999].st, u"");
+  EXPECT_EQ(texts[2999].st, u"");
+  EXPECT_EQ(texts[1000].x1, 0.0);
+
+  TExBlockArray<TExEntText> other;
+  swap(texts, other);
+  EXPECT_TRUE(texts.empty());
+  EXPECT_EQ(other.size(), 3000u);
+  EXPECT_EQ(other[700].st, u"far");
+}
+
 TEST(Store, MakeEntAttrTakesTheRunningStateAndCopyEntAttrEveryField) {
   TExData d;
   TExDataProbe p(d);

@@ -20,12 +20,19 @@ namespace {
 
 std::string NativePath(const std::u16string& path) { return Utf16ToUtf8(path); }
 
-std::string LocaleName() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+// The locale a category takes from the environment, the way setlocale(cat, "")
+// picks it: LC_ALL, the category's own variable, then LANG.
+std::string LocaleName(const char* category = "LC_CTYPE") {
+  for (const char* name : {"LC_ALL", category, "LANG"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return value;
   }
   return "C";
+}
+
+// Locales whose numbers are those of C: no locale data needs loading for them.
+bool IsCLocale(std::string_view name) {
+  return name == "C" || name == "POSIX" || name == "C.UTF-8" || name == "C.utf8";
 }
 
 const char* IconvName(uint32_t codePage) {
@@ -109,6 +116,7 @@ std::string TextToAnsi(std::u16string_view text) {
 
 char16_t UserDecimalSeparator() {
   char16_t separator = u'.';
+  if (IsCLocale(LocaleName("LC_NUMERIC"))) return separator;
   if (std::setlocale(LC_NUMERIC, "") != nullptr) {
     const char* point = std::localeconv()->decimal_point;
     if (point != nullptr && std::strlen(point) == 1 && static_cast<unsigned char>(point[0]) < 0x80)
@@ -145,11 +153,17 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   struct stat info {};
   std::optional<std::string> bytes;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string data;
-    data.reserve(static_cast<size_t>(info.st_size));
-    char chunk[1 << 16];
+    // Read straight into the text, sized to the file plus one byte so that
+    // the end shows without a second pass; a file that grew meanwhile grows
+    // the text.
+    std::string data(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t used = 0;
     ssize_t n = 0;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) data.append(chunk, static_cast<size_t>(n));
+    while ((n = read(fd, data.data() + used, data.size() - used)) > 0) {
+      used += static_cast<size_t>(n);
+      if (used == data.size()) data.resize(2 * data.size());
+    }
+    data.resize(used);
     if (n == 0) bytes = std::move(data);
   }
   close(fd);

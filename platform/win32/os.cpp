@@ -134,15 +134,20 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   if (!file) return std::nullopt;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
-  std::string data;
-  data.reserve(static_cast<size_t>(size.QuadPart));
-  char chunk[1 << 16];
-  DWORD n = 0;
+  // Read straight into the text, sized to the file plus one byte so that the
+  // end shows without a second pass; a file that grew meanwhile grows the text.
+  std::string data(static_cast<size_t>(size.QuadPart) + 1, '\0');
+  size_t used = 0;
   for (;;) {
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr)) return std::nullopt;
-    if (n == 0) return data;
-    data.append(chunk, n);
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - used, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(file.get(), data.data() + used, want, &n, nullptr)) return std::nullopt;
+    if (n == 0) break;
+    used += n;
+    if (used == data.size()) data.resize(2 * data.size());
   }
+  data.resize(used);
+  return data;
 }
 
 namespace {
