@@ -2,6 +2,8 @@
 // selection goes back to the host re-emitted behind "hd".
 #include <cassert>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "Unit1.h"
 #include "exchange/Rules.h"
@@ -25,30 +27,38 @@ bool CanCarryTheJoin(const TExEntText& text) { return !IsNullVector(text.x2, tex
 // its maximum, exactly the position that a left-to-right scan with a strict
 // comparison settles on. A NaN key never wins (a strict comparison with NaN
 // never holds, so the scan never moves to it).
+//
+// A position out of the tournament holds the sentinel, one past the keys,
+// whose key is minus infinity; so does every leaf past the last position.
+// When the winner is the sentinel, a NaN or minus infinity, no key remains
+// that is strictly greater than any other, and the scan would not swap: so
+// only the winners above minus infinity must be the scan's, and they are.
 class TFirstGreatest {
  public:
-  explicit TFirstGreatest(const std::vector<double>& keys) : keys_(keys) {
-    while (leaves_ < keys.size()) leaves_ *= 2;
-    tree_.assign(2 * leaves_, kNone);
-    for (size_t i = 0; i < keys.size(); ++i) tree_[leaves_ + i] = static_cast<int32_t>(i);
+  // Takes the keys and gives them back, by Keys(), with the sentinel's after them.
+  explicit TFirstGreatest(std::vector<double> keys) : keys_(std::move(keys)), sentinel_(static_cast<int32_t>(keys_.size())) {
+    keys_.push_back(-std::numeric_limits<double>::infinity());
+    while (leaves_ < keys_.size() - 1) leaves_ *= 2;
+    tree_.assign(2 * leaves_, sentinel_);
+    for (int32_t i = 0; i < sentinel_; ++i) tree_[leaves_ + static_cast<size_t>(i)] = i;
     for (size_t node = leaves_ - 1; node >= 1; --node) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
   }
 
+  std::vector<double>& Keys() { return keys_; }
   // The winner among the positions still taking part, or -1.
-  int32_t First() const { return tree_[1]; }
+  int32_t First() const { return tree_[1] == sentinel_ ? -1 : tree_[1]; }
 
   // Position p leaves the tournament.
-  void Remove(size_t p) { Replay(p, kNone); }
+  void Remove(size_t p) { Replay(p, sentinel_); }
   // The key at position p changed (it stays in the tournament).
   void Update(size_t p) { Replay(p, static_cast<int32_t>(p)); }
 
  private:
-  static constexpr int32_t kNone = -1;
-
+  // The right one wins when its key is strictly greater, or when the left key is NaN.
   int32_t Winner(int32_t left, int32_t right) const {
-    if (left == kNone || std::isnan(keys_[static_cast<size_t>(left)])) return right;
-    if (right == kNone || std::isnan(keys_[static_cast<size_t>(right)])) return left;
-    return keys_[static_cast<size_t>(right)] > keys_[static_cast<size_t>(left)] ? right : left;
+    const double l = keys_[static_cast<size_t>(left)], r = keys_[static_cast<size_t>(right)];
+    if (l != l) return right;
+    return r > l ? right : left;
   }
 
   void Replay(size_t p, int32_t leaf) {
@@ -57,7 +67,8 @@ class TFirstGreatest {
     for (node /= 2; node >= 1; node /= 2) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
   }
 
-  const std::vector<double>& keys_;
+  std::vector<double> keys_;
+  int32_t sentinel_;
   size_t leaves_ = 1;
   std::vector<int32_t> tree_;
 };
@@ -73,12 +84,13 @@ std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
   std::vector<int32_t> idx(n);
   for (size_t i = 0; i < n; ++i) idx[i] = static_cast<int32_t>(i);
   if (n < 2) return idx;
-  TFirstGreatest tournament(keys);
+  TFirstGreatest tournament(std::move(keys));
+  std::vector<double>& key = tournament.Keys();
   for (size_t i = 0; i + 1 < n; ++i) {
     tournament.Remove(i);
     const int32_t b = tournament.First();
-    if (b < 0 || !(keys[static_cast<size_t>(b)] > keys[i])) continue;
-    SwapReal(keys[i], keys[static_cast<size_t>(b)]);
+    if (b < 0 || !(key[static_cast<size_t>(b)] > key[i])) continue;
+    SwapReal(key[i], key[static_cast<size_t>(b)]);
     SwapInt(idx[i], idx[static_cast<size_t>(b)]);
     tournament.Update(static_cast<size_t>(b));
   }
@@ -91,10 +103,11 @@ namespace {
 // right is rising x (rm 0), top to bottom falling y (any other rm).
 std::vector<int32_t> ReadingOrder(const TExData& store, int32_t rm) {
   std::vector<double> keys(static_cast<size_t>(store.EntTextN));
+  const TRotation turn(-store.Jikukaku);
   for (size_t i = 0; i < keys.size(); ++i) {
     const TExEntText& text = store.EntText[i];
     double rx = 0, ry = 0;
-    RotatePoint(text.x1, text.y1, 0, 0, -store.Jikukaku, rx, ry);
+    turn.Turn(text.x1, text.y1, 0, 0, rx, ry);
     keys[i] = rm == 0 ? -rx : ry;
   }
   return SortIndexByKeyDescending(std::move(keys));

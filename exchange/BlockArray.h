@@ -52,6 +52,11 @@ class TExBlockArray {
     }
     return *Slot(i);
   }
+  // Entry i as a fresh one: built now when first reached, else reset.
+  T& Fresh(size_t i) {
+    if (i < built_) return *Slot(i) = T{};
+    return (*this)[i];
+  }
   const T& operator[](size_t i) const {
     assert(i < length_);
     return i < built_ ? *Slot(i) : Blank();

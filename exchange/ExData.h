@@ -416,19 +416,18 @@ class TExData {
 
 // Appends one entry to an array that grows in blocks of 1000: the count rises
 // by one, and when it becomes 1, 1001, 2001, ... the array's length becomes
-// count + 999. Returns the new entry (index count - 1).
-template <typename TArray>
-auto& GrowByOne(TArray& array, int32_t& count) {
+// count + 999. Returns the new entry (index count - 1), a fresh one.
+template <typename T>
+T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
   ++count;
   if (count % 1000 == 1) array.resize(static_cast<size_t>(count) + 999);
-  return array[static_cast<size_t>(count) - 1];
+  return array.Fresh(static_cast<size_t>(count) - 1);
 }
 
 template <typename T>
 T& TExData::NewEntity(int32_t kind, TExBlockArray<T>& array, int32_t& count) {
   AddEntNo(kind, count);
   T& e = GrowByOne(array, count);
-  e = T{};
   MakeEntAttr(e.att);
   return e;
 }

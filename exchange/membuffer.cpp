@@ -151,11 +151,14 @@ void AppendPackedAsUtf8(std::string& out, std::string_view packed) {
   const char* const end = p + packed.size();
   const char* run = p;  // the bytes from run to p go out as they stand
   while (p != end) {
-    // Eight bytes at a time while they are ASCII: nearly all of a script.
+    // Eight bytes at a time while none is a line end or a lone surrogate's
+    // lead: a byte from 0xED up has its top bit set and 0x6D or more in the
+    // seven below it, which adding 0x13 carries into the top bit.
     if (end - p >= 8) {
       uint64_t eight;
       std::memcpy(&eight, p, sizeof eight);
-      if ((eight & 0x8080808080808080u) == 0) {
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu, kTop = 0x8080808080808080u;
+      if ((((eight & kLow7) + 0x1313131313131313u) & eight & kTop) == 0) {
         p += 8;
         continue;
       }

@@ -195,18 +195,50 @@ class TWords {
   int32_t n_ = 0;
 };
 
+// A code of at most four units, or the start of a word, packed into one
+// integer with its length, so that a code is compared in one step: every
+// line is tested against several of them.
+struct TPackedCode {
+  uint64_t units = 0;  // the first four units, the first in the low bits
+  size_t size = 0;
+};
+constexpr size_t kPackedUnits = 4;
+constexpr TPackedCode PackCode(std::u16string_view text) {
+  TPackedCode packed{0, text.size()};
+  for (size_t k = 0; k < text.size() && k < kPackedUnits; ++k) packed.units |= uint64_t{text[k]} << (16 * k);
+  return packed;
+}
+template <size_t N>
+constexpr std::array<TPackedCode, N> PackCodes(const std::array<std::u16string_view, N>& codes) {
+  std::array<TPackedCode, N> packed{};
+  for (size_t k = 0; k < N; ++k) packed[k] = PackCode(codes[k]);
+  return packed;
+}
+// For a code of at most four units.
+bool IsCode(TPackedCode word, TPackedCode code) { return word.size == code.size && word.units == code.units; }
+bool OpensWith(TPackedCode word, TPackedCode code) {
+  const uint64_t mask = code.size >= kPackedUnits ? ~uint64_t{0} : (uint64_t{1} << (16 * code.size)) - 1;
+  return word.size >= code.size && (word.units & mask) == code.units;
+}
+
 // The test of one row on word 0.
 enum class TCodeTest { Contains, Equals, BeginsWith, OneOf, Anything };
 struct TCodeRule {
   TCodeTest test;
   std::u16string_view code;
   std::span<const std::u16string_view> codes;
+  TPackedCode packed;                      // code, packed
+  std::span<const TPackedCode> packedCodes;  // codes, packed
 };
-constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}}; }
-constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, {}}; }
-constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, {}}; }
-constexpr TCodeRule OneOf(std::span<const std::u16string_view> codes) { return {TCodeTest::OneOf, {}, codes}; }
-constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}}; }
+constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}, {}}; }
+constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, {}, PackCode(code), {}}; }
+constexpr TCodeRule BeginsWith(std::u16string_view code) {
+  return {TCodeTest::BeginsWith, code, {}, PackCode(code), {}};
+}
+constexpr TCodeRule OneOf(std::span<const std::u16string_view> codes, std::span<const TPackedCode> packed) {
+  return {TCodeTest::OneOf, {}, codes, {}, packed};
+}
+constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}, {}}; }
 
 // The condition of one row on the word count.
 enum class TCountTest { Any, AtLeast, Exactly };
@@ -218,14 +250,15 @@ constexpr TCountRule AnyCount{TCountTest::Any, 0};
 constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
 constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
 
-bool CodeMatches(const TCodeRule& rule, std::u16string_view w0) {
+// w0 is word 0 and word its packed start.
+bool CodeMatches(const TCodeRule& rule, std::u16string_view w0, TPackedCode word) {
   switch (rule.test) {
     case TCodeTest::Contains: return w0.find(rule.code) != std::u16string_view::npos;
-    case TCodeTest::Equals: return w0 == rule.code;
-    case TCodeTest::BeginsWith: return w0.starts_with(rule.code);
+    case TCodeTest::Equals: return IsCode(word, rule.packed);
+    case TCodeTest::BeginsWith: return OpensWith(word, rule.packed);
     case TCodeTest::OneOf:
-      for (const std::u16string_view code : rule.codes)
-        if (w0 == code) return true;
+      for (const TPackedCode code : rule.packedCodes)
+        if (IsCode(word, code)) return true;
       return false;
     case TCodeTest::Anything: return true;
   }
@@ -241,7 +274,9 @@ bool CountMatches(const TCountRule& rule, int32_t n) {
   return false;
 }
 
-constexpr std::u16string_view kFlagCodes[] = {u"z1", u"z2", u"z3", u"z4", u"z5"};
+constexpr std::array<std::u16string_view, 5> kFlagCodes = {u"z1", u"z2", u"z3", u"z4", u"z5"};
+constexpr auto kPackedFlagCodes = PackCodes(kFlagCodes);
+constexpr auto kPackedTextCodes = PackCodes(kTextCodes);
 constexpr int32_t kDimensionTextKind = 2;
 constexpr size_t kPaletteSize = 356;
 
@@ -553,8 +588,9 @@ class TExReader {
   // The decimal value written right after a two-letter code ("lc10", "pn3").
   static int32_t ValueBehindCode(const TWords& w) { return StrToIntZ(TextFrom(w[0], 2)); }
   static int32_t TextKind(std::u16string_view code) {
-    for (size_t k = 0; k < std::size(kTextCodes); ++k)
-      if (kTextCodes[k] == code) return static_cast<int32_t>(k);
+    const TPackedCode word = PackCode(code);
+    for (size_t k = 0; k < kPackedTextCodes.size(); ++k)
+      if (IsCode(word, kPackedTextCodes[k])) return static_cast<int32_t>(k);
     return 0;
   }
   static TPt Pt(const TWords& w, int32_t k) { return TPt{w.R(k), w.R(k + 1)}; }
@@ -647,7 +683,7 @@ constexpr TRow kRows[] = {
     {BeginsWith(u"cn$"), AnyCount, R::Font},
     {BeginsWith(u"cn"), AnyCount, R::TextStyle},
     {BeginsWith(u"cc"), AnyCount, R::TextCode},
-    {OneOf(kFlagCodes), AnyCount, R::EntityFlag},
+    {OneOf(kFlagCodes, kPackedFlagCodes), AnyCount, R::EntityFlag},
     {BeginsWith(u"pn"), AnyCount, R::PointColour},
     {Equals(u"pl"), AnyCount, R::PolylineOpen},
     {Equals(u"msg"), AnyCount, R::DimensionOpen},
@@ -656,7 +692,7 @@ constexpr TRow kRows[] = {
     {BeginsWith(u"hhp"), AnyCount, R::EntityPoint},
     {Equals(u"ci"), Exactly(4), R::Circle},
     {Equals(u"ci"), AtLeast(8), R::Arc},
-    {OneOf(kTextCodes), AtLeast(6), R::Text},
+    {OneOf(kTextCodes, kPackedTextCodes), AtLeast(6), R::Text},
     {Equals(u"pt"), Exactly(3), R::Point},
     {Equals(u"pt"), AtLeast(6), R::Mark},
     {Equals(u"BL"), AtLeast(4), R::Block},
@@ -670,6 +706,19 @@ constexpr TRow kRows[] = {
     {Anything(), Exactly(4), R::Line},
 };
 static_assert(std::size(kRows) == 42);
+
+// Every code compared whole or as a start fits the packed form.
+constexpr bool CodesFitPacked() {
+  for (const TRow& row : kRows) {
+    if ((row.code.test == TCodeTest::Equals || row.code.test == TCodeTest::BeginsWith) &&
+        row.code.code.size() > kPackedUnits)
+      return false;
+    for (const std::u16string_view code : row.code.codes)
+      if (code.size() > kPackedUnits) return false;
+  }
+  return true;
+}
+static_assert(CodesFitPacked());
 
 }  // namespace
 
@@ -716,10 +765,11 @@ void TExData::ReadTempLine(const std::u16string& line) {
   if (words.n() == 1 && words[0].empty()) return;
   const std::u16string_view w0 = words[0];
   const size_t bucket = !w0.empty() && w0[0] < 128 ? w0[0] : 128;
+  const TPackedCode word = PackCode(w0);
   // The rows in order: the lowest index first.
   for (TRowSet rows = kRowsByFirstUnit[words.Equals() ? 1 : 0][bucket]; rows != 0; rows &= rows - 1) {
     const TRow& row = kRows[static_cast<size_t>(std::countr_zero(rows))];
-    if (CodeMatches(row.code, w0) && CountMatches(row.count, words.n())) {
+    if (CodeMatches(row.code, w0, word) && CountMatches(row.count, words.n())) {
       row.handle(*this, words);
       return;
     }

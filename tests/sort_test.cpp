@@ -35,14 +35,15 @@ std::vector<int32_t> SelectionSortReference(std::vector<double> keys) {
 }
 
 // n keys drawn from `distinct` values, so that ties are frequent; now and then
-// a signed zero, and NaN when wanted.
-std::vector<double> RandomKeys(std::mt19937& random, size_t n, int distinct, bool withNaN) {
+// a signed zero, and NaN and infinities when wanted.
+std::vector<double> RandomKeys(std::mt19937& random, size_t n, int distinct, bool withNaN, bool withInfinity) {
   std::uniform_int_distribution<int> value(0, distinct - 1);
   std::uniform_int_distribution<int> percent(0, 99);
   std::vector<double> keys(n);
   for (double& key : keys) {
     const int roll = percent(random);
     if (withNaN && roll < 5) key = std::numeric_limits<double>::quiet_NaN();
+    else if (withInfinity && roll >= 90) key = (roll % 2 == 0 ? -1 : 1) * std::numeric_limits<double>::infinity();
     else if (roll < 10) key = roll % 2 == 0 ? -0.0 : 0.0;
     else key = value(random) - distinct / 2;
   }
@@ -55,18 +56,21 @@ TEST(SortIndexByKeyDescending, SamePermutationAsTheSelectionSort) {
     int distinct;
     bool withNaN;
     int rounds;
+    bool withInfinity = false;
   };
   const TCase cases[] = {
       {8, 2, false, 2000},     // every small shape with heavy ties
       {40, 3, true, 500},      // NaN keys are never chosen and never move a smaller key
       {300, 10, false, 200},   // many ties over longer runs
       {3000, 1000, true, 10},  // few ties
+      {8, 2, true, 2000, true},   // minus infinity ties with the places already taken
+      {60, 3, true, 500, true},   // and with NaN keys among infinite ones
   };
   std::mt19937 random(20240613);
   for (const TCase& c : cases) {
     std::uniform_int_distribution<size_t> length(0, c.maxLength);
     for (int round = 0; round < c.rounds; ++round) {
-      const std::vector<double> keys = RandomKeys(random, length(random), c.distinct, c.withNaN);
+      const std::vector<double> keys = RandomKeys(random, length(random), c.distinct, c.withNaN, c.withInfinity);
       const std::vector<int32_t> expected = SelectionSortReference(keys);
       ASSERT_EQ(SortIndexByKeyDescending(keys), expected) << ::testing::PrintToString(keys);
     }

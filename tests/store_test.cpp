@@ -153,6 +153,11 @@ TEST(Store, ArrayEntriesReadFreshUntilWritten) {
   EXPECT_TRUE(texts.empty());
   EXPECT_EQ(other.size(), 3000u);
   EXPECT_EQ(other[700].st, u"far");
+
+  // Appending where a count was set back gives a fresh entry, not the old one.
+  int32_t count = 700;
+  EXPECT_EQ(GrowByOne(other, count).st, u"");
+  EXPECT_EQ(count, 701);
 }
 
 TEST(Store, MakeEntAttrTakesTheRunningStateAndCopyEntAttrEveryField) {

@@ -58,6 +58,16 @@ void SwapReal(double& a, double& b);
 // Turns (px, py) about (cx, cy) by ang degrees counter-clockwise (y up) into
 // (rx, ry), computed in extended precision.
 void RotatePoint(double px, double py, double cx, double cy, double ang, double& rx, double& ry);
+// The same turn for many points by one angle: the sine and cosine are worked
+// out once, and every point comes out as RotatePoint gives it.
+class TRotation {
+ public:
+  explicit TRotation(double ang);
+  void Turn(double px, double py, double cx, double cy, double& rx, double& ry) const;
+
+ private:
+  long double c_, s_;
+};
 
 double PointDist(double x1, double y1, double x2, double y2);
 

@@ -8,14 +8,22 @@ void SwapInt(int32_t& a, int32_t& b) { std::swap(a, b); }
 void SwapReal(double& a, double& b) { std::swap(a, b); }
 
 void RotatePoint(double px, double py, double cx, double cy, double ang, double& rx, double& ry) {
+  TRotation(ang).Turn(px, py, cx, cy, rx, ry);
+}
+
+TRotation::TRotation(double ang) {
   // The degree factor is a fixed constant carried in extended precision, not
   // pi / 180 computed afresh, so that every build turns points identically.
   constexpr long double kDegree = 0.017453292519943277778L;
   const long double t = static_cast<long double>(ang) * kDegree;
-  const long double c = std::cos(t), s = std::sin(t);
+  c_ = std::cos(t);
+  s_ = std::sin(t);
+}
+
+void TRotation::Turn(double px, double py, double cx, double cy, double& rx, double& ry) const {
   const long double dx = static_cast<long double>(px) - cx, dy = static_cast<long double>(py) - cy;
-  rx = static_cast<double>(cx + dx * c - dy * s);
-  ry = static_cast<double>(cy + dx * s + dy * c);
+  rx = static_cast<double>(cx + dx * c_ - dy * s_);
+  ry = static_cast<double>(cy + dx * s_ + dy * c_);
 }
 
 double PointDist(double x1, double y1, double x2, double y2) {
