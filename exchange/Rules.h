@@ -55,6 +55,13 @@ inline constexpr std::array<TSolid4Rule, 6> kSolid4Rules = {{
     {3, 1, false, {}},        // p4 on p2
     {3, 2, true, {0, 1, 2}},  // p4 on p3
 }};
+// The rule that decides for corners (x[k], y[k]), or nullptr when no two
+// corners coincide and the solid keeps all four.
+inline const TSolid4Rule* Solid4Reduction(const std::array<double, 4>& x, const std::array<double, 4>& y) {
+  for (const TSolid4Rule& rule : kSolid4Rules)
+    if (Coincide(x[rule.a], y[rule.a], x[rule.b], y[rule.b])) return &rule;
+  return nullptr;
+}
 
 // The codes that the circular solids C and E accept.
 inline bool AcceptsSolidCCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }

@@ -173,12 +173,10 @@ void TExData::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
 // own rejection test.
 void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3, double ax4,
                        double ay4) {
-  const double x[4] = {ax1, ax2, ax3, ax4};
-  const double y[4] = {ay1, ay2, ay3, ay4};
-  for (const TSolid4Rule& rule : kSolid4Rules) {
-    if (!Coincide(x[rule.a], y[rule.a], x[rule.b], y[rule.b])) continue;
-    if (rule.keep) {
-      const auto [i, j, k] = rule.triangle;
+  const std::array<double, 4> x = {ax1, ax2, ax3, ax4}, y = {ay1, ay2, ay3, ay4};
+  if (const TSolid4Rule* rule = Solid4Reduction(x, y)) {
+    if (rule->keep) {
+      const auto [i, j, k] = rule->triangle;
       A_Solid3(x[i], y[i], x[j], y[j], x[k], y[k]);
     }
     return;

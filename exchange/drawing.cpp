@@ -121,10 +121,9 @@ void TExData::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 
 void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
   const std::array<double, 4> x = {x1, x2, x3, x4}, y = {y1, y2, y3, y4};
-  for (const TSolid4Rule& rule : kSolid4Rules) {
-    if (!Coincide(x[rule.a], y[rule.a], x[rule.b], y[rule.b])) continue;
-    if (rule.keep) {
-      const auto [i, j, k] = rule.triangle;
+  if (const TSolid4Rule* rule = Solid4Reduction(x, y)) {
+    if (rule->keep) {
+      const auto [i, j, k] = rule->triangle;
       S_Solid3(x[i], y[i], x[j], y[j], x[k], y[k]);
     }
     return;

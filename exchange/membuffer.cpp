@@ -5,12 +5,12 @@
 #include <bit>
 #include <cstring>
 
+#include "util/TextCodec.h"
+
 namespace {
 
 constexpr size_t kBlock = 1000;
 
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Writes text packed at o, which has room for three bytes a unit; returns the end.
 char* PackUnits(std::u16string_view text, char* o) {
@@ -35,7 +35,7 @@ char* PackUnits(std::u16string_view text, char* o) {
     } else if (u < 0x800) {
       put(0xC0 | (u >> 6));
       put(0x80 | (u & 0x3F));
-    } else if (IsHigh(text[i]) && i + 1 < n && IsLow(text[i + 1])) {
+    } else if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
       const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (text[++i] - 0xDC00);
       put(0xF0 | (cp >> 18));
       put(0x80 | ((cp >> 12) & 0x3F));

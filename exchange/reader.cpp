@@ -226,19 +226,16 @@ enum class TCodeTest { Contains, Equals, BeginsWith, OneOf, Anything };
 struct TCodeRule {
   TCodeTest test;
   std::u16string_view code;
-  std::span<const std::u16string_view> codes;
-  TPackedCode packed;                      // code, packed
-  std::span<const TPackedCode> packedCodes;  // codes, packed
+  TPackedCode packed;                // code, packed
+  std::span<const TPackedCode> codes;  // the codes of OneOf
 };
-constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}, {}}; }
-constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, {}, PackCode(code), {}}; }
+constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}}; }
+constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), {}}; }
 constexpr TCodeRule BeginsWith(std::u16string_view code) {
-  return {TCodeTest::BeginsWith, code, {}, PackCode(code), {}};
+  return {TCodeTest::BeginsWith, code, PackCode(code), {}};
 }
-constexpr TCodeRule OneOf(std::span<const std::u16string_view> codes, std::span<const TPackedCode> packed) {
-  return {TCodeTest::OneOf, {}, codes, {}, packed};
-}
-constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}, {}}; }
+constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, codes}; }
+constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}}; }
 
 // The condition of one row on the word count.
 enum class TCountTest { Any, AtLeast, Exactly };
@@ -257,7 +254,7 @@ bool CodeMatches(const TCodeRule& rule, std::u16string_view w0, TPackedCode word
     case TCodeTest::Equals: return IsCode(word, rule.packed);
     case TCodeTest::BeginsWith: return OpensWith(word, rule.packed);
     case TCodeTest::OneOf:
-      for (const TPackedCode code : rule.packedCodes)
+      for (const TPackedCode code : rule.codes)
         if (IsCode(word, code)) return true;
       return false;
     case TCodeTest::Anything: return true;
@@ -274,8 +271,7 @@ bool CountMatches(const TCountRule& rule, int32_t n) {
   return false;
 }
 
-constexpr std::array<std::u16string_view, 5> kFlagCodes = {u"z1", u"z2", u"z3", u"z4", u"z5"};
-constexpr auto kPackedFlagCodes = PackCodes(kFlagCodes);
+constexpr auto kPackedFlagCodes = PackCodes<5>({u"z1", u"z2", u"z3", u"z4", u"z5"});
 constexpr auto kPackedTextCodes = PackCodes(kTextCodes);
 constexpr int32_t kDimensionTextKind = 2;
 constexpr size_t kPaletteSize = 356;
@@ -683,7 +679,7 @@ constexpr TRow kRows[] = {
     {BeginsWith(u"cn$"), AnyCount, R::Font},
     {BeginsWith(u"cn"), AnyCount, R::TextStyle},
     {BeginsWith(u"cc"), AnyCount, R::TextCode},
-    {OneOf(kFlagCodes, kPackedFlagCodes), AnyCount, R::EntityFlag},
+    {OneOf(kPackedFlagCodes), AnyCount, R::EntityFlag},
     {BeginsWith(u"pn"), AnyCount, R::PointColour},
     {Equals(u"pl"), AnyCount, R::PolylineOpen},
     {Equals(u"msg"), AnyCount, R::DimensionOpen},
@@ -692,7 +688,7 @@ constexpr TRow kRows[] = {
     {BeginsWith(u"hhp"), AnyCount, R::EntityPoint},
     {Equals(u"ci"), Exactly(4), R::Circle},
     {Equals(u"ci"), AtLeast(8), R::Arc},
-    {OneOf(kTextCodes, kPackedTextCodes), AtLeast(6), R::Text},
+    {OneOf(kPackedTextCodes), AtLeast(6), R::Text},
     {Equals(u"pt"), Exactly(3), R::Point},
     {Equals(u"pt"), AtLeast(6), R::Mark},
     {Equals(u"BL"), AtLeast(4), R::Block},
@@ -710,11 +706,9 @@ static_assert(std::size(kRows) == 42);
 // Every code compared whole or as a start fits the packed form.
 constexpr bool CodesFitPacked() {
   for (const TRow& row : kRows) {
-    if ((row.code.test == TCodeTest::Equals || row.code.test == TCodeTest::BeginsWith) &&
-        row.code.code.size() > kPackedUnits)
-      return false;
-    for (const std::u16string_view code : row.code.codes)
-      if (code.size() > kPackedUnits) return false;
+    if (row.code.packed.size > kPackedUnits) return false;
+    for (const TPackedCode code : row.code.codes)
+      if (code.size > kPackedUnits) return false;
   }
   return true;
 }
@@ -740,10 +734,10 @@ constexpr std::array<TRowSet, 129> RowsByFirstUnit(bool equals) {
     for (size_t r = 0; r < std::size(kRows); ++r) {
       const TRow& row = kRows[r];
       bool may = equals || row.code.code.find(u'=') == std::u16string_view::npos;
-      const auto opens = [unit](std::u16string_view code) { return !code.empty() && code[0] == unit; };
+      const auto opens = [unit](TPackedCode code) { return code.size > 0 && (code.units & 0xFFFF) == unit; };
       switch (row.code.test) {
         case TCodeTest::Equals:
-        case TCodeTest::BeginsWith: may = may && opens(row.code.code); break;
+        case TCodeTest::BeginsWith: may = may && opens(row.code.packed); break;
         case TCodeTest::OneOf: may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(), opens); break;
         case TCodeTest::Contains:
         case TCodeTest::Anything: break;

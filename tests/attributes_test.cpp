@@ -3,7 +3,6 @@
 // lines and the colour / line-type mappings with the palette.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,24 +12,6 @@
 namespace {
 
 using TLines = std::vector<std::string>;
-
-// A call sequence on a store fresh from S_Init, and the lines it must buffer.
-struct TScriptCase {
-  const char* name;
-  std::function<void(TExData&)> calls;
-  TLines expected;
-};
-
-void ExpectScripts(const std::vector<TScriptCase>& cases) {
-  SetDecimalSeparator(u'.');
-  for (const TScriptCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TExData data;
-    data.S_Init();
-    c.calls(data);
-    EXPECT_EQ(Lines(data), c.expected);
-  }
-}
 
 TEST(AttributeCache, FirstCallAfterInitWritesEvenTheStartingValues) {
   TExData data;
@@ -376,14 +357,8 @@ TEST(AttributeCache, SolidColourClamping) {
   });
 }
 
-struct TAttrCase {
-  const char* name;
-  std::function<void(TExData&)> call;
-  TLines expected;
-};
-
 TEST(AttributeFlags, ZLinesInOrderWithZ5OverridingZ4) {
-  const std::vector<TAttrCase> cases = {
+  ExpectScripts({
       {"none", [](TExData& d) { d.S_Attr(0); }, {}},
       {"bits 1 to 8", [](TExData& d) { d.S_Attr(15); }, {"z1", "z2", "z3", "z4"}},
       {"8 with 16", [](TExData& d) { d.S_Attr(24); }, {"z5"}},
@@ -394,13 +369,7 @@ TEST(AttributeFlags, ZLinesInOrderWithZ5OverridingZ4) {
       {"booleans, mixed", [](TExData& d) { d.S_Attr(true, false, true, true, false); }, {"z1", "z3", "z4"}},
       {"integers, any non-zero is on", [](TExData& d) { d.S_Attr(0, 2, 0, -7, 0); }, {"z2", "z4"}},
       {"integers, all on", [](TExData& d) { d.S_Attr(1, 1, 1, 1, 1); }, {"z1", "z2", "z3", "z5"}},
-  };
-  for (const TAttrCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TExData data;
-    c.call(data);
-    EXPECT_EQ(Lines(data), c.expected);
-  }
+  });
 }
 
 struct TMapCase {

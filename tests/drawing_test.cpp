@@ -2,7 +2,6 @@
 // is dropped (at and just inside the 1e-10 tolerance), the reduction of
 // four-point solids, the pending polyline and the length text of dimensions.
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -14,21 +13,6 @@
 namespace {
 
 using TLines = std::vector<std::string>;
-
-struct TCase {
-  const char* name;
-  std::function<void(TExData&)> call;
-  TLines expected;
-};
-
-void ExpectLines(const std::vector<TCase>& cases) {
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TExData d;
-    c.call(d);
-    EXPECT_EQ(Lines(d), c.expected);
-  }
-}
 
 constexpr double kTol = 1e-10;
 const double kBelowTol = std::nextafter(kTol, 0.0);  // the largest double below the tolerance
@@ -44,7 +28,7 @@ class TSeparator {
 };
 
 TEST(DrawingTest, EachKindWritesItsLine) {
-  ExpectLines({
+  ExpectScripts({
       {"area", [](TExData& d) { d.AreaX1 = 0, d.AreaY1 = -5, d.AreaX2 = 420, d.AreaY2 = 297.5, d.S_Area(); },
        {"hn 0 -5 420 297.5"}},
       {"line has no code", [](TExData& d) { d.S_Line(1, 2.5, -3, 4); }, {"1 2.5 -3 4"}},
@@ -67,7 +51,7 @@ TEST(DrawingTest, EachKindWritesItsLine) {
 
 TEST(DrawingTest, DecimalSeparatorOfTheRegionAppearsInsideNumbersOnly) {
   TSeparator comma(u',');
-  ExpectLines({
+  ExpectScripts({
       {"circle", [](TExData& d) { d.S_Circle(1.5, -2, 1.5e-7); }, {"ci 1,5 -2 1,5E-7"}},
       {"dimension length", [](TExData& d) { d.S_Dim(0, 0, 0.5, 0, 0, 1, 1, 0, u""); },
        {"msg", "0 0 0,5 0", "cs 0 1 1 0 \"0,5"}},
@@ -76,7 +60,7 @@ TEST(DrawingTest, DecimalSeparatorOfTheRegionAppearsInsideNumbersOnly) {
 
 // Each degenerate form is paired with the nearest form that is still written.
 TEST(DrawingTest, DegenerateGeometryIsDroppedAtTheTolerance) {
-  ExpectLines({
+  ExpectScripts({
       {"line, points 5e-11 apart in x and y", [](TExData& d) { d.S_Line(0, 0, 5e-11, 5e-11); }, {}},
       {"line, just below 1e-10 in x", [](TExData& d) { d.S_Line(0, 0, kBelowTol, 0); }, {}},
       {"line, exactly 1e-10 in x", [](TExData& d) { d.S_Line(0, 0, kTol, 0); }, {"0 0 1E-10 0"}},
@@ -125,7 +109,7 @@ TEST(DrawingTest, DegenerateGeometryIsDroppedAtTheTolerance) {
 // The reader would take "NAN" or "INF" for 0 and place another entity, so a
 // line with a number that is not finite is dropped like degenerate geometry.
 TEST(DrawingTest, NumbersThatAreNotFiniteDropTheLine) {
-  ExpectLines({
+  ExpectScripts({
       {"line", [](TExData& d) { d.S_Line(0, 0, kNaN, 1); }, {}},
       {"point", [](TExData& d) { d.S_Ten(kInf, 0); }, {}},
       {"circle radius", [](TExData& d) { d.S_Circle(0, 0, kNaN); }, {}},
@@ -139,7 +123,7 @@ TEST(DrawingTest, NumbersThatAreNotFiniteDropTheLine) {
 }
 
 TEST(DrawingTest, MarkCodeAndScaleAreCorrected) {
-  ExpectLines({
+  ExpectScripts({
       {"code 12", [](TExData& d) { d.S_Mark(10, 20, 1, 0, 12); }, {"pt 10 20 1 0 -3"}},
       {"code -8", [](TExData& d) { d.S_Mark(10, 20, 1, 0, -8); }, {"pt 10 20 1 0 -3"}},
       {"code -7", [](TExData& d) { d.S_Mark(10, 20, 1, 0, -7); }, {"pt 10 20 1 0 -7"}},
@@ -166,7 +150,7 @@ TEST(DrawingTest, TextCodeFollowsTheKind) {
 
 // Blanks decide only whether a text is written; the line carries it unchanged.
 TEST(DrawingTest, TextIsTestedStrippedAndWrittenUnchanged) {
-  ExpectLines({
+  ExpectScripts({
       {"empty", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u""); }, {}},
       {"spaces, ideographic spaces, tab", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u" \u3000\t \u3000"); }, {}},
       {"control characters", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"\x01\x1F"); }, {}},
@@ -180,7 +164,7 @@ TEST(DrawingTest, TextIsTestedStrippedAndWrittenUnchanged) {
 }
 
 TEST(DrawingTest, DimensionWritesLineAndTextOrNothing) {
-  ExpectLines({
+  ExpectScripts({
       {"given text", [](TExData& d) { d.S_Dim(0, 0, 10, 0, 5, 1, 1, 0, U(" 10mm")); },
        {"msg", "0 0 10 0", "cs 5 1 1 0 \" 10mm"}},
       {"blank text gives the length", [](TExData& d) { d.S_Dim(0, 0, 3, 4, 1, 2, 0, 1, u" \u3000"); },
@@ -228,7 +212,7 @@ TEST(DrawingTest, DimensionWhoseLengthOverflowsIsDropped) {
 
 // Corners: P1 (0,0), P2 (4,0), P3 (4,3), P4 (0,3); each case moves some onto others.
 TEST(DrawingTest, FourPointSolidReducesToATriangleOrNothing) {
-  ExpectLines({
+  ExpectScripts({
       {"P2 on P1", [](TExData& d) { d.S_Solid4(0, 0, 5e-11, 0, 4, 3, 0, 3); }, {"sl 0 0 4 3 0 3"}},
       {"P3 on P1", [](TExData& d) { d.S_Solid4(0, 0, 4, 0, 0, 0, 0, 3); }, {}},
       {"P4 on P1", [](TExData& d) { d.S_Solid4(0, 0, 4, 0, 4, 3, 0, kBelowTol); }, {"sl 0 0 4 0 4 3"}},
@@ -276,7 +260,7 @@ TEST(DrawingTest, PendingPolylineGrowsByOneAndIsWrittenUntilReset) {
 }
 
 TEST(DrawingTest, PendingPolylineOfOneOrDegenerateSegments) {
-  ExpectLines({
+  ExpectScripts({
       {"one segment is a plain line",
        [](TExData& d) { d.S_PLineSet(0, 0, 2, 3), d.S_PLine(); }, {"0 0 2 3"}},
       {"one degenerate segment", [](TExData& d) { d.S_PLineSet(1, 1, 1, 1), d.S_PLine(); }, {}},

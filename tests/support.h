@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -73,6 +74,23 @@ inline std::vector<std::string> Lines(const TExData& data) {
   std::vector<std::string> lines;
   for (int32_t i = 0; i < data.t_MemN; ++i) lines.push_back(N(data.t_Mem[static_cast<size_t>(i)]));
   return lines;
+}
+
+// A call sequence on a fresh store (its attribute cache as S_Init leaves it)
+// and the command lines it must buffer.
+struct TScriptCase {
+  const char* name;
+  std::function<void(TExData&)> calls;
+  std::vector<std::string> expected;
+};
+
+inline void ExpectScripts(const std::vector<TScriptCase>& cases) {
+  for (const TScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExData data;
+    c.calls(data);
+    EXPECT_EQ(Lines(data), c.expected);
+  }
 }
 
 // A fresh folder, removed with everything in it at the end of the test.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/MyFunc.h"
+#include "util/TextCodec.h"
 
 namespace {
 
@@ -282,32 +283,11 @@ void ArrayField(TJsonOut& out, std::string_view name, const Table& table, int32_
   PutRange(out, table, 0, count);
 }
 
-void AppendUtf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (c >> 18));
-    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void AppendUnitEscape(std::string& text, char16_t unit) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   text += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(unit >> shift) & 0xF];
 }
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -336,12 +316,12 @@ std::string JsonString(std::u16string_view text) {
     if (unit < 0x20) {
       AppendUnitEscape(json, unit);
     } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      AppendUtf8(json, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      AppendUtf16AsUtf8(json, text.substr(i, 2));
       ++i;
     } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
       AppendUnitEscape(json, unit);
     } else {
-      AppendUtf8(json, unit);
+      AppendUtf16AsUtf8(json, text.substr(i, 1));
     }
   }
   return json + "\"";

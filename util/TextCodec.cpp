@@ -146,10 +146,10 @@ void AppendUtf16AsUtf8(std::string& out, std::u16string_view text) {
       out.resize(base + (end - i));
       for (char* dst = out.data() + base; i < end; ++i) *dst++ = static_cast<char>(text[i]);
       --i;
-    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    } else if (IsHighSurrogate(u) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
+    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
       AppendUtf8(out, kReplacementChar);
     } else {
       AppendUtf8(out, u);

@@ -9,6 +9,10 @@
 
 inline constexpr char16_t kReplacementChar = u'\uFFFD';
 
+// The two halves of a surrogate pair.
+inline constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // UTF-8 to UTF-16; every ill-formed sequence (a maximal invalid subpart)
 // becomes one U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view bytes);

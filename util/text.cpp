@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "TextCodec.h"
+
 int32_t TextLen(std::u16string_view s) { return static_cast<int32_t>(s.size()); }
 
 std::u16string CharAt(std::u16string_view s, int32_t i) {
@@ -47,7 +49,7 @@ bool IsHankaku(std::u16string_view c) {
 
 int32_t SurrogateKind(std::u16string_view c) {
   const char16_t unit = c[0];
-  if (unit >= 0xD800 && unit <= 0xDBFF) return 1;
-  if (unit >= 0xDC00 && unit <= 0xDFFF) return 2;
+  if (IsHighSurrogate(unit)) return 1;
+  if (IsLowSurrogate(unit)) return 2;
   return 0;
 }
