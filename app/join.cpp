@@ -2,7 +2,6 @@
 // selection goes back to the host re-emitted behind "hd".
 #include <cassert>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "Unit1.h"
@@ -19,56 +18,57 @@ constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separator
 // texts removed would then take all of them out of the drawing.
 bool CanCarryTheJoin(const TExEntText& text) { return !IsNullVector(text.x2, text.y2); }
 
-// Answers, after each step of the selection sort, "where is the first
-// strictly greatest key among the positions not yet placed?" in logarithmic
-// time. A bottom-up tournament tree over the positions: every inner node holds
-// the winner of its two children, the left one unless the right key is
-// strictly greater, so the winner of a range is the leftmost position holding
-// its maximum, exactly the position that a left-to-right scan with a strict
-// comparison settles on. A NaN key never wins (a strict comparison with NaN
-// never holds, so the scan never moves to it).
-//
-// A position out of the tournament holds the sentinel, one past the keys,
-// whose key is minus infinity; so does every leaf past the last position.
-// When the winner is the sentinel, a NaN or minus infinity, no key remains
-// that is strictly greater than any other, and the scan would not swap: so
-// only the winners above minus infinity must be the scan's, and they are.
+// Answers, at each step of the selection sort, "where is the first strictly
+// greatest key among the positions from i on?" in logarithmic time. A
+// bottom-up tournament tree over the positions: every inner node holds the
+// winner of its two children, the left one unless the right key is strictly
+// greater, so the winner of a range is the leftmost position holding its
+// maximum, exactly the position that a left-to-right scan with a strict
+// comparison settles on. A NaN key never wins against another key (a strict
+// comparison with NaN never holds, so the scan never moves to it). The
+// winner of two ranges side by side is the winner of their two winners, so
+// the positions from i on are asked for by combining the nodes that cover
+// them, which only reads the tree; the positions before i may then hold
+// stale matches, since no question covers them again.
 class TFirstGreatest {
  public:
-  // Takes the keys and gives them back, by Keys(), with the sentinel's after them.
-  explicit TFirstGreatest(std::vector<double> keys) : keys_(std::move(keys)), sentinel_(static_cast<int32_t>(keys_.size())) {
-    keys_.push_back(-std::numeric_limits<double>::infinity());
-    while (leaves_ < keys_.size() - 1) leaves_ *= 2;
-    tree_.assign(2 * leaves_, sentinel_);
-    for (int32_t i = 0; i < sentinel_; ++i) tree_[leaves_ + static_cast<size_t>(i)] = i;
+  // The keys are read where they are, and must outlive the tournament.
+  explicit TFirstGreatest(const std::vector<double>& keys) : keys_(keys) {
+    while (leaves_ < keys.size()) leaves_ *= 2;
+    tree_.assign(2 * leaves_, kNone);
+    for (size_t i = 0; i < keys.size(); ++i) tree_[leaves_ + i] = static_cast<int32_t>(i);
     for (size_t node = leaves_ - 1; node >= 1; --node) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
   }
 
-  std::vector<double>& Keys() { return keys_; }
-  // The winner among the positions still taking part, or -1.
-  int32_t First() const { return tree_[1] == sentinel_ ? -1 : tree_[1]; }
-
-  // Position p leaves the tournament.
-  void Remove(size_t p) { Replay(p, sentinel_); }
-  // The key at position p changed (it stays in the tournament).
-  void Update(size_t p) { Replay(p, static_cast<int32_t>(p)); }
+  // The winner among the positions from `first` on, or -1 when there are none.
+  int32_t FirstFrom(size_t first) const {
+    int32_t left = kNone, right = kNone;  // the winners of the covered parts left and right
+    for (size_t l = leaves_ + first, r = leaves_ + keys_.size(); l < r; l /= 2, r /= 2) {
+      if (l & 1) left = Winner(left, tree_[l++]);
+      if (r & 1) right = Winner(tree_[--r], right);
+    }
+    return Winner(left, right);
+  }
+  // The key at position p changed.
+  void Update(size_t p) {
+    for (size_t node = (leaves_ + p) / 2; node >= 1; node /= 2)
+      tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
+  }
 
  private:
-  // The right one wins when its key is strictly greater, or when the left key is NaN.
+  static constexpr int32_t kNone = -1;
+
+  // The right one wins when its key is strictly greater, or when the left key
+  // is NaN; no position loses to none.
   int32_t Winner(int32_t left, int32_t right) const {
+    if (left == kNone) return right;
+    if (right == kNone) return left;
     const double l = keys_[static_cast<size_t>(left)], r = keys_[static_cast<size_t>(right)];
     if (l != l) return right;
     return r > l ? right : left;
   }
 
-  void Replay(size_t p, int32_t leaf) {
-    size_t node = leaves_ + p;
-    tree_[node] = leaf;
-    for (node /= 2; node >= 1; node /= 2) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
-  }
-
-  std::vector<double> keys_;
-  int32_t sentinel_;
+  const std::vector<double>& keys_;
   size_t leaves_ = 1;
   std::vector<int32_t> tree_;
 };
@@ -84,13 +84,11 @@ std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
   std::vector<int32_t> idx(n);
   for (size_t i = 0; i < n; ++i) idx[i] = static_cast<int32_t>(i);
   if (n < 2) return idx;
-  TFirstGreatest tournament(std::move(keys));
-  std::vector<double>& key = tournament.Keys();
+  TFirstGreatest tournament(keys);
   for (size_t i = 0; i + 1 < n; ++i) {
-    tournament.Remove(i);
-    const int32_t b = tournament.First();
-    if (b < 0 || !(key[static_cast<size_t>(b)] > key[i])) continue;
-    SwapReal(key[i], key[static_cast<size_t>(b)]);
+    const int32_t b = tournament.FirstFrom(i + 1);
+    if (b < 0 || !(keys[static_cast<size_t>(b)] > keys[i])) continue;
+    SwapReal(keys[i], keys[static_cast<size_t>(b)]);
     SwapInt(idx[i], idx[static_cast<size_t>(b)]);
     tournament.Update(static_cast<size_t>(b));
   }
