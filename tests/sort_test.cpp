@@ -63,8 +63,8 @@ TEST(SortIndexByKeyDescending, SamePermutationAsTheSelectionSort) {
       {40, 3, true, 500},      // NaN keys are never chosen and never move a smaller key
       {300, 10, false, 200},   // many ties over longer runs
       {3000, 1000, true, 10},  // few ties
-      {8, 2, true, 2000, true},   // minus infinity ties with the places already taken
-      {60, 3, true, 500, true},   // and with NaN keys among infinite ones
+      {8, 2, true, 2000, true},   // infinite keys among the ties and the NaN keys
+      {60, 3, true, 500, true},   // the same over longer runs
   };
   std::mt19937 random(20240613);
   for (const TCase& c : cases) {
