@@ -99,8 +99,9 @@ for input in "${inputs[@]}"; do
     for dat in "" "$FIVE_LINES"; do
       count=$((count + 1))
       dir=$(new_case "join$count" "$input" "$dat")
-      run_win "$dir/win" "$mode" || fail "q512.exe $mode on $(basename "$input") exited with $?"
-      run_posix "$dir/posix" "$mode" || fail "q512 $mode on $(basename "$input") exited with $?"
+      # The status is taken first: the name's command substitution would reset $?.
+      run_win "$dir/win" "$mode" || { rc=$?; fail "q512.exe $mode on $(basename "$input") exited with $rc"; }
+      run_posix "$dir/posix" "$mode" || { rc=$?; fail "q512 $mode on $(basename "$input") exited with $rc"; }
       same_file "exchange file, mode $mode, $(basename "$input")" "$dir/win/JWC_TEMP.TXT" "$dir/posix/JWC_TEMP.TXT"
       same_file "settings file, mode $mode, $(basename "$input")" "$dir/win/q512.dat" "$dir/posix/q512.dat"
     done
