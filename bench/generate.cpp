@@ -82,7 +82,7 @@ class TGenerator {
   }
 
   void Header() {
-    Add(u"file=C:\\jww\\data\\" + IntStr(static_cast<int32_t>(options_.seed)) + u" plan.jww");
+    Add(u"file=C:\\CAD\\data\\" + IntStr(static_cast<int32_t>(options_.seed)) + u" plan.zmn");
     Add(u"hk " + FloatStr(Pick(4) == 0 ? 30.0 : 0.0));
     std::u16string scales = u"hs";
     for (int g = 0; g < 16; ++g) scales += g % 3 == 0 ? u" 100" : u" 50";

@@ -146,8 +146,8 @@ TEST_F(Reader, HeaderRecordsNeedTheirWordCount) {
 }
 
 TEST_F(Reader, DrawingFileIsWordZeroAfterItsFirstFiveCharacters) {
-  Read({"file=C:\\図面 A\\plan.jww"});
-  EXPECT_EQ(N(d.ZumenFile), "C:\\図面 A\\plan.jww");
+  Read({"file=C:\\図面 A\\plan.zmn"});
+  EXPECT_EQ(N(d.ZumenFile), "C:\\図面 A\\plan.zmn");
   Read({"xfile=b"});  // the code may stand anywhere in word 0
   EXPECT_EQ(N(d.ZumenFile), "=b");
 }
@@ -564,10 +564,10 @@ TEST_F(Reader, EntityPointNumberGoesToTheNextEntityOnly) {
 // --- Whole files ---
 
 constexpr std::string_view kRecordsUtf8 =
-    "file=C:\\図面\\a.jww\r\nhk 15\nlg2\rlyn レイヤ\r\n\r\nch 0 0 1 0 日本語　テキスト\n\r1 2 3 4";
+    "file=C:\\図面\\a.zmn\r\nhk 15\nlg2\rlyn レイヤ\r\n\r\nch 0 0 1 0 日本語　テキスト\n\r1 2 3 4";
 
 void ExpectRecordsRead(const TExData& d) {
-  EXPECT_EQ(N(d.ZumenFile), "C:\\図面\\a.jww");
+  EXPECT_EQ(N(d.ZumenFile), "C:\\図面\\a.zmn");
   EXPECT_EQ(d.Jikukaku, 15);
   EXPECT_EQ(N(d.LayName[2 * 16]), " レイヤ");
   ASSERT_EQ(d.EntTextN, 1);
@@ -589,7 +589,7 @@ std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
 
 TEST(ReaderFile, EveryEncodingGivesTheSameStore) {
   const std::string cp932 =
-      "file=C:\\\x90\x7D\x96\xCA\\a.jww\r\nhk 15\nlg2\rlyn \x83\x8C\x83\x43\x83\x84\r\n\r\n"
+      "file=C:\\\x90\x7D\x96\xCA\\a.zmn\r\nhk 15\nlg2\rlyn \x83\x8C\x83\x43\x83\x84\r\n\r\n"
       "ch 0 0 1 0 \x93\xFA\x96\x7B\x8C\xEA\x81\x40\x83\x65\x83\x4C\x83\x58\x83\x67\n\r1 2 3 4";
   struct Case {
     const char* name;

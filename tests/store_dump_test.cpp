@@ -170,7 +170,7 @@ TEST(StoreJson, PrivateStateAndTextsAreShownAsStored) {
   probe.w_Font() = u"a\xD800";
   probe.w_MjsD() = std::numeric_limits<double>::quiet_NaN();
   data.Jikukaku = -std::numeric_limits<double>::infinity();
-  data.ZumenFile = u"C:\\\u56F3\"1\".jww";
+  data.ZumenFile = u"C:\\\u56F3\"1\".zmn";
   data.RGB[356] = 255;
   data.Mojisyu[10].MjsC = 7;
   data.IPoints[99] = {true, 0.1, -2.5, 4};
@@ -181,7 +181,7 @@ TEST(StoreJson, PrivateStateAndTextsAreShownAsStored) {
   EXPECT_EQ(members.at("w_Font"), "\"a\\uD800\"");
   EXPECT_EQ(members.at("w_MjsD"), "\"nan\"");
   EXPECT_EQ(members.at("Jikukaku"), "\"-inf\"");
-  EXPECT_EQ(members.at("ZumenFile"), "\"C:\\\\\xE5\x9B\xB3\\\"1\\\".jww\"");
+  EXPECT_EQ(members.at("ZumenFile"), "\"C:\\\\\xE5\x9B\xB3\\\"1\\\".zmn\"");
   EXPECT_TRUE(members.at("RGB").ends_with(",0,255]"));
   EXPECT_TRUE(members.at("Mojisyu").ends_with("\"MjsC\":7}]"));
   EXPECT_TRUE(members.at("IPoints").ends_with("{\"flg\":true,\"x\":0.1,\"y\":-2.5,\"sta\":4}]"));

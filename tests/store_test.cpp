@@ -89,7 +89,7 @@ TEST(Store, DataInitResetsAFilledStoreButKeepsThePalette) {
   p.w_Col() = 7;
   p.w_FlgCol() = false;
   p.w_Font() = u"x";
-  d.ZumenFile = u"a.jww";
+  d.ZumenFile = u"a.zmn";
   d.Mojisyu[4].MjsW = 9;
   d.LayName[200] = u"wall";
   d.IPoints[5].flg = true;
