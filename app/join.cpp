@@ -73,25 +73,49 @@ class TFirstGreatest {
   std::vector<int32_t> tree_;
 };
 
+// The selection sort of the joins, one position at a time: at step i the scan
+// over the positions after i picks the first strictly greatest key there, and
+// swaps it in when it beats key[i]. The tournament finds that same position
+// without the scan, so the permutation is identical and each step costs
+// O(log n). A join asks only for the positions it can still fit.
+class TSelectionOrder {
+ public:
+  explicit TSelectionOrder(std::vector<double> keys) : keys_(std::move(keys)), idx_(keys_.size()), tournament_(keys_) {
+    for (size_t i = 0; i < idx_.size(); ++i) idx_[i] = static_cast<int32_t>(i);
+  }
+  // The tournament reads keys_ where it is.
+  TSelectionOrder(const TSelectionOrder&) = delete;
+  TSelectionOrder& operator=(const TSelectionOrder&) = delete;
+
+  bool Done() const { return next_ == keys_.size(); }
+  // The index at the next position.
+  int32_t Next() {
+    const size_t i = next_++;
+    if (i + 1 < keys_.size()) {
+      const int32_t b = tournament_.FirstFrom(i + 1);
+      if (b >= 0 && keys_[static_cast<size_t>(b)] > keys_[i]) {
+        SwapReal(keys_[i], keys_[static_cast<size_t>(b)]);
+        SwapInt(idx_[i], idx_[static_cast<size_t>(b)]);
+        tournament_.Update(static_cast<size_t>(b));
+      }
+    }
+    return idx_[i];
+  }
+
+ private:
+  std::vector<double> keys_;
+  std::vector<int32_t> idx_;
+  TFirstGreatest tournament_;
+  size_t next_ = 0;
+};
+
 }  // namespace
 
-// The selection sort of the joins, step by step: at step i the scan over the
-// positions after i picks the first strictly greatest key there, and swaps it
-// in when it beats key[i]. The tournament finds that same position without the
-// scan, so the permutation is identical and the cost O(n log n).
 std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
-  const size_t n = keys.size();
-  std::vector<int32_t> idx(n);
-  for (size_t i = 0; i < n; ++i) idx[i] = static_cast<int32_t>(i);
-  if (n < 2) return idx;
-  TFirstGreatest tournament(keys);
-  for (size_t i = 0; i + 1 < n; ++i) {
-    const int32_t b = tournament.FirstFrom(i + 1);
-    if (b < 0 || !(keys[static_cast<size_t>(b)] > keys[i])) continue;
-    SwapReal(keys[i], keys[static_cast<size_t>(b)]);
-    SwapInt(idx[i], idx[static_cast<size_t>(b)]);
-    tournament.Update(static_cast<size_t>(b));
-  }
+  std::vector<int32_t> idx;
+  idx.reserve(keys.size());
+  TSelectionOrder order(std::move(keys));
+  while (!order.Done()) idx.push_back(order.Next());
   return idx;
 }
 
@@ -99,7 +123,7 @@ namespace {
 
 // The texts' indexes in reading order: turned back by the axis angle, left to
 // right is rising x (rm 0), top to bottom falling y (any other rm).
-std::vector<int32_t> ReadingOrder(const TExData& store, int32_t rm) {
+TSelectionOrder ReadingOrder(const TExData& store, int32_t rm) {
   std::vector<double> keys(static_cast<size_t>(store.EntTextN));
   const TRotation turn(-store.Jikukaku);
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -108,7 +132,7 @@ std::vector<int32_t> ReadingOrder(const TExData& store, int32_t rm) {
     turn.Turn(text.x1, text.y1, 0, 0, rx, ry);
     keys[i] = rm == 0 ? -rx : ry;
   }
-  return SortIndexByKeyDescending(std::move(keys));
+  return TSelectionOrder(std::move(keys));
 }
 
 // Takes the texts off the order list whose flag is set, in one pass.
@@ -129,16 +153,17 @@ void AnswerWithSelection(TExData& store) {
 
 // Joins the texts in reading order into the first of them, as far as the
 // limit allows, and takes the joined ones off the order list. False, with
-// nothing changed, when the first cannot carry the join. The ordering's
-// arrays are gone on return, before the answer fills the command buffer.
+// nothing changed, when the first cannot carry the join. The ordering is
+// carried only as far as the join goes, and its arrays are gone on return,
+// before the answer fills the command buffer.
 bool JoinInReadingOrder(TExData& store, int32_t rm, const std::u16string& sp) {
-  const std::vector<int32_t> idx = ReadingOrder(store, rm);
-  TExEntText& first = store.EntText[static_cast<size_t>(idx[0])];
+  TSelectionOrder order = ReadingOrder(store, rm);
+  TExEntText& first = store.EntText[static_cast<size_t>(order.Next())];
   if (!CanCarryTheJoin(first)) return false;
   std::u16string joined = first.st;
   std::vector<bool> removed(static_cast<size_t>(store.EntTextN), false);
-  for (size_t j = 1; j < idx.size(); ++j) {
-    const size_t text = static_cast<size_t>(idx[j]);
+  while (!order.Done()) {
+    const size_t text = static_cast<size_t>(order.Next());
     std::u16string candidate = joined + sp + store.EntText[text].st;
     if (TextLen(candidate) > kJoinLimit) break;  // no later text is tried
     joined = std::move(candidate);
