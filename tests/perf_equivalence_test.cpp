@@ -54,7 +54,7 @@ std::u16string FloatStrReference(double v) {
 // Values of every shape a drawing holds and around the fast path's bounds.
 std::vector<double> SampleValues() {
   std::mt19937_64 random(7);
-  std::vector<double> values = {1e-4, 9.9999e-5, 1.5e-5, 1e-6, 0.0001000001, 999999999.999999, 1e9,
+  std::vector<double> values = {0.0, -0.0, 1e-4, 9.9999e-5, 1.5e-5, 1e-6, 0.0001000001, 999999999.999999, 1e9,
                                 123456789.123456, 0.1 + 0.2, 1.0 / 3, 2620.947, -84.973, 5e-324, 1e300,
                                 4503599627370497.0, 1e15, 1e16, 123456789012345.0};
   for (int i = 0; i < 40000; ++i) {

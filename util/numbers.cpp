@@ -409,5 +409,10 @@ namespace {
 
 char16_t* FloatChars(double v, char16_t* out) {
   if (char16_t* const end = FastFixedChars(v, out)) return end;
+  // Zero, of either sign, is common (a text's direction along an axis).
+  if (v == 0) {
+    *out = u'0';
+    return out + 1;
+  }
   return GeneralChars(v, out);
 }
