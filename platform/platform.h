@@ -3,6 +3,7 @@
 // implement it in their own folder; CMake picks one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,8 +25,9 @@ struct TTextFile {
 // cannot be read (missing, a folder, no access).
 std::optional<TTextFile> LoadTextLines(const std::u16string& path);
 // The same lines handed one at a time to `line`, in order, without holding
-// them all: for large files. Returns the encoding, or nothing (and no call)
-// when the file cannot be read.
+// them all: for large files. Returns the encoding, or nothing when the file
+// cannot be read (no call when it cannot be opened; the calls end where a read
+// fails part way).
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line);
 
@@ -59,6 +61,14 @@ std::u16string ProgramPath();
 
 // Whole-file byte access used by the text-file functions.
 std::optional<std::string> ReadFileBytes(const std::u16string& path);
+// Reads a file piece by piece into one buffer, so that a large file is never
+// held whole: `piece` gets each run of bytes in order (never an empty one)
+// and answers whether to go on. False when the file cannot be read (missing,
+// a folder, no access) or a read fails, possibly after some pieces.
+bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece);
+// The most bytes of one piece: small enough to stay in the processor's cache
+// while its lines are read.
+constexpr size_t kReadPiece = 1 << 16;
 bool WriteFileBytes(const std::u16string& path, std::string_view bytes);
 // Writes a file piece by piece, so that a large file is never held whole:
 // `next` is called with an empty buffer and fills it with the next piece,

@@ -12,11 +12,9 @@ namespace {
 
 bool StartsWith(std::string_view bytes, std::string_view mark) { return bytes.substr(0, mark.size()) == mark; }
 
-// Calls line(begin, end) for every line of units, split as SplitTextLines
-// splits: CR LF, lone CR and lone LF end a line, the first NUL ends the text.
-// Works on UTF-8 bytes as well as on UTF-16 units, since in UTF-8 CR, LF and
-// NUL never occur inside a multi-byte sequence and decoding never swallows
-// them.
+// Lines are split on UTF-8 bytes as well as on UTF-16 units, since in UTF-8
+// CR, LF and NUL never occur inside a multi-byte sequence and decoding never
+// swallows them.
 template <typename TUnit>
 bool IsLineEnd(TUnit c) {
   // One comparison for the common unit: both ends lie at or below CR.
@@ -43,6 +41,8 @@ const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
   return std::find_if(p, end, IsLineEnd<TUnit>);
 }
 
+// Calls line(begin, end) for every line of units, split as SplitTextLines
+// splits: CR LF, lone CR and lone LF end a line, the first NUL ends the text.
 template <typename TUnit, typename TLine>
 void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
   const size_t nul = units.find(TUnit(0));
@@ -62,27 +62,77 @@ void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
 // small.
 constexpr size_t kAnsiChunk = 1 << 16;
 
-}  // namespace
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
-                                             const std::function<void(const std::u16string&)>& line) {
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return std::nullopt;
-  const std::string_view all = *bytes;
+// The lines of UTF-8 bytes that arrive in pieces, split as SplitLines splits
+// the whole text and each decoded on its own into one reused buffer: a line
+// cut by the end of a piece waits there for its rest, and a CR at the end of a
+// piece ends its line together with an LF that starts the next piece.
+class TUtf8Lines {
+ public:
+  explicit TUtf8Lines(const std::function<void(const std::u16string&)>& line) : line_(line) {}
+
+  // Takes the next bytes; false once a NUL has ended the text.
+  bool Add(std::string_view bytes) {
+    const size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    if (afterCr_ && p != end) {
+      afterCr_ = false;
+      if (*p == '\n') ++p;
+    }
+    while (p != end) {
+      const char* const stop = FindLineEnd(p, end);
+      if (stop == end) {
+        rest_.append(p, end);
+        break;
+      }
+      if (rest_.empty()) {
+        Decoded(std::string_view(p, static_cast<size_t>(stop - p)));
+      } else {
+        rest_.append(p, stop);
+        Decoded(rest_);
+        rest_.clear();
+      }
+      p = stop + 1;
+      if (*stop == '\r' && p == end) afterCr_ = true;
+      else if (*stop == '\r' && *p == '\n') ++p;
+    }
+    return nul == std::string_view::npos;
+  }
+  // The last line, when the text does not end with a line end.
+  void Finish() {
+    if (!rest_.empty()) Decoded(rest_);
+    rest_.clear();
+  }
+
+ private:
+  void Decoded(std::string_view bytes) {
+    buffer_.clear();
+    AppendUtf8AsUtf16(buffer_, bytes);
+    line_(buffer_);
+  }
+
+  const std::function<void(const std::u16string&)>& line_;
+  std::u16string buffer_;
+  std::string rest_;      // the start of a line that the piece cut
+  bool afterCr_ = false;  // the last piece ended right after a CR
+};
+
+// The lines of a whole file's bytes, in the encoding its mark gives.
+TTextEncoding LinesOfWhole(std::string_view all, const std::function<void(const std::u16string&)>& line) {
+  if (StartsWith(all, kUtf8Mark)) {
+    TUtf8Lines utf8(line);
+    utf8.Add(all.substr(kUtf8Mark.size()));
+    utf8.Finish();
+    return TTextEncoding::Utf8;
+  }
   std::u16string buffer;
   const auto each = [&](const char16_t* begin, const char16_t* end) {
     buffer.assign(begin, end);
     line(buffer);
   };
-  if (StartsWith(all, "\xEF\xBB\xBF")) {
-    // The common case: each line is decoded on its own into one reused buffer.
-    SplitLines(all.substr(3), [&](const char* begin, const char* end) {
-      buffer.clear();
-      AppendUtf8AsUtf16(buffer, std::string_view(begin, static_cast<size_t>(end - begin)));
-      line(buffer);
-    });
-    return TTextEncoding::Utf8;
-  }
   if (StartsWith(all, "\xFF\xFE")) {
     SplitLines(std::u16string_view(Utf16BytesToText(all.substr(2), false)), each);
     return TTextEncoding::Utf16LE;
@@ -93,6 +143,38 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
   }
   SplitLines(std::u16string_view(AnsiToText(all)), each);
   return TTextEncoding::Ansi;
+}
+
+}  // namespace
+
+std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
+                                             const std::function<void(const std::u16string&)>& line) {
+  // A file behind the UTF-8 mark, the usual one, is decoded as it is read;
+  // any other is read whole, since its decoding takes the whole text.
+  std::string head;  // the first bytes while they are too few to show the mark
+  TUtf8Lines utf8(line);
+  enum class TStart { Unknown, Marked, Unmarked } start = TStart::Unknown;
+  const bool read = ReadFilePieces(path, [&](std::string_view piece) {
+    if (start == TStart::Marked) return utf8.Add(piece);
+    std::string_view bytes = piece;
+    if (!head.empty() || piece.size() < kUtf8Mark.size()) bytes = head.append(piece);
+    if (bytes.size() < kUtf8Mark.size()) return true;
+    if (!StartsWith(bytes, kUtf8Mark)) {
+      start = TStart::Unmarked;
+      return false;
+    }
+    start = TStart::Marked;
+    return utf8.Add(bytes.substr(kUtf8Mark.size()));
+  });
+  if (!read) return std::nullopt;
+  if (start == TStart::Marked) {
+    utf8.Finish();
+    return TTextEncoding::Utf8;
+  }
+  if (start == TStart::Unknown) return LinesOfWhole(head, line);  // the file ended within its first bytes
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return LinesOfWhole(*bytes, line);
 }
 
 std::optional<TTextFile> LoadTextLines(const std::u16string& path) {

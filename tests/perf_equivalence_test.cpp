@@ -181,6 +181,40 @@ TEST(FastTextFiles, LinesAsTheWholeTextSplitsThem) {
   }
 }
 
+// A file is read in pieces: whatever straddles the end of a piece (a CR LF, a
+// lone CR, a character, a NUL, a line longer than a piece) comes out as from
+// the whole text; so do files too short to show their mark.
+TEST(FastTextFiles, PiecesAsTheWholeText) {
+  TTempDir dir;
+  const std::u16string path = U16Path(dir / "f.txt");
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  const std::string mark = "\xEF\xBB\xBF";
+  std::vector<std::string> files = {"", "\xEF", "\xEF\xBB", mark, mark + "a", mark + "\r"};
+  const std::string straddling[] = {"\r\n", "\r", "\r\r\n", "\n\n", "\xE6\x96\x87", "\xF0\x9F\x98\x80", "\xE6\x96",
+                                    std::string("x\0y", 3)};
+  for (const size_t end : {kReadPiece, 2 * kReadPiece}) {
+    for (const std::string& snippet : straddling) {
+      for (size_t before = 0; before <= 4; ++before) {
+        std::string bytes = mark + std::string(end - mark.size() - before, 'a');
+        for (size_t k = 100; k < bytes.size(); k += 997) bytes[k] = '\n';
+        files.push_back(bytes + snippet + "tail\r\nlast");
+      }
+    }
+  }
+  files.push_back(mark + std::string(3 * kReadPiece, 'b') + "\r\n" + std::string(kReadPiece, 'c'));
+  for (const std::string& bytes : files) {
+    WriteBytes(dir / "f.txt", bytes);
+    const bool utf8 = bytes.rfind(mark, 0) == 0;
+    const std::vector<std::u16string> expected =
+        SplitTextLines(utf8 ? Utf8ToUtf16(std::string_view(bytes).substr(3)) : AnsiToText(bytes));
+    const std::optional<TTextFile> file = LoadTextLines(path);
+    ASSERT_TRUE(file.has_value());
+    const std::string ending = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 24));
+    ASSERT_EQ(file->lines, expected) << bytes.size() << " bytes, ending " << ::testing::PrintToString(ending);
+    EXPECT_EQ(file->encoding, utf8 ? TTextEncoding::Utf8 : TTextEncoding::Ansi);
+  }
+}
+
 // An ASCII byte always decodes to itself and ends any ill-formed sequence
 // before it, so decoding the bytes in pieces that each open with one ASCII
 // byte gives the text of decoding them at once; no such piece has eight ASCII

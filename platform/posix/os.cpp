@@ -170,6 +170,19 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   return bytes;
 }
 
+bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece) {
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::string buffer(kReadPiece, '\0');
+  ssize_t n = 0;
+  while (regular && (n = read(fd, buffer.data(), buffer.size())) > 0)
+    if (!piece(std::string_view(buffer.data(), static_cast<size_t>(n)))) break;
+  close(fd);
+  return regular && n >= 0;
+}
+
 namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -150,6 +150,17 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   return data;
 }
 
+bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece) {
+  const THandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
+  if (!file) return false;
+  std::string buffer(kReadPiece, '\0');
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return false;
+    if (n == 0 || !piece(std::string_view(buffer.data(), n))) return true;
+  }
+}
+
 namespace {
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
