@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "util/TextCodec.h"
 
@@ -175,10 +176,12 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   if (fd < 0) return false;
   struct stat info {};
   const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  std::string buffer(kReadPiece, '\0');
+  // A small file costs no more than its size (and one byte to see the end).
+  const size_t size = regular ? std::min(static_cast<size_t>(info.st_size) + 1, kReadPiece) : 0;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
   ssize_t n = 0;
-  while (regular && (n = read(fd, buffer.data(), buffer.size())) > 0)
-    if (!piece(std::string_view(buffer.data(), static_cast<size_t>(n)))) break;
+  while (regular && (n = read(fd, buffer.get(), size)) > 0)
+    if (!piece(std::string_view(buffer.get(), static_cast<size_t>(n)))) break;
   close(fd);
   return regular && n >= 0;
 }

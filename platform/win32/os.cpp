@@ -153,11 +153,15 @@ std::optional<std::string> ReadFileBytes(const std::u16string& path) {
 bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece) {
   const THandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
   if (!file) return false;
-  std::string buffer(kReadPiece, '\0');
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(file.get(), &length)) return false;
+  // A small file costs no more than its size (and one byte to see the end).
+  const size_t size = std::min(static_cast<size_t>(length.QuadPart) + 1, kReadPiece);
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return false;
-    if (n == 0 || !piece(std::string_view(buffer.data(), n))) return true;
+    if (!ReadFile(file.get(), buffer.get(), static_cast<DWORD>(size), &n, nullptr)) return false;
+    if (n == 0 || !piece(std::string_view(buffer.get(), n))) return true;
   }
 }
 
