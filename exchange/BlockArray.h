@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
+
 // An array whose length grows in blocks of 1000 entries and that never moves
 // an entry: its storage grows by whole chunks, so a large selection is read
 // without copying what was read before, and the memory held is the entries
@@ -21,7 +23,9 @@
 // in order: a longer length costs no work and no memory until the entries are
 // used, which keeps a small selection as cheap as starting the program. The
 // chunks are small enough to come from the heap, packed end to end, rather
-// than each from pages of its own.
+// than each from pages of its own. An array that outgrows its first few
+// chunks is a large one: each further chunk gets its pages at once, which
+// costs far less than a page fault for each.
 template <typename T>
 class TExBlockArray {
  public:
@@ -47,7 +51,10 @@ class TExBlockArray {
   T& operator[](size_t i) {
     assert(i < length_);
     for (; built_ <= i; ++built_) {
-      if (built_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<TChunk>());
+      if (built_ % kChunk == 0) {
+        chunks_.push_back(std::make_unique_for_overwrite<TChunk>());
+        if (chunks_.size() > kSmallChunks) PopulateMemory(chunks_.back().get(), sizeof(TChunk));
+      }
       std::construct_at(Slot(built_));
     }
     return *Slot(i);
@@ -71,6 +78,8 @@ class TExBlockArray {
  private:
   // Entries a chunk: a power of two of about 32 KiB.
   static constexpr size_t kChunk = std::bit_floor(std::max<size_t>(1, (size_t{32} << 10) / sizeof(T)));
+  // The chunks of an array that may stay small, about 100 KiB.
+  static constexpr size_t kSmallChunks = 3;
   // Raw storage: its entries are built by operator[].
   struct TChunk {
     alignas(T) std::byte bytes[sizeof(T) * kChunk];

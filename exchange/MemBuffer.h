@@ -57,7 +57,10 @@ class TExMemBuffer {
   // the next line starts behind it, or at the start of the next block. The
   // start of every kMarkEvery-th line is kept, so that finding line i reads
   // at most that many lines, and the lines cost one byte each to index.
-  static constexpr size_t kBlockBytes = size_t{1} << 20;
+  // Every block after the first gets its pages at once, which costs far less
+  // than a page fault for each; blocks are small, so that the pages of the
+  // last one that stay unused are few.
+  static constexpr size_t kBlockBytes = size_t{1} << 17;
   static constexpr size_t kMarkEvery = 64;
   struct TPlace {
     size_t block = 0, offset = 0;

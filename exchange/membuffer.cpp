@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "util/TextCodec.h"
 
 namespace {
@@ -99,6 +100,7 @@ void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
     if (blocks_.empty() || blocks_.back().size + room > blocks_.back().capacity) {
       const size_t capacity = std::max(kBlockBytes, room);
       blocks_.push_back(TBlock{std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+      if (blocks_.size() > 1) PopulateMemory(blocks_.back().bytes.get(), capacity);
     }
     TBlock& block = blocks_.back();
     if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{blocks_.size() - 1, block.size});

@@ -56,6 +56,12 @@ std::string TextToAnsi(std::u16string_view text);
 // The decimal separator of the user's regional settings.
 char16_t UserDecimalSeparator();
 
+// Asks the system to back the whole pages within [start, start + bytes) with
+// memory now, in one call, instead of one page fault at the first write to
+// each: for storage that is about to be filled. A hint; where the system has
+// no such call it does nothing.
+void PopulateMemory(void* start, size_t bytes);
+
 // The program file's full path.
 std::u16string ProgramPath();
 

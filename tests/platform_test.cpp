@@ -1,6 +1,8 @@
 // The platform layer on POSIX: text files in every encoding the host may use,
-// the ANSI code page taken from the locale, file services and the Esc seam.
+// the ANSI code page taken from the locale, file services, the Esc seam and
+// the memory hint.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,16 @@ TEST(EscKey, IsNeverHeldOnPosixUnlessATestHoldsIt) {
   EXPECT_TRUE(EscDown());
   SetEscProbe(nullptr);
   EXPECT_FALSE(EscDown());
+}
+
+// Populating is a hint about pages, never a change of what they hold, in
+// the whole pages or in the partial ones at either end.
+TEST(PopulateMemory, KeepsWhatTheBytesHold) {
+  constexpr size_t kBytes = 5 * 4096 + 123;
+  const std::unique_ptr<char[]> written = std::make_unique<char[]>(kBytes);
+  for (size_t i = 0; i < kBytes; ++i) written[i] = static_cast<char>(i * 7 + 1);
+  PopulateMemory(written.get() + 5, kBytes - 9);
+  for (size_t i = 0; i < kBytes; ++i) ASSERT_EQ(written[i], static_cast<char>(i * 7 + 1)) << i;
 }
 
 }  // namespace

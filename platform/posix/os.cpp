@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,18 @@ std::u16string ProgramPath() {
   if (n <= 0) return std::u16string();
   buffer.resize(static_cast<size_t>(n));
   return Utf8ToUtf16(buffer);
+}
+
+void PopulateMemory(void* start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) / page * page;
+  // Refused by kernels older than the call: then the pages come one by one.
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)start, (void)bytes;
+#endif
 }
 
 bool FileThere(const std::u16string& name) {

@@ -119,6 +119,9 @@ std::u16string ProgramPath() {
   }
 }
 
+// Fresh pages come one by one at their first write.
+void PopulateMemory(void*, size_t) {}
+
 bool FileThere(const std::u16string& name) {
   if (name.empty()) return false;
   const DWORD attributes = GetFileAttributesW(Wide(name));
