@@ -120,6 +120,61 @@ class TUtf8Lines {
   bool afterCr_ = false;  // the last piece ended right after a CR
 };
 
+// The lines of ANSI bytes that arrive in pieces. The code page's converter
+// takes a run of whole lines at a time: a line end is never the trail byte of
+// a two-byte character, and the converters never let a broken pair swallow
+// the byte after it, so run by run gives the text of converting the whole at
+// once. A CR at the end of the bytes so far ends no run, since an LF may
+// follow it.
+class TAnsiLines {
+ public:
+  explicit TAnsiLines(const std::function<void(const std::u16string&)>& line) : line_(line) {}
+
+  // Takes the next bytes; false once a NUL has ended the text.
+  bool Add(std::string_view bytes) {
+    if (ended_) return false;
+    // The bytes held back hold no cut, except perhaps at their last byte.
+    const size_t from = rest_.empty() ? 0 : rest_.size() - 1;
+    if (!rest_.empty()) bytes = rest_.append(bytes);
+    const size_t cut = LastCut(bytes, from);
+    if (cut == 0) {
+      if (rest_.empty()) rest_ = bytes;
+      return true;
+    }
+    ended_ = !Convert(bytes.substr(0, cut));
+    rest_ = std::string(bytes.substr(cut));  // the start of a line
+    return !ended_;
+  }
+  // The lines after the last cut.
+  void Finish() {
+    if (!ended_) Convert(rest_);
+    rest_.clear();
+  }
+
+ private:
+  // The end of the bytes up to their last line end from `from` on, or 0.
+  static size_t LastCut(std::string_view bytes, size_t from) {
+    for (size_t k = bytes.size(); k-- > from;)
+      if (IsLineEnd(bytes[k]) && !(bytes[k] == '\r' && k + 1 == bytes.size())) return k + 1;
+    return 0;
+  }
+  // The lines of a run that ends behind a line end or at the end of the text;
+  // false when a NUL ended the text there.
+  bool Convert(std::string_view bytes) {
+    const std::u16string text = AnsiToText(bytes);
+    SplitLines(std::u16string_view(text), [this](const char16_t* begin, const char16_t* end) {
+      buffer_.assign(begin, end);
+      line_(buffer_);
+    });
+    return text.find(u'\0') == std::u16string::npos;
+  }
+
+  const std::function<void(const std::u16string&)>& line_;
+  std::u16string buffer_;
+  std::string rest_;  // the bytes after the last cut
+  bool ended_ = false;
+};
+
 // The lines of a whole file's bytes, in the encoding its mark gives.
 TTextEncoding LinesOfWhole(std::string_view all, const std::function<void(const std::u16string&)>& line) {
   if (StartsWith(all, kUtf8Mark)) {
@@ -141,7 +196,9 @@ TTextEncoding LinesOfWhole(std::string_view all, const std::function<void(const 
     SplitLines(std::u16string_view(Utf16BytesToText(all.substr(2), true)), each);
     return TTextEncoding::Utf16BE;
   }
-  SplitLines(std::u16string_view(AnsiToText(all)), each);
+  TAnsiLines ansi(line);
+  ansi.Add(all);
+  ansi.Finish();
   return TTextEncoding::Ansi;
 }
 
@@ -149,29 +206,36 @@ TTextEncoding LinesOfWhole(std::string_view all, const std::function<void(const 
 
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line) {
-  // A file behind the UTF-8 mark, the usual one, is decoded as it is read;
-  // any other is read whole, since its decoding takes the whole text.
-  std::string head;  // the first bytes while they are too few to show the mark
+  // UTF-8 and ANSI files are decoded as they are read; a UTF-16 file (no
+  // host writes one) is read again whole.
+  std::string head;  // the first bytes while they are too few to show a mark
   TUtf8Lines utf8(line);
-  enum class TStart { Unknown, Marked, Unmarked } start = TStart::Unknown;
+  TAnsiLines ansi(line);
+  enum class TStart { Unknown, Utf8, Ansi, Utf16 } start = TStart::Unknown;
   const bool read = ReadFilePieces(path, [&](std::string_view piece) {
-    if (start == TStart::Marked) return utf8.Add(piece);
+    if (start == TStart::Utf8) return utf8.Add(piece);
+    if (start == TStart::Ansi) return ansi.Add(piece);
     std::string_view bytes = piece;
     if (!head.empty() || piece.size() < kUtf8Mark.size()) bytes = head.append(piece);
     if (bytes.size() < kUtf8Mark.size()) return true;
-    if (!StartsWith(bytes, kUtf8Mark)) {
-      start = TStart::Unmarked;
+    if (StartsWith(bytes, kUtf8Mark)) {
+      start = TStart::Utf8;
+      return utf8.Add(bytes.substr(kUtf8Mark.size()));
+    }
+    if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
+      start = TStart::Utf16;
       return false;
     }
-    start = TStart::Marked;
-    return utf8.Add(bytes.substr(kUtf8Mark.size()));
+    start = TStart::Ansi;
+    return ansi.Add(bytes);
   });
   if (!read) return std::nullopt;
-  if (start == TStart::Marked) {
-    utf8.Finish();
-    return TTextEncoding::Utf8;
+  switch (start) {
+    case TStart::Utf8: utf8.Finish(); return TTextEncoding::Utf8;
+    case TStart::Ansi: ansi.Finish(); return TTextEncoding::Ansi;
+    case TStart::Unknown: return LinesOfWhole(head, line);  // the file ended within its first bytes
+    case TStart::Utf16: break;
   }
-  if (start == TStart::Unknown) return LinesOfWhole(head, line);  // the file ended within its first bytes
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return std::nullopt;
   return LinesOfWhole(*bytes, line);

@@ -183,25 +183,34 @@ TEST(FastTextFiles, LinesAsTheWholeTextSplitsThem) {
 
 // A file is read in pieces: whatever straddles the end of a piece (a CR LF, a
 // lone CR, a character, a NUL, a line longer than a piece) comes out as from
-// the whole text; so do files too short to show their mark.
+// the whole text, in UTF-8 and in the ANSI code page (CP932 here: two-byte
+// characters, a lead byte before a line end); so do files too short to show
+// their mark.
 TEST(FastTextFiles, PiecesAsTheWholeText) {
   TTempDir dir;
   const std::u16string path = U16Path(dir / "f.txt");
   TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
   const std::string mark = "\xEF\xBB\xBF";
-  std::vector<std::string> files = {"", "\xEF", "\xEF\xBB", mark, mark + "a", mark + "\r"};
-  const std::string straddling[] = {"\r\n", "\r", "\r\r\n", "\n\n", "\xE6\x96\x87", "\xF0\x9F\x98\x80", "\xE6\x96",
-                                    std::string("x\0y", 3)};
+  std::vector<std::string> files = {"", "\xEF", "\xEF\xBB", mark, mark + "a", mark + "\r", "\r", "a\r\n\x82"};
+  const std::vector<std::string> straddling = {"\r\n", "\r", "\r\r\n", "\n\n", std::string("x\0y", 3)};
+  const std::vector<std::string> utf8Straddling = {"\xE6\x96\x87", "\xF0\x9F\x98\x80", "\xE6\x96"};
+  const std::vector<std::string> ansiStraddling = {"\x82\xA0", "\x82\xA0\n", "\x82\r\n", "\x82\n", "\x82\xA0\r"};
   for (const size_t end : {kReadPiece, 2 * kReadPiece}) {
-    for (const std::string& snippet : straddling) {
-      for (size_t before = 0; before <= 4; ++before) {
-        std::string bytes = mark + std::string(end - mark.size() - before, 'a');
-        for (size_t k = 100; k < bytes.size(); k += 997) bytes[k] = '\n';
-        files.push_back(bytes + snippet + "tail\r\nlast");
+    for (const bool utf8 : {true, false}) {
+      std::vector<std::string> snippets = straddling;
+      for (const std::string& snippet : utf8 ? utf8Straddling : ansiStraddling) snippets.push_back(snippet);
+      const std::string start = utf8 ? mark : "";
+      for (const std::string& snippet : snippets) {
+        for (size_t before = 0; before <= 4; ++before) {
+          std::string bytes = start + std::string(end - start.size() - before, 'a');
+          for (size_t k = 100; k < bytes.size(); k += 997) bytes[k] = '\n';
+          files.push_back(bytes + snippet + "tail\r\nlast");
+        }
       }
     }
   }
   files.push_back(mark + std::string(3 * kReadPiece, 'b') + "\r\n" + std::string(kReadPiece, 'c'));
+  files.push_back(std::string(3 * kReadPiece, 'b') + "\r\n" + std::string(kReadPiece, 'c'));
   for (const std::string& bytes : files) {
     WriteBytes(dir / "f.txt", bytes);
     const bool utf8 = bytes.rfind(mark, 0) == 0;
