@@ -206,8 +206,8 @@ TTextEncoding LinesOfWhole(std::string_view all, const std::function<void(const 
 
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line) {
-  // UTF-8 and ANSI files are decoded as they are read; a UTF-16 file (no
-  // host writes one) is read again whole.
+  // UTF-8 and ANSI files are decoded as they are read; a UTF-16 file, which
+  // is rare, is read again whole.
   std::string head;  // the first bytes while they are too few to show a mark
   TUtf8Lines utf8(line);
   TAnsiLines ansi(line);
