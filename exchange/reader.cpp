@@ -23,6 +23,13 @@ bool TExData::OpenTempFile(const std::u16string& fn) {
   // Line by line: a large selection is never held as a list of lines.
   const std::optional<TTextEncoding> encoding =
       ForEachTextLine(fn, [this](const std::u16string& line) { ReadTempLine(line); });
+  if (!encoding) {
+    // A file that could not be read to its end is no selection: the store is
+    // left as it was created, so that part of a selection is never answered
+    // as if it were the whole.
+    DataInit();
+    RGB.fill(0);
+  }
   MojiCode = encoding == TTextEncoding::Utf8;
   return false;
 }

@@ -31,6 +31,11 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path);
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line);
 
+// Test seam: while a probe is set, reading a text file fails at the first
+// piece for which it answers true, given the number of bytes read before it.
+using TReadProbe = bool (*)(uint64_t offset);
+void SetReadProbe(TReadProbe probe);
+
 // Writes the lines, each followed by CR LF, replacing the file: in UTF-8 behind
 // a byte-order mark, or in the ANSI code page without one (characters the code
 // page cannot hold become '?'). False when writing failed; the caller decides

@@ -64,6 +64,8 @@ constexpr size_t kAnsiChunk = 1 << 16;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+TReadProbe gReadProbe = nullptr;
+
 // The lines of UTF-8 bytes that arrive in pieces, split as SplitLines splits
 // the whole text and each decoded on its own into one reused buffer: a line
 // cut by the end of a piece waits there for its rest, and a CR at the end of a
@@ -212,7 +214,14 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
   TUtf8Lines utf8(line);
   TAnsiLines ansi(line);
   enum class TStart { Unknown, Utf8, Ansi, Utf16 } start = TStart::Unknown;
+  uint64_t offset = 0;
+  bool probeFailed = false;
   const bool read = ReadFilePieces(path, [&](std::string_view piece) {
+    if (gReadProbe != nullptr && gReadProbe(offset)) {
+      probeFailed = true;
+      return false;
+    }
+    offset += piece.size();
     if (start == TStart::Utf8) return utf8.Add(piece);
     if (start == TStart::Ansi) return ansi.Add(piece);
     std::string_view bytes = piece;
@@ -229,7 +238,7 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
     start = TStart::Ansi;
     return ansi.Add(bytes);
   });
-  if (!read) return std::nullopt;
+  if (!read || probeFailed) return std::nullopt;
   switch (start) {
     case TStart::Utf8: utf8.Finish(); return TTextEncoding::Utf8;
     case TStart::Ansi: ansi.Finish(); return TTextEncoding::Ansi;
@@ -240,6 +249,8 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
   if (!bytes) return std::nullopt;
   return LinesOfWhole(*bytes, line);
 }
+
+void SetReadProbe(TReadProbe probe) { gReadProbe = probe; }
 
 std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
   TTextFile file;

@@ -657,4 +657,25 @@ TEST(ReaderFile, MissingFileOrFolderLeavesTheDefaults) {
   }
 }
 
+// A read that fails part way must not leave part of a selection behind, to
+// be answered as if it were the whole: the store stays as it was created,
+// palette included, in either encoding read piece by piece.
+TEST(ReaderFile, ReadFailingPartWayLeavesTheDefaults) {
+  std::string records = "hk 30\r\nhrgb 1 2 3 4 5 6 7 8\r\nch 0 0 1 0 \"a\r\nch 5 0 1 0 \"b\r\n";
+  while (records.size() < 2 * kReadPiece) records += "0 0 10 10\r\n";
+  SetReadProbe([](uint64_t offset) { return offset >= kReadPiece; });
+  for (const std::string& bytes : {"\xEF\xBB\xBF" + records, records}) {
+    const TTempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", bytes);
+    TExData data;
+    EXPECT_FALSE(data.OpenTempFile(U16Path(dir / "JWC_TEMP.TXT")));
+    EXPECT_FALSE(data.MojiCode);
+    EXPECT_EQ(data.EntN, 0);
+    EXPECT_EQ(data.EntTextN, 0);
+    EXPECT_EQ(data.Jikukaku, 0.0);
+    EXPECT_EQ(data.RGB[1], 0);
+  }
+  SetReadProbe(nullptr);
+}
+
 }  // namespace
