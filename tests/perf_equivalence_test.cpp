@@ -202,7 +202,8 @@ TEST(FastTextFiles, PiecesAsTheWholeText) {
       const std::string start = utf8 ? mark : "";
       for (const std::string& snippet : snippets) {
         for (size_t before = 0; before <= 4; ++before) {
-          std::string bytes = start + std::string(end - start.size() - before, 'a');
+          std::string bytes = start;
+          bytes.resize(end - before, 'a');
           for (size_t k = 100; k < bytes.size(); k += 997) bytes[k] = '\n';
           files.push_back(bytes + snippet + "tail\r\nlast");
         }
