@@ -70,8 +70,7 @@ void PopulateMemory(void* start, size_t bytes);
 // The program file's full path.
 std::u16string ProgramPath();
 
-// Whole-file byte access used by the text-file functions.
-std::optional<std::string> ReadFileBytes(const std::u16string& path);
+// Byte access used by the text-file functions.
 // Reads a file piece by piece into one buffer, so that a large file is never
 // held whole: `piece` gets each run of bytes in order (never an empty one)
 // and answers whether to go on. False when the file cannot be read (missing,
@@ -80,6 +79,7 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
 // The most bytes of one piece: small enough to stay in the processor's cache
 // while its lines are read.
 constexpr size_t kReadPiece = 1 << 16;
+// Writes the bytes as the whole file. False when writing failed.
 bool WriteFileBytes(const std::u16string& path, std::string_view bytes);
 // Writes a file piece by piece, so that a large file is never held whole:
 // `next` is called with an empty buffer and fills it with the next piece,

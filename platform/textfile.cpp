@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "util/TextCodec.h"
 
@@ -42,11 +43,10 @@ const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
 }
 
 // Calls line(begin, end) for every line of units, split as SplitTextLines
-// splits: CR LF, lone CR and lone LF end a line, the first NUL ends the text.
+// splits: CR LF, lone CR and lone LF end a line. The units hold no NUL (the
+// first one ends the text, and the callers cut it off).
 template <typename TUnit, typename TLine>
 void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
-  const size_t nul = units.find(TUnit(0));
-  if (nul != std::basic_string_view<TUnit>::npos) units = units.substr(0, nul);
   const TUnit* p = units.data();
   const TUnit* const end = p + units.size();
   while (p < end) {
@@ -66,154 +66,101 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 TReadProbe gReadProbe = nullptr;
 
-// The lines of UTF-8 bytes that arrive in pieces, split as SplitLines splits
-// the whole text and each decoded on its own into one reused buffer: a line
-// cut by the end of a piece waits there for its rest, and a CR at the end of a
-// piece ends its line together with an LF that starts the next piece.
-class TUtf8Lines {
+// Bytes that arrive in pieces, handed on in runs of whole lines: a run ends
+// behind a line end (a CR at the end of the bytes so far ends none, since an
+// LF may follow it), and the start of a line cut by a piece waits for its
+// rest. The first NUL ends the text, and the bytes before it still count. A
+// run is split as SplitLines splits the whole text, so run by run gives the
+// lines of the whole at once, for an encoding in which a line end and a NUL
+// are never part of a character: UTF-8, and the ANSI code pages (neither
+// converter lets a broken pair swallow the byte after it).
+template <typename TRun>
+class TRuns {
  public:
-  explicit TUtf8Lines(const std::function<void(const std::u16string&)>& line) : line_(line) {}
-
-  // Takes the next bytes; false once a NUL has ended the text.
-  bool Add(std::string_view bytes) {
-    const size_t nul = bytes.find('\0');
-    if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    if (afterCr_ && p != end) {
-      afterCr_ = false;
-      if (*p == '\n') ++p;
-    }
-    while (p != end) {
-      const char* const stop = FindLineEnd(p, end);
-      if (stop == end) {
-        rest_.append(p, end);
-        break;
-      }
-      if (rest_.empty()) {
-        Decoded(std::string_view(p, static_cast<size_t>(stop - p)));
-      } else {
-        rest_.append(p, stop);
-        Decoded(rest_);
-        rest_.clear();
-      }
-      p = stop + 1;
-      if (*stop == '\r' && p == end) afterCr_ = true;
-      else if (*stop == '\r' && *p == '\n') ++p;
-    }
-    return nul == std::string_view::npos;
-  }
-  // The last line, when the text does not end with a line end.
-  void Finish() {
-    if (!rest_.empty()) Decoded(rest_);
-    rest_.clear();
-  }
-
- private:
-  void Decoded(std::string_view bytes) {
-    buffer_.clear();
-    AppendUtf8AsUtf16(buffer_, bytes);
-    line_(buffer_);
-  }
-
-  const std::function<void(const std::u16string&)>& line_;
-  std::u16string buffer_;
-  std::string rest_;      // the start of a line that the piece cut
-  bool afterCr_ = false;  // the last piece ended right after a CR
-};
-
-// The lines of ANSI bytes that arrive in pieces. The code page's converter
-// takes a run of whole lines at a time: a line end is never the trail byte of
-// a two-byte character, and the converters never let a broken pair swallow
-// the byte after it, so run by run gives the text of converting the whole at
-// once. A CR at the end of the bytes so far ends no run, since an LF may
-// follow it.
-class TAnsiLines {
- public:
-  explicit TAnsiLines(const std::function<void(const std::u16string&)>& line) : line_(line) {}
+  explicit TRuns(TRun run) : run_(std::move(run)) {}
 
   // Takes the next bytes; false once a NUL has ended the text.
   bool Add(std::string_view bytes) {
     if (ended_) return false;
-    // The bytes held back hold no cut, except perhaps at their last byte.
-    const size_t from = rest_.empty() ? 0 : rest_.size() - 1;
-    if (!rest_.empty()) bytes = rest_.append(bytes);
-    const size_t cut = LastCut(bytes, from);
-    if (cut == 0) {
-      if (rest_.empty()) rest_ = bytes;
-      return true;
+    const size_t nul = bytes.find('\0');
+    ended_ = nul != std::string_view::npos;
+    bytes = bytes.substr(0, nul);
+    if (!rest_.empty()) {
+      // The held-back start of a line goes with the rest of its line.
+      const size_t lineEnd = Cut(bytes, false);
+      if (lineEnd == 0) {
+        rest_.append(bytes);
+        return !ended_;
+      }
+      rest_.append(bytes.substr(0, lineEnd));
+      run_(rest_);
+      rest_.clear();
+      bytes.remove_prefix(lineEnd);
     }
-    ended_ = !Convert(bytes.substr(0, cut));
-    rest_ = std::string(bytes.substr(cut));  // the start of a line
+    const size_t cut = Cut(bytes, true);
+    if (cut > 0) run_(bytes.substr(0, cut));
+    rest_.assign(bytes.substr(cut));
     return !ended_;
   }
-  // The lines after the last cut.
+  // The last line, when the text does not end with a line end.
   void Finish() {
-    if (!ended_) Convert(rest_);
+    if (!rest_.empty()) run_(rest_);
     rest_.clear();
   }
 
  private:
-  // The end of the bytes up to their last line end from `from` on, or 0.
-  static size_t LastCut(std::string_view bytes, size_t from) {
-    for (size_t k = bytes.size(); k-- > from;)
-      if (IsLineEnd(bytes[k]) && !(bytes[k] == '\r' && k + 1 == bytes.size())) return k + 1;
+  // The end of the bytes up to their first (or last) line end, or 0.
+  static size_t Cut(std::string_view bytes, bool last) {
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n; ++i) {
+      const size_t k = last ? n - 1 - i : i;
+      if (!IsLineEnd(bytes[k]) || (bytes[k] == '\r' && k + 1 == n)) continue;
+      return bytes[k] == '\r' && bytes[k + 1] == '\n' ? k + 2 : k + 1;
+    }
     return 0;
   }
-  // The lines of a run that ends behind a line end or at the end of the text;
-  // false when a NUL ended the text there.
-  bool Convert(std::string_view bytes) {
-    const std::u16string text = AnsiToText(bytes);
-    SplitLines(std::u16string_view(text), [this](const char16_t* begin, const char16_t* end) {
-      buffer_.assign(begin, end);
-      line_(buffer_);
-    });
-    return text.find(u'\0') == std::u16string::npos;
-  }
 
-  const std::function<void(const std::u16string&)>& line_;
-  std::u16string buffer_;
-  std::string rest_;  // the bytes after the last cut
+  TRun run_;
+  std::string rest_;  // the start of a line that a piece cut
   bool ended_ = false;
 };
-
-// The lines of a whole file's bytes, in the encoding its mark gives.
-TTextEncoding LinesOfWhole(std::string_view all, const std::function<void(const std::u16string&)>& line) {
-  if (StartsWith(all, kUtf8Mark)) {
-    TUtf8Lines utf8(line);
-    utf8.Add(all.substr(kUtf8Mark.size()));
-    utf8.Finish();
-    return TTextEncoding::Utf8;
-  }
-  std::u16string buffer;
-  const auto each = [&](const char16_t* begin, const char16_t* end) {
-    buffer.assign(begin, end);
-    line(buffer);
-  };
-  if (StartsWith(all, "\xFF\xFE")) {
-    SplitLines(std::u16string_view(Utf16BytesToText(all.substr(2), false)), each);
-    return TTextEncoding::Utf16LE;
-  }
-  if (StartsWith(all, "\xFE\xFF")) {
-    SplitLines(std::u16string_view(Utf16BytesToText(all.substr(2), true)), each);
-    return TTextEncoding::Utf16BE;
-  }
-  TAnsiLines ansi(line);
-  ansi.Add(all);
-  ansi.Finish();
-  return TTextEncoding::Ansi;
-}
 
 }  // namespace
 
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line) {
-  // UTF-8 and ANSI files are decoded as they are read; a UTF-16 file, which
-  // is rare, is read again whole.
-  std::string head;  // the first bytes while they are too few to show a mark
-  TUtf8Lines utf8(line);
-  TAnsiLines ansi(line);
-  enum class TStart { Unknown, Utf8, Ansi, Utf16 } start = TStart::Unknown;
+  std::u16string buffer;  // each line in turn
+  const auto each = [&](const char16_t* begin, const char16_t* end) {
+    buffer.assign(begin, end);
+    line(buffer);
+  };
+  // UTF-8 lines are decoded one by one, ANSI runs at once; a UTF-16 file,
+  // which is rare, is gathered whole.
+  TRuns utf8([&](std::string_view run) {
+    SplitLines(run, [&](const char* begin, const char* end) {
+      buffer.clear();
+      AppendUtf8AsUtf16(buffer, std::string_view(begin, static_cast<size_t>(end - begin)));
+      line(buffer);
+    });
+  });
+  TRuns ansi([&](std::string_view run) { SplitLines(std::u16string_view(AnsiToText(run)), each); });
+  std::string head;   // the first bytes while they are too few to show a mark
+  std::string utf16;  // a UTF-16 file's bytes behind its mark
+  std::optional<TTextEncoding> encoding;
+  // Takes the file's first bytes, which decide the encoding.
+  const auto begin = [&](std::string_view bytes) {
+    if (StartsWith(bytes, kUtf8Mark)) {
+      encoding = TTextEncoding::Utf8;
+      return utf8.Add(bytes.substr(kUtf8Mark.size()));
+    }
+    if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
+      encoding = bytes[0] == '\xFF' ? TTextEncoding::Utf16LE : TTextEncoding::Utf16BE;
+      utf16.assign(bytes.substr(2));
+      return true;
+    }
+    encoding = TTextEncoding::Ansi;
+    return ansi.Add(bytes);
+  };
   uint64_t offset = 0;
   bool probeFailed = false;
   const bool read = ReadFilePieces(path, [&](std::string_view piece) {
@@ -222,32 +169,32 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
       return false;
     }
     offset += piece.size();
-    if (start == TStart::Utf8) return utf8.Add(piece);
-    if (start == TStart::Ansi) return ansi.Add(piece);
-    std::string_view bytes = piece;
-    if (!head.empty() || piece.size() < kUtf8Mark.size()) bytes = head.append(piece);
-    if (bytes.size() < kUtf8Mark.size()) return true;
-    if (StartsWith(bytes, kUtf8Mark)) {
-      start = TStart::Utf8;
-      return utf8.Add(bytes.substr(kUtf8Mark.size()));
+    if (!encoding) {
+      if (head.empty() && piece.size() >= kUtf8Mark.size()) return begin(piece);
+      head.append(piece);
+      return head.size() < kUtf8Mark.size() || begin(head);
     }
-    if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
-      start = TStart::Utf16;
-      return false;
+    switch (*encoding) {
+      case TTextEncoding::Utf8: return utf8.Add(piece);
+      case TTextEncoding::Ansi: return ansi.Add(piece);
+      case TTextEncoding::Utf16LE:
+      case TTextEncoding::Utf16BE: utf16.append(piece); return true;
     }
-    start = TStart::Ansi;
-    return ansi.Add(bytes);
+    return false;
   });
   if (!read || probeFailed) return std::nullopt;
-  switch (start) {
-    case TStart::Utf8: utf8.Finish(); return TTextEncoding::Utf8;
-    case TStart::Ansi: ansi.Finish(); return TTextEncoding::Ansi;
-    case TStart::Unknown: return LinesOfWhole(head, line);  // the file ended within its first bytes
-    case TStart::Utf16: break;
+  if (!encoding) begin(head);  // the file ended within its first bytes
+  switch (*encoding) {
+    case TTextEncoding::Utf8: utf8.Finish(); break;
+    case TTextEncoding::Ansi: ansi.Finish(); break;
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE: {
+      const std::u16string text = Utf16BytesToText(utf16, *encoding == TTextEncoding::Utf16BE);
+      SplitLines(std::u16string_view(text).substr(0, text.find(u'\0')), each);
+      break;
+    }
   }
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return std::nullopt;
-  return LinesOfWhole(*bytes, line);
+  return encoding;
 }
 
 void SetReadProbe(TReadProbe probe) { gReadProbe = probe; }

@@ -159,31 +159,6 @@ bool RemoveFile(const std::u16string& name) {
 
 bool EscKeyHeld() { return false; }
 
-std::optional<std::string> ReadFileBytes(const std::u16string& path) {
-  // O_NONBLOCK: opening a named pipe must not wait for a writer; it is no
-  // regular file and is refused below.
-  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> bytes;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    // Read straight into the text, sized to the file plus one byte so that
-    // the end shows without a second pass; a file that grew meanwhile grows
-    // the text.
-    std::string data(static_cast<size_t>(info.st_size) + 1, '\0');
-    size_t used = 0;
-    ssize_t n = 0;
-    while ((n = read(fd, data.data() + used, data.size() - used)) > 0) {
-      used += static_cast<size_t>(n);
-      if (used == data.size()) data.resize(2 * data.size());
-    }
-    data.resize(used);
-    if (n == 0) bytes = std::move(data);
-  }
-  close(fd);
-  return bytes;
-}
-
 bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece) {
   const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;

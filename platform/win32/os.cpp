@@ -132,27 +132,6 @@ bool RemoveFile(const std::u16string& name) { return !name.empty() && DeleteFile
 
 bool EscKeyHeld() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
 
-std::optional<std::string> ReadFileBytes(const std::u16string& path) {
-  const THandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
-  if (!file) return std::nullopt;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
-  // Read straight into the text, sized to the file plus one byte so that the
-  // end shows without a second pass; a file that grew meanwhile grows the text.
-  std::string data(static_cast<size_t>(size.QuadPart) + 1, '\0');
-  size_t used = 0;
-  for (;;) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - used, 1u << 30));
-    DWORD n = 0;
-    if (!ReadFile(file.get(), data.data() + used, want, &n, nullptr)) return std::nullopt;
-    if (n == 0) break;
-    used += n;
-    if (used == data.size()) data.resize(2 * data.size());
-  }
-  data.resize(used);
-  return data;
-}
-
 bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece) {
   const THandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
   if (!file) return false;
