@@ -391,14 +391,13 @@ void FloatStr(double v, std::u16string& text) {
 
 namespace {
 
+// Any v but zero, which FloatChars writes itself.
 [[gnu::noinline]] char16_t* GeneralChars(double v, char16_t* out) {
   std::u16string text;
   if (std::isnan(v)) {
     text = std::signbit(v) ? u"-NAN" : u"NAN";
   } else if (std::isinf(v)) {
     text = v < 0 ? u"-INF" : u"INF";
-  } else if (v == 0) {
-    text = u"0";
   } else {
     GeneralText(v, text);
   }
