@@ -153,17 +153,20 @@ void AppendPackedAsUtf8(std::string& out, std::string_view packed) {
   const char* const end = p + packed.size();
   const char* run = p;  // the bytes from run to p go out as they stand
   while (p != end) {
-    // Eight bytes at a time while none is a line end or a lone surrogate's
-    // lead: a byte from 0xED up has its top bit set and 0x6D or more in the
-    // seven below it, which adding 0x13 carries into the top bit.
-    if (end - p >= 8) {
+    // Eight bytes at a time up to the first that may be a line end or a lone
+    // surrogate's lead: a byte from 0xED up has its top bit set and 0x6D or
+    // more in the seven below it, which adding 0x13 carries into the top bit,
+    // byte by byte (no sum reaches the next byte).
+    if (std::endian::native == std::endian::little && end - p >= 8) {
       uint64_t eight;
       std::memcpy(&eight, p, sizeof eight);
       constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu, kTop = 0x8080808080808080u;
-      if ((((eight & kLow7) + 0x1313131313131313u) & eight & kTop) == 0) {
+      const uint64_t high = ((eight & kLow7) + 0x1313131313131313u) & eight & kTop;
+      if (high == 0) {
         p += 8;
         continue;
       }
+      p += std::countr_zero(high) / 8;
     }
     const auto b = static_cast<unsigned char>(*p);
     if (b == static_cast<unsigned char>(kPackedLineEnd)) {

@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -26,17 +27,21 @@ bool IsLineEnd(TUnit c) {
 // The first CR or LF in [p, end), or end.
 template <typename TUnit>
 const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
-  if constexpr (sizeof(TUnit) == 1) {
-    // Bytes eight at a time: a group with no byte below 0x0E holds neither.
+  if constexpr (sizeof(TUnit) == 1 && std::endian::native == std::endian::little) {
+    // Bytes eight at a time. The lowest top bit that survives marks exactly
+    // the first byte below 0x0E (only a byte above a marked one can be marked
+    // by a borrow); a group without one holds neither line end.
     while (end - p >= 8) {
       uint64_t eight;
       std::memcpy(&eight, p, sizeof eight);
-      if (((eight - 0x0E0E0E0E0E0E0E0Eu) & ~eight & 0x8080808080808080u) == 0) {
+      const uint64_t below = (eight - 0x0E0E0E0E0E0E0E0Eu) & ~eight & 0x8080808080808080u;
+      if (below == 0) {
         p += 8;
         continue;
       }
-      for (const TUnit* const group = p + 8; p != group; ++p)
-        if (IsLineEnd(*p)) return p;
+      p += std::countr_zero(below) / 8;
+      if (IsLineEnd(*p)) return p;
+      ++p;
     }
   }
   return std::find_if(p, end, IsLineEnd<TUnit>);
