@@ -64,7 +64,7 @@ class TFirstGreatest {
     if (left == kNone) return right;
     if (right == kNone) return left;
     const double l = keys_[static_cast<size_t>(left)], r = keys_[static_cast<size_t>(right)];
-    if (l != l) return right;
+    if (std::isnan(l)) return right;
     return r > l ? right : left;
   }
 

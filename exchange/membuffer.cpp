@@ -12,7 +12,6 @@ namespace {
 
 constexpr size_t kBlock = 1000;
 
-
 // Writes text packed at o, which has room for three bytes a unit; returns the end.
 char* PackUnits(std::u16string_view text, char* o) {
   const size_t n = text.size();

@@ -9,7 +9,6 @@ cd "$ROOT"
 
 need_packages cmake make g++-mingw-w64-x86-64-posix wine64 unzip python3
 
-
 source "$ROOT/scripts/wine.sh"
 
 # --- Build: a zip left from an earlier version must not stand in for this one.

@@ -10,7 +10,6 @@ cd "$ROOT"
 need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xdotool imagemagick \
   fonts-noto-cjk perl
 
-
 # --- Build: the Windows program, and the POSIX one to compare with.
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$JOBS"
