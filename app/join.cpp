@@ -153,22 +153,27 @@ void AnswerWithSelection(TExData& store) {
 
 // Joins the texts in reading order into the first of them, as far as the
 // limit allows, and takes the joined ones off the order list. False, with
-// nothing changed, when the first cannot carry the join. The ordering is
-// carried only as far as the join goes, and its arrays are gone on return,
-// before the answer fills the command buffer.
+// nothing changed, when the first cannot carry the join or not even the
+// second text fits: re-emitting an unchanged selection behind "hd" would only
+// lose its blocks, which are never written back. The ordering is carried only
+// as far as the join goes, and its arrays are gone on return, before the
+// answer fills the command buffer.
 bool JoinInReadingOrder(TExData& store, int32_t rm, const std::u16string& sp) {
   TSelectionOrder order = ReadingOrder(store, rm);
   TExEntText& first = store.EntText[static_cast<size_t>(order.Next())];
   if (!CanCarryTheJoin(first)) return false;
   std::u16string joined = first.st;
   std::vector<bool> removed(static_cast<size_t>(store.EntTextN), false);
+  bool any = false;
   while (!order.Done()) {
     const size_t text = static_cast<size_t>(order.Next());
     std::u16string candidate = joined + sp + store.EntText[text].st;
     if (TextLen(candidate) > kJoinLimit) break;  // no later text is tried
     joined = std::move(candidate);
     removed[text] = true;
+    any = true;
   }
+  if (!any) return false;
   first.st = std::move(joined);
   RemoveTexts(store, removed);
   return true;

@@ -158,7 +158,11 @@ class TExData {
   // line ends with CR LF. A failed write deletes fn. Nothing is reported.
   void SaveTempFile(const std::u16string& fn);
   void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);
-  // Appends one line to the command buffer; every output goes through it.
+  // Appends s, exactly as given, as one line of the command buffer; every
+  // output goes through it. s must be one line: a CR or LF in it would hand
+  // the host what follows as a command of its own. The writers below that
+  // take a caller's text (S_Comment, S_Font, S_Text, S_Dim) write each line
+  // break in it as a blank instead.
   void SendMem(std::u16string_view s);
   // Appends "h#" followed by s.
   void S_Comment(const std::u16string& s);

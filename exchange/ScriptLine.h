@@ -1,10 +1,12 @@
-// The one way the writers join the fields of a command line: a code, then each
-// field preceded by exactly one space (a line without a code begins with its
-// first field), numbers through IntStr and FloatStr, and at most one text at
-// the end behind an opening double quote that is never closed.
+// The one way the writers build a command line: a code, then either a value
+// right behind it (an attribute line such as "lc5") or fields each preceded by
+// exactly one space (a line without a code begins with its first field),
+// numbers through IntChars and FloatChars, and at most one text at the end.
+// A text never splits its line: a line break inside it is written as a blank.
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,33 @@ class TScriptLine {
   TScriptLine(const TScriptLine&) = delete;
   TScriptLine& operator=(const TScriptLine&) = delete;
 
+  // --- Values right behind the code ---
+
+  TScriptLine& Attached(int32_t v) {
+    Room(kIntStrMax);
+    size_ = static_cast<size_t>(IntChars(v, Data() + size_) - Data());
+    return *this;
+  }
+  // Upper-case hexadecimal of the value's 32-bit pattern, as the layer lines
+  // carry it: no leading zeros, at least one digit.
+  TScriptLine& AttachedHex(int32_t v) {
+    char digits[8];
+    const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(v), 16);
+    Room(sizeof digits);
+    for (const char* c = digits; c != result.ptr; ++c)
+      Data()[size_++] = static_cast<char16_t>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+    return *this;
+  }
+  // A text that runs to the end of the line right behind the code (a font
+  // name, a comment).
+  TScriptLine& AttachedText(std::u16string_view m) {
+    Room(m.size());
+    PutText(m);
+    return *this;
+  }
+
+  // --- Fields, each behind one space ---
+
   TScriptLine& Real(double v) {
     Room(1 + kFloatStrMax);
     Separate();
@@ -43,12 +72,12 @@ class TScriptLine {
     size_ = static_cast<size_t>(IntChars(v, Data() + size_) - Data());
     return *this;
   }
-  // The text exactly as given: the reader takes everything after the quote as
-  // one field, blanks and further quotes included.
+  // The last field: the reader takes everything after the opening quote as
+  // the text, blanks and further quotes included, so only line breaks change.
   TScriptLine& Quoted(std::u16string_view m) {
     Room(2 + m.size());
     Put(u" \"");
-    Put(m);
+    PutText(m);
     return *this;
   }
 
@@ -80,6 +109,20 @@ class TScriptLine {
     std::copy(units.begin(), units.end(), Data() + size_);
     size_ += units.size();
   }
+  // Appends a text for which Room was made, each line break in it (CR LF, CR
+  // or LF) as one blank: the host would read what follows it as a command.
+  void PutText(std::u16string_view m) {
+    char16_t* const out = Data();
+    for (size_t i = 0; i < m.size(); ++i) {
+      const char16_t u = m[i];
+      if (u == u'\r' || u == u'\n') {
+        out[size_++] = u' ';
+        if (u == u'\r' && i + 1 < m.size() && m[i + 1] == u'\n') ++i;
+      } else {
+        out[size_++] = u;
+      }
+    }
+  }
   void Separate() {
     if (size_ > 0) Data()[size_++] = u' ';
   }
@@ -90,3 +133,10 @@ class TScriptLine {
   bool spilled_ = false;
   bool finite_ = true;
 };
+
+// Buffers the lines in order when every one is finite, else none: an entity
+// written as several lines is whole or absent.
+template <typename TSink, typename... TLines>
+void SendAllOrNone(TSink& sink, const TLines&... lines) {
+  if ((lines.Finite() && ...)) (sink.SendMem(lines.Str()), ...);
+}

@@ -3,7 +3,6 @@
 #include "ExData.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "Rules.h"
@@ -58,27 +57,18 @@ int32_t TExData::ColToRGB(int32_t col) {
 
 namespace {
 
-// Upper-case hexadecimal of the value's 32-bit pattern, as the "lg" and "ly"
-// lines carry it: no leading zeros, at least one digit. Written at out, which
-// has room for eight units; returns the end.
-char16_t* HexChars(int32_t v, char16_t* out) {
-  char digits[8];
-  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(v), 16);
-  for (const char* c = digits; c != result.ptr; ++c) *out++ = static_cast<char16_t>(*c >= 'a' ? *c - 'a' + 'A' : *c);
-  return out;
-}
+// How an attribute line carries its value behind the code.
+enum class TValueForm { Decimal, Hex };
 
 // The cache rule of one integer attribute: the line `code` + text of `value`
 // goes out when the flag forces it or the value differs from the one last
 // written; the cache then records it. Returns whether the line was written, for
-// the couplings between attributes. The line is built on the stack: the codes
-// have two units and a value at most eleven.
+// the couplings between attributes.
 bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std::u16string_view code,
-                   char16_t* (*format)(int32_t, char16_t*) = IntChars) {
+                   TValueForm form = TValueForm::Decimal) {
   if (!flag && value == cache) return false;
-  char16_t line[16];
-  char16_t* const digits = std::copy(code.begin(), code.end(), line);
-  data.SendMem(std::u16string_view(line, static_cast<size_t>(format(value, digits) - line)));
+  TScriptLine line(code);
+  data.SendMem((form == TValueForm::Hex ? line.AttachedHex(value) : line.Attached(value)).Str());
   cache = value;
   flag = false;
   return true;
@@ -119,10 +109,10 @@ void TExData::S_Init() {
 void TExData::S_LGrp(int32_t lgrp) {
   // A layer number counts within its group, so after a new group line the
   // layer is stated again.
-  if (SendCachedInt(*this, w_FlgLGrp, w_LGrp, lgrp, u"lg", HexChars)) w_FlgLay = true;
+  if (SendCachedInt(*this, w_FlgLGrp, w_LGrp, lgrp, u"lg", TValueForm::Hex)) w_FlgLay = true;
 }
 
-void TExData::S_Lay(int32_t lay) { SendCachedInt(*this, w_FlgLay, w_Lay, lay, u"ly", HexChars); }
+void TExData::S_Lay(int32_t lay) { SendCachedInt(*this, w_FlgLay, w_Lay, lay, u"ly", TValueForm::Hex); }
 
 void TExData::S_Col(int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
@@ -152,7 +142,7 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
     w_MjsD = md;
     w_MjsC = col;
   } else {
-    SendMem(u"cn" + IntStr(mjs));
+    SendMem(TScriptLine(u"cn").Attached(mjs).Str());
   }
   w_Mjs = mjs;
   w_FlgMjs = false;
@@ -164,7 +154,7 @@ void TExData::S_Font(const std::u16string& fnt) {
   const std::u16string& name = FontOrCurrent(fnt, CurFont);
   if (!w_FlgFont && name == w_Font) return;
   // The quote makes the reader take the rest of the line, blanks included, as the name.
-  SendMem(u"cn\"$" + name);
+  SendMem(TScriptLine(u"cn\"$", 0, name.size()).AttachedText(name).Str());
   w_Font = name;
   w_FlgFont = false;
 }
@@ -179,7 +169,7 @@ void TExData::S_SCol(int32_t col) {
   // The RGB value means something only with colour 10, so any other colour
   // written since forces the line again.
   if (!w_FlgCol && w_Col == kSolidColour && !w_FlgSCol && col == w_SlCol) return;
-  SendMem(u"lc10 " + IntStr(col));
+  SendMem(TScriptLine(u"lc10", 1).Int(col).Str());
   w_SlCol = col;
   w_FlgSCol = false;
   w_Col = kSolidColour;

@@ -30,9 +30,7 @@ TScriptLine& CircularSolid(TScriptLine& line, double x, double y, double r, doub
   return line.Reals({x, y, r, h, ka, sa, da});
 }
 
-void Send(TExData& data, const TScriptLine& line) {
-  if (line.Finite()) data.SendMem(line.Str());
-}
+void Send(TExData& data, const TScriptLine& line) { SendAllOrNone(data, line); }
 
 }  // namespace
 
@@ -100,13 +98,10 @@ void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     text = FloatStr(length);
   }
   // All three lines or none: a dimension without its line or text is no dimension.
-  TScriptLine measured(u"", 4), label(u"cs", 4, text.size());
+  TScriptLine opening(u"msg"), measured(u"", 4), label(u"cs", 4, text.size());
   measured.Reals({lx1, ly1, lx2, ly2});
   TextFields(label, tx1, ty1, tx2, ty2, text);
-  if (!measured.Finite() || !label.Finite()) return;
-  SendMem(u"msg");
-  SendMem(measured.Str());
-  SendMem(label.Str());
+  SendAllOrNone(*this, opening, measured, label);
 }
 
 void TExData::S_Solid2(double x1, double y1, double x2, double y2) {

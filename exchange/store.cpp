@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ScriptLine.h"
 #include "platform/platform.h"
 
 namespace {
@@ -167,7 +168,7 @@ void TExData::SendMem(std::u16string_view s) {
   t_Mem.SetLine(static_cast<size_t>(t_MemN) - 1, s);
 }
 
-void TExData::S_Comment(const std::u16string& s) { SendMem(u"h#" + s); }
+void TExData::S_Comment(const std::u16string& s) { SendMem(TScriptLine(u"h#", 0, s.size()).AttachedText(s).Str()); }
 
 void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
 

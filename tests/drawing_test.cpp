@@ -163,6 +163,42 @@ TEST(DrawingTest, TextIsTestedStrippedAndWrittenUnchanged) {
   });
 }
 
+// A caller's text never splits its line: the host would take what follows a
+// line break for a command of its own. Each break becomes one blank.
+TEST(DrawingTest, LineBreaksInsideTextValuesAreWrittenAsBlanks) {
+  const TLines inject = {"ch 0 0 1 0 \"a ci 0 0 5"};
+  ExpectScripts({
+      {"text, CR LF", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"a\r\nci 0 0 5"); }, inject},
+      {"text, CR and LF alone", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"\ra\n\nb\r"); },
+       {"ch 0 0 1 0 \" a  b "}},
+      {"text, LF CR is two breaks", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"a\n\rb"); }, {"ch 0 0 1 0 \"a  b"}},
+      {"dimension", [](TExData& d) { d.S_Dim(0, 0, 10, 0, 5, 1, 1, 0, u"10\nhq"); },
+       {"msg", "0 0 10 0", "cs 5 1 1 0 \"10 hq"}},
+      {"font", [](TExData& d) { d.S_Font(u"<a>\r\nhd"); }, {"cn\"$<a> hd"}},
+      {"comment", [](TExData& d) { d.S_Comment(u"note\rhd"); }, {"h#note hd"}},
+      {"appended text, re-emitted",
+       [](TExData& d) {
+         d.A_Font(u"<f>");
+         d.A_Text(0, 0, 0, 1, 0, u"a\r\nci 0 0 5");
+         d.S_Init();
+         d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+       },
+       {"lg0", "ly0", "cn1", "cc0", "cn\"$<f>", "ch 0 0 1 0 \"a ci 0 0 5"}},
+      {"appended dimension, re-emitted",
+       [](TExData& d) {
+         d.A_Dim(0, 0, 10, 0, 5, 1, 1, 0, u"x\ny");
+         d.S_Init();
+         d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+       },
+       {"lg0", "ly0", "lc1", "lt1", "cn1", "cc0", N(u"cn\"$" + kDefaultFont), "msg", "0 0 10 0",
+        "cs 5 1 1 0 \"x y"}},
+  });
+  // The stored texts stay as given; only their lines change.
+  TExData data;
+  data.A_Text(0, 0, 0, 1, 0, u"a\nb");
+  EXPECT_EQ(N(data.EntText[0].st), "a\nb");
+}
+
 TEST(DrawingTest, DimensionWritesLineAndTextOrNothing) {
   ExpectScripts({
       {"given text", [](TExData& d) { d.S_Dim(0, 0, 10, 0, 5, 1, 1, 0, U(" 10mm")); },
