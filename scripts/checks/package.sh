@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The release package, checked as a user receives it: the zip that the mingw
 # preset's "package" target makes holds exactly the two programs and the two
-# guides; the guides open right in Notepad (UTF-8 with byte-order mark, CR LF)
-# and say what docs/ says; both programs carry the version of the zip's name;
-# and the q512.exe unpacked from the zip joins the sample selection under Wine.
+# guides; the guides open right in Notepad (UTF-8 with byte-order mark, CR LF),
+# say what docs/ says and have the same sections in both languages; both
+# programs carry the version of the zip's name; and the q512.exe unpacked from
+# the zip joins the sample selection under Wine.
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
 
@@ -56,6 +57,61 @@ EOF
   )
   [ -z "$problem" ] || fail "$guide: $problem"
 done
+
+# --- What the guides say, in docs/: the captions as the screen shows them (no
+# access-key "&"), lines that fit an ordinary window (full-width characters
+# take two columns) without tabs, numbered sections underlined to their width,
+# the same sections in both guides, and references to sections that exist
+# (the same ones, section by section, in both).
+problems=$(python3 - docs/guide-en.txt docs/guide-ja.txt <<'EOF'
+import re, sys, unicodedata
+WIDTH = 76
+def columns(line):
+    return sum(2 if unicodedata.east_asian_width(c) in 'WF' else 1 for c in line)
+REFERENCE = {'guide-en.txt': re.compile(r'\bsection (\d+)'), 'guide-ja.txt': re.compile(r'(\d+) 章')}
+guides = []
+for path in sys.argv[1:]:
+    name = path.rsplit('/', 1)[-1]
+    lines = open(path, encoding='utf-8-sig').read().replace('\r\n', '\n').split('\n')
+    sections, references = [], {0: []}
+    for n, line in enumerate(lines, 1):
+        if '(&' in line:
+            print(f'{name}:{n}: an access key written "(&", not as the screen shows it: {line.strip()}')
+        if '\t' in line:
+            print(f'{name}:{n}: a tab')
+        if columns(line) > WIDTH:
+            print(f'{name}:{n}: {columns(line)} columns, more than {WIDTH}')
+        heading = re.match(r'(\d+)\. \S', line)
+        underline = n < len(lines) and re.fullmatch(r'-{3,}', lines[n])
+        if heading and underline:
+            sections.append(int(heading.group(1)))
+            references[len(sections)] = []
+            if sections[-1] != len(sections):
+                print(f'{name}:{n}: section {sections[-1]} comes as section {len(sections)}')
+            if len(lines[n]) != columns(line):
+                print(f'{name}:{n + 1}: the underline is not as wide as the heading above it')
+        elif re.fullmatch(r'-{3,}', line) and not re.match(r'\d+\. \S', lines[n - 2] if n >= 2 else ''):
+            print(f'{name}:{n}: an underline without a numbered heading above it')
+        for ref in REFERENCE[name].findall(line):
+            references[len(sections)].append(int(ref))
+    for section, refs in references.items():
+        for ref in refs:
+            if not 1 <= ref <= len(sections):
+                where = f'section {section}' if section else 'the introduction'
+                print(f'{name}: {where} refers to section {ref}, which does not exist')
+    guides.append((name, sections, references))
+(a, sections_a, refs_a), (b, sections_b, refs_b) = guides
+if len(sections_a) != len(sections_b):
+    print(f'{a} has {len(sections_a)} sections, {b} {len(sections_b)}')
+for section in sorted(set(refs_a) & set(refs_b)):
+    if sorted(refs_a[section]) != sorted(refs_b[section]):
+        where = f'section {section}' if section else 'the introduction'
+        print(f'{where} refers to sections {sorted(refs_a[section])} in {a}, {sorted(refs_b[section])} in {b}')
+EOF
+) || fail "the guides in docs/ could not be checked"
+while IFS= read -r problem; do
+  [ -z "$problem" ] || fail "$problem"
+done <<<"$problems"
 
 # --- Version: the fixed numbers and the FileVersion text of each program's
 # version resource must both be the version of the zip's name.
