@@ -1,19 +1,20 @@
-// The reader of the exchange file: one record per line, split into words and
-// classified by a fixed chain of rows; header records fill the header fields,
-// attribute records the running attribute state, entity records the arrays.
+// The reader of the exchange file: one record per line, split into words
+// (Words.h) and classified by a fixed chain of rows (Records.h); header
+// records fill the header fields, attribute records the running attribute
+// state, entity records the arrays.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "ExData.h"
+#include "Records.h"
 #include "Rules.h"
+#include "Words.h"
 #include "platform/platform.h"
 #include "util/MyFunc.h"
 
@@ -36,248 +37,6 @@ bool TExData::OpenTempFile(const std::u16string& fn) {
 
 namespace {
 
-// The words of one line. The buffer holds 400 words; a line with more keeps
-// its first 400 and drops the rest, since no record reads further. A word is
-// a view into the line while its units lie together there (nearly always);
-// only a word that dropped a control unit or a quote inside it is copied.
-// The ASCII units that go into a word as they are: not control units, not
-// the blank and not the two that open a rest-of-line word.
-constexpr std::array<bool, 128> kOrdinaryAscii = [] {
-  std::array<bool, 128> ordinary{};
-  for (char16_t u = 0x20; u < 0x80; ++u) ordinary[u] = u != u' ' && u != u'"' && u != u'=';
-  return ordinary;
-}();
-
-class TWords {
- public:
-  static constexpr int32_t kMax = 400;
-
-  // The line must outlive the use of the words.
-  void Split(std::u16string_view line) {
-    Clear();
-    equals_ = false;
-    if (!SplitPlain(line)) SplitAny(line);
-  }
-
-  // The word count: one more than the word being filled when the line ended.
-  int32_t n() const { return n_; }
-  // Whether the line held an equals sign: no word has one otherwise.
-  bool Equals() const { return equals_; }
-  // Word k; the words from n() on are empty.
-  std::u16string_view operator[](int32_t k) const {
-    assert(k >= 0 && k < kMax);
-    return words_[static_cast<size_t>(k)];
-  }
-  double R(int32_t k) const { return StrToFloatZ((*this)[k]); }
-  int32_t I(int32_t k) const { return StrToIntZ((*this)[k]); }
-
- private:
-  static bool Ordinary(char16_t u) { return u >= 0x80 || kOrdinaryAscii[u]; }
-  static bool NoControlUnits(const char16_t* p, const char16_t* end) {
-    return std::none_of(p, end, [](char16_t u) { return u < 0x20; });
-  }
-
-  // The common line, of ordinary units and blanks only: each word is a view of
-  // one run, with the words and the count SplitAny gives. False at the first
-  // other unit, leaving words for Clear to empty.
-  bool SplitPlain(std::u16string_view line) {
-    int32_t cur = 0;
-    const char16_t* p = line.data();
-    const char16_t* const end = p + line.size();
-    while (p != end) {
-      const char16_t c = *p;
-      if (c == u' ' || c == u'\t') {
-        if (!words_[static_cast<size_t>(cur)].empty()) {
-          if (cur + 1 == kMax) break;
-          ++cur;
-        }
-        ++p;
-      } else if (Ordinary(c)) {
-        // Word cur is empty here: a run ends only at a blank, which moves on
-        // from a filled word, or at the end of the line.
-        const char16_t* const first = p;
-        while (++p != end && Ordinary(*p)) {
-        }
-        words_[static_cast<size_t>(cur)] = std::u16string_view(first, static_cast<size_t>(p - first));
-      } else if (c == u'"' && words_[static_cast<size_t>(cur)].empty() && NoControlUnits(p + 1, end)) {
-        // A text after its blank: the quote is dropped and the rest of the
-        // line, as it stands, is the word.
-        words_[static_cast<size_t>(cur)] = std::u16string_view(p + 1, static_cast<size_t>(end - p - 1));
-        break;
-      } else {
-        n_ = cur + 1;
-        return false;
-      }
-    }
-    n_ = cur + 1;
-    return true;
-  }
-
-  // Any line: quotes, equals signs and control units included.
-  void SplitAny(std::u16string_view line) {
-    Clear();
-    int32_t cur = 0;
-    const size_t n = line.size();
-    for (size_t i = 0; i < n;) {
-      const char16_t c = line[i];
-      if (c == u' ' || c == u'\t') {
-        if (!words_[static_cast<size_t>(cur)].empty()) {
-          if (cur + 1 == kMax) break;
-          ++cur;
-        }
-        ++i;
-      } else if (c == u'"' || c == u'=') {
-        // The rest of the line is one word, blanks and quotes included; a
-        // quote itself is not part of it, an equals sign is.
-        if (c == u'=') Append(cur, line, i, i + 1), equals_ = true;
-        AppendRun(cur, line, i + 1, [](char16_t u) { return u >= 0x20; }, [](char16_t u) { return u < 0x20; });
-        break;
-      } else {
-        // A run of ordinary units goes in at once; control units are dropped.
-        i = AppendRun(cur, line, i, [](char16_t u) { return Ordinary(u); }, [](char16_t u) { return u < 0x20 && u != u'\t'; });
-      }
-    }
-    n_ = cur + 1;
-  }
-
-  // Empties the words of the previous line, keeping the storage of copied
-  // words unless a very long word made it large.
-  void Clear() {
-    constexpr size_t kKeep = 4096;
-    std::fill_n(words_.begin(), n_, std::u16string_view());
-    if (anyCopied_) {
-      for (int32_t k = 0; k < n_; ++k) {
-        const auto at = static_cast<size_t>(k);
-        if (!copied_[at]) continue;
-        copied_[at] = false;
-        if (copies_[at].capacity() > kKeep) std::u16string().swap(copies_[at]);
-        else copies_[at].clear();
-      }
-      anyCopied_ = false;
-    }
-    n_ = 0;
-  }
-
-  // Adds units [begin, end) of line to word k: by widening its view when they
-  // follow it in the line, else through its copy.
-  void Append(int32_t k, std::u16string_view line, size_t begin, size_t end) {
-    if (begin == end) return;
-    const auto at = static_cast<size_t>(k);
-    std::u16string_view& word = words_[at];
-    const char16_t* const first = line.data() + begin;
-    if (word.empty()) {
-      word = std::u16string_view(first, end - begin);
-    } else if (!copied_[at] && word.data() + word.size() == first) {
-      word = std::u16string_view(word.data(), word.size() + (end - begin));
-    } else {
-      std::u16string& copy = copies_[at];
-      if (!copied_[at]) copy.assign(word), copied_[at] = true, anyCopied_ = true;
-      copy.append(first, end - begin);
-      word = copy;
-    }
-  }
-
-  // Appends to word k the units of line from i on, in runs, while keep(unit)
-  // holds, passing over the units for which drop(unit) holds. Stops at the
-  // first other unit and returns its index.
-  template <typename TKeep, typename TDrop>
-  size_t AppendRun(int32_t k, std::u16string_view line, size_t i, TKeep keep, TDrop drop) {
-    const size_t n = line.size();
-    while (i < n) {
-      size_t end = i;
-      while (end < n && keep(line[end])) ++end;
-      Append(k, line, i, end);
-      i = end;
-      if (i == n || !drop(line[i])) break;
-      ++i;
-    }
-    return i;
-  }
-
-  std::array<std::u16string_view, kMax> words_{};
-  std::array<std::u16string, kMax> copies_;
-  std::array<bool, kMax> copied_{};
-  bool anyCopied_ = false;  // some word of the line is a copy
-  bool equals_ = false;
-  int32_t n_ = 0;
-};
-
-// A code of at most four units, or the start of a word, packed into one
-// integer with its length, so that a code is compared in one step: every
-// line is tested against several of them.
-struct TPackedCode {
-  uint64_t units = 0;  // the first four units, the first in the low bits
-  size_t size = 0;
-};
-constexpr size_t kPackedUnits = 4;
-constexpr TPackedCode PackCode(std::u16string_view text) {
-  TPackedCode packed{0, text.size()};
-  for (size_t k = 0; k < text.size() && k < kPackedUnits; ++k) packed.units |= uint64_t{text[k]} << (16 * k);
-  return packed;
-}
-template <size_t N>
-constexpr std::array<TPackedCode, N> PackCodes(const std::array<std::u16string_view, N>& codes) {
-  std::array<TPackedCode, N> packed{};
-  for (size_t k = 0; k < N; ++k) packed[k] = PackCode(codes[k]);
-  return packed;
-}
-// For a code of at most four units.
-bool IsCode(TPackedCode word, TPackedCode code) { return word.size == code.size && word.units == code.units; }
-bool OpensWith(TPackedCode word, TPackedCode code) {
-  const uint64_t mask = code.size >= kPackedUnits ? ~uint64_t{0} : (uint64_t{1} << (16 * code.size)) - 1;
-  return word.size >= code.size && (word.units & mask) == code.units;
-}
-
-// The test of one row on word 0.
-enum class TCodeTest { Contains, Equals, BeginsWith, OneOf, Anything };
-struct TCodeRule {
-  TCodeTest test;
-  std::u16string_view code;
-  TPackedCode packed;                // code, packed
-  std::span<const TPackedCode> codes;  // the codes of OneOf
-};
-constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}}; }
-constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), {}}; }
-constexpr TCodeRule BeginsWith(std::u16string_view code) {
-  return {TCodeTest::BeginsWith, code, PackCode(code), {}};
-}
-constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, codes}; }
-constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}}; }
-
-// The condition of one row on the word count.
-enum class TCountTest { Any, AtLeast, Exactly };
-struct TCountRule {
-  TCountTest test;
-  int32_t n;
-};
-constexpr TCountRule AnyCount{TCountTest::Any, 0};
-constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
-constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
-
-// w0 is word 0 and word its packed start.
-bool CodeMatches(const TCodeRule& rule, std::u16string_view w0, TPackedCode word) {
-  switch (rule.test) {
-    case TCodeTest::Contains: return w0.find(rule.code) != std::u16string_view::npos;
-    case TCodeTest::Equals: return IsCode(word, rule.packed);
-    case TCodeTest::BeginsWith: return OpensWith(word, rule.packed);
-    case TCodeTest::OneOf:
-      for (const TPackedCode code : rule.codes)
-        if (IsCode(word, code)) return true;
-      return false;
-    case TCodeTest::Anything: return true;
-  }
-  return false;
-}
-
-bool CountMatches(const TCountRule& rule, int32_t n) {
-  switch (rule.test) {
-    case TCountTest::Any: return true;
-    case TCountTest::AtLeast: return n >= rule.n;
-    case TCountTest::Exactly: return n == rule.n;
-  }
-  return false;
-}
-
 constexpr auto kPackedFlagCodes = PackCodes<5>({u"z1", u"z2", u"z3", u"z4", u"z5"});
 constexpr auto kPackedTextCodes = PackCodes(kTextCodes);
 constexpr int32_t kDimensionTextKind = 2;
@@ -287,8 +46,16 @@ struct TPt {
   double x, y;
 };
 
-// Points of a solid that lie within 1E-12 in both coordinates are one point.
-bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= 1e-12 && std::fabs(a.y - b.y) <= 1e-12; }
+// Corners of a solid read from the file are one point when both coordinates
+// differ by at most this, bounds included. It is the reader's own rule, not
+// the writers' tolerance (kTolerance, strict, with Solid4Reduction in
+// Rules.h): reading folds only a corner that repeats another, as the host
+// lists a solid of fewer corners, keeps every corner that differs by more and
+// never drops a solid; whether the solid read may be sent back is for the
+// writers' rule to decide when it is re-emitted.
+constexpr double kSameCorner = 1e-12;
+
+bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= kSameCorner && std::fabs(a.y - b.y) <= kSameCorner; }
 
 // A single hexadecimal digit at index 2 of word 0 (layer group, layer); 0 when
 // missing or not a digit.
@@ -652,15 +419,8 @@ class TExReader {
   }
 };
 
-namespace {
-
 using R = TExReader;
-
-struct TRow {
-  TCodeRule code;
-  TCountRule count;
-  void (*handle)(TExData&, const TWords&);
-};
+using TRow = TRecordRow<void (*)(TExData&, const TWords&)>;
 
 // The classification chain: the first row whose code test and word-count
 // condition both hold takes the line; a line that no row takes is ignored.
@@ -710,69 +470,10 @@ constexpr TRow kRows[] = {
 };
 static_assert(std::size(kRows) == 42);
 
-// Every code compared whole or as a start fits the packed form.
-constexpr bool CodesFitPacked() {
-  for (const TRow& row : kRows) {
-    if (row.code.packed.size > kPackedUnits) return false;
-    for (const TPackedCode code : row.code.codes)
-      if (code.size > kPackedUnits) return false;
-  }
-  return true;
-}
-static_assert(CodesFitPacked());
-
-}  // namespace
-
-namespace {
-
-// The rows of the chain that a word 0 opening with a given unit can match at
-// all (bucket 128: empty, or not ASCII), as a set of row indexes. A row
-// testing the start of word 0 needs its code's first unit there; "contains"
-// and "anything" rows stay in every bucket. Most lines are plain numbers,
-// which so skip the header and attribute rows without testing them. A line
-// without an equals sign also skips the rows that look for one in word 0.
-// Worked out while compiling, so that reading starts at once.
-static_assert(std::size(kRows) <= 64);
-using TRowSet = uint64_t;
-
-constexpr std::array<TRowSet, 129> RowsByFirstUnit(bool equals) {
-  std::array<TRowSet, 129> buckets{};
-  for (size_t unit = 0; unit < buckets.size(); ++unit) {
-    for (size_t r = 0; r < std::size(kRows); ++r) {
-      const TRow& row = kRows[r];
-      bool may = equals || row.code.code.find(u'=') == std::u16string_view::npos;
-      const auto opens = [unit](TPackedCode code) { return code.size > 0 && (code.units & 0xFFFF) == unit; };
-      switch (row.code.test) {
-        case TCodeTest::Equals:
-        case TCodeTest::BeginsWith: may = may && opens(row.code.packed); break;
-        case TCodeTest::OneOf: may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(), opens); break;
-        case TCodeTest::Contains:
-        case TCodeTest::Anything: break;
-      }
-      if (may) buckets[unit] |= TRowSet{1} << r;
-    }
-  }
-  return buckets;
-}
-
-constexpr std::array<TRowSet, 129> kRowsByFirstUnit[] = {RowsByFirstUnit(false), RowsByFirstUnit(true)};
-
-}  // namespace
-
 void TExData::ReadTempLine(const std::u16string& line) {
   // One buffer for all lines, so that its words keep their storage.
   thread_local TWords words;
   words.Split(line);
   if (words.n() == 1 && words[0].empty()) return;
-  const std::u16string_view w0 = words[0];
-  const size_t bucket = !w0.empty() && w0[0] < 128 ? w0[0] : 128;
-  const TPackedCode word = PackCode(w0);
-  // The rows in order: the lowest index first.
-  for (TRowSet rows = kRowsByFirstUnit[words.Equals() ? 1 : 0][bucket]; rows != 0; rows &= rows - 1) {
-    const TRow& row = kRows[static_cast<size_t>(std::countr_zero(rows))];
-    if (CodeMatches(row.code, w0, word) && CountMatches(row.count, words.n())) {
-      row.handle(*this, words);
-      return;
-    }
-  }
+  if (const TRow* row = TRecordChain<kRows>::Find(words[0], words.n(), words.Equals())) row->handle(*this, words);
 }

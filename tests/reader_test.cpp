@@ -3,10 +3,14 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "exchange/Words.h"
+#include "platform/platform.h"
 #include "support.h"
+#include "tools/StoreJson.h"
 
 namespace {
 
@@ -19,7 +23,7 @@ std::vector<int32_t> Kinds(const TExData& d) {
   return kinds;
 }
 
-class Reader : public testing::Test {
+class TReaderTest : public testing::Test {
  protected:
   void Read(std::initializer_list<std::string_view> lines) {
     for (const std::string_view line : lines) probe.ReadTempLine(U(line));
@@ -32,7 +36,7 @@ std::array<int32_t, 7> Fields(const TExEntAttr& a) { return {a.IPNo, a.LGrp, a.L
 
 // --- Splitting ---
 
-TEST_F(Reader, SplitsWordsAtBlanksAndTabsUntilAQuoteOrEqualsSign) {
+TEST_F(TReaderTest, SplitsWordsAtBlanksAndTabsUntilAQuoteOrEqualsSign) {
   struct Case {
     const char* line;
     bool storesText;
@@ -62,7 +66,7 @@ TEST_F(Reader, SplitsWordsAtBlanksAndTabsUntilAQuoteOrEqualsSign) {
   }
 }
 
-TEST_F(Reader, TrailingBlankMakesAFourWordLine) {
+TEST_F(TReaderTest, TrailingBlankMakesAFourWordLine) {
   Read({"1 2 3 ", "1 2 3"});
   ASSERT_EQ(d.EntLineN, 1);
   EXPECT_EQ(d.EntLine[0].x1, 1);
@@ -71,7 +75,7 @@ TEST_F(Reader, TrailingBlankMakesAFourWordLine) {
 }
 
 // Words beyond the 400th are dropped; the next line starts with empty words.
-TEST_F(Reader, KeepsTheFirst400WordsOfALongLine) {
+TEST_F(TReaderTest, KeepsTheFirst400WordsOfALongLine) {
   std::string line = "lgn";
   std::string expected;
   for (int k = 1; k < 600; ++k) {
@@ -84,7 +88,7 @@ TEST_F(Reader, KeepsTheFirst400WordsOfALongLine) {
   EXPECT_EQ(N(d.EntText[0].st), "");
 }
 
-TEST_F(Reader, TakesATenMegabyteLine) {
+TEST_F(TReaderTest, TakesATenMegabyteLine) {
   const size_t size = 10u << 20;
   std::u16string text(size, u'x');
   for (size_t i = 6; i < size; i += 7) text[i] = u' ';
@@ -95,9 +99,101 @@ TEST_F(Reader, TakesATenMegabyteLine) {
   EXPECT_EQ(d.LGrpName[0].size(), 399u * 7);
 }
 
+// A record line as the host writes them, at random: codes and numbers
+// between blanks and tabs, and now and then a text after a quote that stands
+// after a blank or inside a word, holding blanks, quotes, equals signs and
+// ideographic spaces. Nothing in it needs the general splitting.
+std::string RandomRecordLine(std::mt19937& random) {
+  static const char* const kCodes[] = {"lc3", "lc10", "lt2", "lw1", "lgA", "ly4", "lyF", "cn1", "cn0", "cc2", "z1",
+                                       "z4", "pn2", "pl", "#", "msg", "ch", "cs", "cr", "ci", "pt", "sl", "sc", "so",
+                                       "BL", "hk", "hs", "hzs", "hcw", "hn", "bz", "hp3", "hhp2ln", "lgn", "lyn",
+                                       "hrgb", "-12.5", "3e2", "x1F", "$ff", "文", "a字b"};
+  const auto token = [&random]() -> std::string {
+    if (random() % 3 == 0) return kCodes[random() % std::size(kCodes)];
+    std::string number = random() % 4 == 0 ? "-" : "";
+    number += std::to_string(random() % 5000);
+    if (random() % 2) number += "." + std::to_string(random() % 1000);
+    return number;
+  };
+  const auto blanks = [&random](bool some) {
+    std::string b = some ? " " : "";
+    while (random() % 5 == 0) b += random() % 3 ? " " : "\t";
+    return b;
+  };
+  std::string line = blanks(false);
+  for (int k = static_cast<int>(random() % 10); k > 0; --k) line += token() + blanks(k > 1);
+  if (random() % 3 == 0) {
+    static const char* const kTail[] = {"a", " ", "\"", "=", "\xE3\x80\x80", "\xE5\xAD\x97", "1.5", "\t"};
+    line += random() % 4 ? " \"" : "\"";
+    for (int k = static_cast<int>(random() % 8); k > 0; --k) line += kTail[random() % std::size(kTail)];
+  }
+  return line;
+}
+
+// The first word, counting the empty ones beyond the word count, in which
+// two splittings differ; -1 when none does.
+int32_t FirstDifferentWord(const TWords& a, const TWords& b) {
+  for (int32_t k = 0; k < TWords::kMax; ++k)
+    if (a[k] != b[k]) return k;
+  return -1;
+}
+
+// The two splitters, each with one buffer reused from line to line as the
+// reader does: every word (the empty ones beyond the count included), the
+// count and Equals agree, on record lines as they come and with control
+// units, tabs, quotes, equals signs and lone surrogates put in anywhere; on
+// lines beyond 400 words, and after words copied long enough to be given
+// back.
+TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
+  std::mt19937 random(41);
+  std::u16string manyWords, longCopied = u"ch 1 2 3 4 \"" + std::u16string(5000, u'x');
+  for (int k = 0; k < 450; ++k) manyWords += u"w" + std::u16string(static_cast<size_t>(k % 7 + 1), u'a') + u" ";
+  longCopied[3000] = u'\x01';
+  std::vector<std::u16string> lines = {
+      u"", u" ", u"\t \t", u"\"", u"=", manyWords, u"a b", longCopied, u"a\x01" u"b", u"a=b c",
+      manyWords + u"\"x", longCopied, manyWords.substr(0, manyWords.size() - 60) + u"\x02",
+  };
+  static const char16_t kInserted[] = {u'\x01', u'\x1F', u'\t', u'"', u'=', u' ', u'\u3000', u'\xD800'};
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string line = U(RandomRecordLine(random));
+    for (int k = static_cast<int>(random() % 3); k > 0; --k)
+      line.insert(random() % (line.size() + 1), 1, kInserted[random() % std::size(kInserted)]);
+    lines.push_back(line);
+  }
+  TWords split, general;
+  for (const std::u16string& line : lines) {
+    split.Split(line);
+    general.SplitGeneral(line);
+    ASSERT_EQ(split.n(), general.n()) << N(line);
+    ASSERT_EQ(split.Equals(), general.Equals()) << N(line);
+    const int32_t k = FirstDifferentWord(split, general);
+    ASSERT_EQ(k, -1) << N(line) << "\nword " << k << ": " << N(split[k]) << " | " << N(general[k]);
+  }
+}
+
+// A control unit is dropped wherever it stands and leaves the words as they
+// were, but sends the line down the general splitting path: so a line of
+// plain words and blanks, with or without a text at its end, must give the
+// store the same state both ways.
+TEST(ReaderWords, PlainLinesAsThroughTheGeneralSplitting) {
+  std::mt19937 random(31);
+  TExData plain, general;
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string units = U(RandomRecordLine(random));
+    std::u16string withControl = units;
+    withControl.insert(random() % (units.size() + 1), 1, static_cast<char16_t>(1 + random() % 8));
+    TExDataProbe(plain).ReadTempLine(units);
+    TExDataProbe(general).ReadTempLine(withControl);
+  }
+  ASSERT_GT(plain.EntN, 1000);
+  EXPECT_EQ(StoreJson(plain), StoreJson(general));
+  for (TExData* store : {&plain, &general}) store->S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  EXPECT_EQ(Lines(plain), Lines(general));
+}
+
 // --- Header records ---
 
-TEST_F(Reader, HeaderRecordsNeedTheirWordCount) {
+TEST_F(TReaderTest, HeaderRecordsNeedTheirWordCount) {
   using TGet = std::function<double(const TExData&)>;
   struct Case {
     const char* line;
@@ -145,14 +241,14 @@ TEST_F(Reader, HeaderRecordsNeedTheirWordCount) {
   }
 }
 
-TEST_F(Reader, DrawingFileIsWordZeroAfterItsFirstFiveCharacters) {
+TEST_F(TReaderTest, DrawingFileIsWordZeroAfterItsFirstFiveCharacters) {
   Read({"file=C:\\図面 A\\plan.zmn"});
   EXPECT_EQ(N(d.ZumenFile), "C:\\図面 A\\plan.zmn");
   Read({"xfile=b"});  // the code may stand anywhere in word 0
   EXPECT_EQ(N(d.ZumenFile), "=b");
 }
 
-TEST_F(Reader, PaletteKeepsWhatFitsAndDropsTheRest) {
+TEST_F(TReaderTest, PaletteKeepsWhatFitsAndDropsTheRest) {
   std::string line = "hrgb";
   for (int k = 1; k <= 500; ++k) line += " " + std::to_string(k * 10);
   Read({line});
@@ -163,7 +259,7 @@ TEST_F(Reader, PaletteKeepsWhatFitsAndDropsTheRest) {
   EXPECT_EQ(d.CurCol, 1);
 }
 
-TEST_F(Reader, NamesJoinTheirWordsWithSingleBlanks) {
+TEST_F(TReaderTest, NamesJoinTheirWordsWithSingleBlanks) {
   Read({"lgnBase", "lg2", "lgn Walls", "ly3", "lynA   B  C", "lyA", "lyn\"x   y", "ly", "lyn Z"});
   EXPECT_EQ(N(d.LGrpName[0]), "Base");
   EXPECT_EQ(N(d.LGrpName[2]), " Walls");
@@ -175,7 +271,7 @@ TEST_F(Reader, NamesJoinTheirWordsWithSingleBlanks) {
 
 // --- Attribute records ---
 
-TEST_F(Reader, AttributeRecordsCarryTheirValueInWordZero) {
+TEST_F(TReaderTest, AttributeRecordsCarryTheirValueInWordZero) {
   using TGet = std::function<int32_t(TExData&)>;
   struct Case {
     std::vector<std::string_view> lines;
@@ -187,6 +283,7 @@ TEST_F(Reader, AttributeRecordsCarryTheirValueInWordZero) {
   const TGet layStat = [](TExData& s) { return s.LayStat[2 * 16 + 15]; };
   const TGet col = [](TExData& s) { return TExDataProbe(s).w_Col(); };
   const TGet slCol = [](TExData& s) { return TExDataProbe(s).w_SlCol(); };
+  const TGet solidFill = [](TExData& s) { return s.EntSld2N == 1 ? s.EntSld2[0].Color : -1; };
   const TGet ltp = [](TExData& s) { return TExDataProbe(s).w_Ltp(); };
   const TGet wid = [](TExData& s) { return TExDataProbe(s).w_Wid() * 10 + (s.WidF ? 1 : 0); };
   const TGet mjs = [](TExData& s) { return TExDataProbe(s).w_Mjs(); };
@@ -203,6 +300,8 @@ TEST_F(Reader, AttributeRecordsCarryTheirValueInWordZero) {
       {{"lc10 16711680"}, col, 10},
       {{"lc10 16711680"}, slCol, 16711680},
       {{"lc9 16711680"}, slCol, 0},
+      {{"lc10 255", "lc10"}, slCol, 255},  // a bare "lc10" keeps the fill
+      {{"lc10 255", "lc10", "sl 0 0 1 1"}, solidFill, 255},
       {{"lc123"}, col, 123},  // colours are not clamped
       {{"lt5"}, ltp, 5},
       {{"lw3"}, wid, 31},
@@ -221,7 +320,7 @@ TEST_F(Reader, AttributeRecordsCarryTheirValueInWordZero) {
   }
 }
 
-TEST_F(Reader, OnlyTheFirstRecordOfAKindSetsTheHostsCurrentValue) {
+TEST_F(TReaderTest, OnlyTheFirstRecordOfAKindSetsTheHostsCurrentValue) {
   Read({"lg3", "ly4", "lc5", "lt6", "lw7", "cn0 2.5 3.5 0.5 4", "lg8", "ly9", "lc1", "lt2", "lw3", "cn6"});
   EXPECT_EQ((std::array{d.CurLGrp, d.CurLay, d.CurCol, d.CurLtp, d.CurWid, d.CurMjs, d.CurMjsC}),
             (std::array{3, 4, 5, 6, 7, 0, 4}));
@@ -232,7 +331,7 @@ TEST_F(Reader, OnlyTheFirstRecordOfAKindSetsTheHostsCurrentValue) {
                probe.w_FlgMjs());
 }
 
-TEST_F(Reader, FreeStyleValuesNeedFiveWords) {
+TEST_F(TReaderTest, FreeStyleValuesNeedFiveWords) {
   Read({"cn5", "cn0 1 2 3"});
   EXPECT_EQ(d.CurMjs, 5);
   EXPECT_EQ(probe.w_Mjs(), 0);
@@ -243,7 +342,7 @@ TEST_F(Reader, FreeStyleValuesNeedFiveWords) {
   EXPECT_EQ(d.CurMjsW, 2.0);  // the first "cn" was not a free style
 }
 
-TEST_F(Reader, FirstNonEmptyFontBecomesTheHostsFont) {
+TEST_F(TReaderTest, FirstNonEmptyFontBecomesTheHostsFont) {
   Read({"cn$"});
   EXPECT_EQ(N(d.CurFont), "");
   EXPECT_EQ(N(probe.w_Font()), "");
@@ -252,7 +351,7 @@ TEST_F(Reader, FirstNonEmptyFontBecomesTheHostsFont) {
   EXPECT_EQ(N(probe.w_Font()), "Gothic");
 }
 
-TEST_F(Reader, FlagRecordsMarkOnlyTheNextEntity) {
+TEST_F(TReaderTest, FlagRecordsMarkOnlyTheNextEntity) {
   Read({"z1", "z1", "z3", "0 0 1 0", "0 0 2 0", "z5", "z2", "ci 0 0 1", "z6 1 2 3", "ch 0 0 1 0 a"});
   ASSERT_EQ(d.EntLineN, 3);  // "z6" with three words is no flag
   EXPECT_EQ(d.EntLine[0].att.Attr, 5);
@@ -263,7 +362,7 @@ TEST_F(Reader, FlagRecordsMarkOnlyTheNextEntity) {
 
 // --- Polylines ---
 
-TEST_F(Reader, PolylineRunsNumberTheirLines) {
+TEST_F(TReaderTest, PolylineRunsNumberTheirLines) {
   Read({"pl", "0 0 1 0", "1 0 1 1", "1 1 0 1", "#", "0 0 5 5", "pl", "0 0 2 0", "2 0 2 2"});
   ASSERT_EQ(d.EntLineN, 6);
   std::vector<int32_t> crv;
@@ -271,7 +370,7 @@ TEST_F(Reader, PolylineRunsNumberTheirLines) {
   EXPECT_EQ(crv, (std::vector<int32_t>{1, 1, 1, 0, 2, 2}));
 }
 
-TEST_F(Reader, RecordsThatCloseOrKeepAPolylineRun) {
+TEST_F(TReaderTest, RecordsThatCloseOrKeepAPolylineRun) {
   struct Case {
     const char* between;
     bool keepsRun;
@@ -296,7 +395,7 @@ TEST_F(Reader, RecordsThatCloseOrKeepAPolylineRun) {
 
 // --- Dimensions ---
 
-TEST_F(Reader, DimensionJoinsTheLineAfterMsgWithItsText) {
+TEST_F(TReaderTest, DimensionJoinsTheLineAfterMsgWithItsText) {
   Read({"lc5", "msg", "z2", "hhp4", "0 0 10 0", "cs 5 1 1 0 10", "0 0 3 3"});
   EXPECT_EQ(Kinds(d), (std::vector<int32_t>{7, 1}));
   const TExEntDim& dim = d.EntDim[0];
@@ -311,7 +410,7 @@ TEST_F(Reader, DimensionJoinsTheLineAfterMsgWithItsText) {
   EXPECT_FALSE(probe.w_DimFl());
 }
 
-TEST_F(Reader, BrokenDimensionSequences) {
+TEST_F(TReaderTest, BrokenDimensionSequences) {
   struct Case {
     std::vector<std::string_view> lines;
     std::vector<int32_t> kinds;
@@ -337,7 +436,7 @@ TEST_F(Reader, BrokenDimensionSequences) {
   }
 }
 
-TEST_F(Reader, DimensionWithoutALineUsesTheHeldInitialLine) {
+TEST_F(TReaderTest, DimensionWithoutALineUsesTheHeldInitialLine) {
   Read({"lc3", "msg", "cs 1 2 3 4 x"});
   ASSERT_EQ(d.EntDimN, 1);
   const TExEntLine& lin = d.EntDim[0].lin;
@@ -348,7 +447,7 @@ TEST_F(Reader, DimensionWithoutALineUsesTheHeldInitialLine) {
 
 // --- Entities ---
 
-TEST_F(Reader, ClassificationByCodeAndWordCount) {
+TEST_F(TReaderTest, ClassificationByCodeAndWordCount) {
   struct Case {
     const char* line;
     std::vector<int32_t> kinds;
@@ -394,7 +493,7 @@ TEST_F(Reader, ClassificationByCodeAndWordCount) {
   }
 }
 
-TEST_F(Reader, OrderListNamesEachEntityInItsArray) {
+TEST_F(TReaderTest, OrderListNamesEachEntityInItsArray) {
   Read({"1 2 3 4", "ci 1 2 3", "ch 1 2 3 4 x", "5 6 7 8"});
   ASSERT_EQ(d.EntN, 4);
   std::vector<std::array<int32_t, 2>> entries;
@@ -406,7 +505,7 @@ TEST_F(Reader, OrderListNamesEachEntityInItsArray) {
   EXPECT_EQ((std::array{d.EntLine[1].x1, d.EntLine[1].y2}), (std::array{5.0, 8.0}));
 }
 
-TEST_F(Reader, EntityArraysGrowInBlocksOfAThousand) {
+TEST_F(TReaderTest, EntityArraysGrowInBlocksOfAThousand) {
   for (int i = 0; i < 1001; ++i) probe.ReadTempLine(u"0 0 1 1");
   EXPECT_EQ(d.EntLineN, 1001);
   EXPECT_EQ(d.EntLine.size(), 2000u);
@@ -414,7 +513,7 @@ TEST_F(Reader, EntityArraysGrowInBlocksOfAThousand) {
   EXPECT_EQ(d.EntNo[1000].no, 1000);
 }
 
-TEST_F(Reader, EntitiesSnapshotTheRunningAttributesAndResetThePerEntityOnes) {
+TEST_F(TReaderTest, EntitiesSnapshotTheRunningAttributesAndResetThePerEntityOnes) {
   Read({"lg2", "ly3", "lc4", "lt5", "lw6", "pn7", "z1", "hhp9", "ci 1 2 3", "ci 4 5 6", "pt 1 2", "z2",
         "pt 1 2 3 4 99", "lc10 255", "sl 0 0 1 1"});
   ASSERT_EQ(d.EntCircN, 2);
@@ -429,7 +528,7 @@ TEST_F(Reader, EntitiesSnapshotTheRunningAttributesAndResetThePerEntityOnes) {
   EXPECT_EQ(d.EntSld2[0].Color, 255);
 }
 
-TEST_F(Reader, TextTakesItsCodeStyleFontAndTextCode) {
+TEST_F(TReaderTest, TextTakesItsCodeStyleFontAndTextCode) {
   Read({"hcw 1 2 3 4 5.5 6 7 8 9 10", "hch 1 2 3 4 6.5 6 7 8 9 10", "hcd 1 2 3 4 0.5 6 7 8 9 10",
         "hcc 1 2 3 4 9 6 7 8 9 10", "lc7", "cn5", "cc3", "cn$Mincho"});
   const char* codes[] = {"ch", "cv", "cs", "cr", "co", "cp", "ct", "ck", "cz", "c2"};
@@ -452,7 +551,7 @@ TEST_F(Reader, TextTakesItsCodeStyleFontAndTextCode) {
   EXPECT_EQ(d.EntText[11].cn, 11);
 }
 
-TEST_F(Reader, BlockAndCircularSolidsCarryTheirWords) {
+TEST_F(TReaderTest, BlockAndCircularSolidsCarryTheirWords) {
   Read({"lc10 65280", "BL 1 2 door 9", "sc 1 2 3 4 5 6 7 8", "sg 1 2 3 4 5 6 7 8.5"});
   EXPECT_EQ(N(d.EntBlk[0].nam), "door");
   EXPECT_EQ((std::array{d.EntBlk[0].px, d.EntBlk[0].py}), (std::array{1.0, 2.0}));
@@ -465,13 +564,13 @@ TEST_F(Reader, BlockAndCircularSolidsCarryTheirWords) {
   EXPECT_EQ(d.EntSldG[0].att.Col, 10);
 }
 
-TEST_F(Reader, ArcTakesSevenNumbersInOrder) {
+TEST_F(TReaderTest, ArcTakesSevenNumbersInOrder) {
   Read({"ci 1 2 3 4 5 6 7"});
   const TExEntArc& a = d.EntArc[0];
   EXPECT_EQ((std::array{a.cx, a.cy, a.cr, a.sa, a.ea, a.he, a.ka}), (std::array{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}));
 }
 
-TEST_F(Reader, SolidsDropCoincidentCorners) {
+TEST_F(TReaderTest, SolidsDropCoincidentCorners) {
   struct Case {
     const char* line;
     int32_t kind;
@@ -495,6 +594,8 @@ TEST_F(Reader, SolidsDropCoincidentCorners) {
       {"sl 0 0 0 0 1 0 1 1", 10, {0, 0, 1, 0, 1, 1}},
       {"sl 0 0 1 0 1 1 0 1", 11, {0, 0, 1, 0, 1, 1, 0, 1}},
       {"sl 0 0 1 0 1 1 0 1 9", 11, {0, 0, 1, 0, 1, 1, 0, 1}},
+      {"sl 0 0 1e-12 -1e-12 1 1 0 1", 10, {0, 0, 1, 1, 0, 1}},     // the bound is within
+      {"sl 0 0 5e-11 0 1 1 0 1", 11, {0, 0, 5e-11, 0, 1, 1, 0, 1}},  // finer than the writers' tolerance
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -519,7 +620,7 @@ TEST_F(Reader, SolidsDropCoincidentCorners) {
 
 // --- Indicated points ---
 
-TEST_F(Reader, IndicatedPointsTakeNumberAndForm) {
+TEST_F(TReaderTest, IndicatedPointsTakeNumberAndForm) {
   struct Case {
     const char* line;
     int32_t index;  // 0: nothing is set
@@ -546,13 +647,13 @@ TEST_F(Reader, IndicatedPointsTakeNumberAndForm) {
   }
 }
 
-TEST_F(Reader, SettingAPointAgainCountsAgain) {
+TEST_F(TReaderTest, SettingAPointAgainCountsAgain) {
   Read({"hp3 1 2", "hp3 5 6"});
   EXPECT_EQ(d.IPointN, 2);
   EXPECT_EQ(d.IPoints[3].x, 5);
 }
 
-TEST_F(Reader, EntityPointNumberGoesToTheNextEntityOnly) {
+TEST_F(TReaderTest, EntityPointNumberGoesToTheNextEntityOnly) {
   Read({"hhp3ci", "ci 0 0 1", "ci 0 0 2", "hhp12", "0 0 1 1", "hhp4ln", "hhp5ch", "pt 1 1", "pt 2 2"});
   EXPECT_EQ(d.EntCirc[0].att.IPNo, 3);
   EXPECT_EQ(d.EntCirc[1].att.IPNo, 0);

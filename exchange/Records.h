@@ -1,0 +1,184 @@
+// Matching a line of the exchange file to a record: the tests that a row of
+// the reader's classification chain makes on word 0 and on the word count,
+// and the chain that finds the first row taking a line.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+// --- Packed codes ---
+
+// A code of at most four units, or the start of a word, packed into one
+// integer with its length, so that a code is compared in one step: every
+// line is tested against several of them.
+struct TPackedCode {
+  uint64_t units = 0;  // the first four units, the first in the low bits
+  size_t size = 0;
+};
+constexpr size_t kPackedUnits = 4;
+
+// The packed form of text: its first four units and its whole length.
+constexpr TPackedCode PackCode(std::u16string_view text) {
+  TPackedCode packed{0, text.size()};
+  for (size_t k = 0; k < text.size() && k < kPackedUnits; ++k) packed.units |= uint64_t{text[k]} << (16 * k);
+  return packed;
+}
+template <size_t N>
+constexpr std::array<TPackedCode, N> PackCodes(const std::array<std::u16string_view, N>& codes) {
+  std::array<TPackedCode, N> packed{};
+  for (size_t k = 0; k < N; ++k) packed[k] = PackCode(codes[k]);
+  return packed;
+}
+
+// Whether the word is the code, and whether it opens with it, for a code of
+// at most four units: the four units held then decide as the whole texts.
+constexpr bool IsCode(TPackedCode word, TPackedCode code) { return word.size == code.size && word.units == code.units; }
+constexpr bool OpensWith(TPackedCode word, TPackedCode code) {
+  const uint64_t mask = code.size >= kPackedUnits ? ~uint64_t{0} : (uint64_t{1} << (16 * code.size)) - 1;
+  return word.size >= code.size && (word.units & mask) == code.units;
+}
+
+// --- The tests of a row ---
+
+// The test of one row on word 0: it contains the code anywhere, is the code,
+// begins with it, is one of several codes, or anything at all.
+enum class TCodeTest { Contains, Equals, BeginsWith, OneOf, Anything };
+struct TCodeRule {
+  TCodeTest test;
+  std::u16string_view code;
+  TPackedCode packed;                  // code, packed
+  std::span<const TPackedCode> codes;  // the codes of OneOf
+};
+constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}}; }
+constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), {}}; }
+constexpr TCodeRule BeginsWith(std::u16string_view code) {
+  return {TCodeTest::BeginsWith, code, PackCode(code), {}};
+}
+constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, codes}; }
+constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}}; }
+
+// The condition of one row on the word count.
+enum class TCountTest { Any, AtLeast, Exactly };
+struct TCountRule {
+  TCountTest test;
+  int32_t n;
+};
+constexpr TCountRule AnyCount{TCountTest::Any, 0};
+constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
+constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
+
+// Whether word 0, w0, passes the rule; word is w0 packed.
+inline bool CodeMatches(const TCodeRule& rule, std::u16string_view w0, TPackedCode word) {
+  switch (rule.test) {
+    case TCodeTest::Contains: return w0.find(rule.code) != std::u16string_view::npos;
+    case TCodeTest::Equals: return IsCode(word, rule.packed);
+    case TCodeTest::BeginsWith: return OpensWith(word, rule.packed);
+    case TCodeTest::OneOf:
+      for (const TPackedCode code : rule.codes)
+        if (IsCode(word, code)) return true;
+      return false;
+    case TCodeTest::Anything: return true;
+  }
+  return false;
+}
+
+inline bool CountMatches(const TCountRule& rule, int32_t n) {
+  switch (rule.test) {
+    case TCountTest::Any: return true;
+    case TCountTest::AtLeast: return n >= rule.n;
+    case TCountTest::Exactly: return n == rule.n;
+  }
+  return false;
+}
+
+// One row of a chain: the two tests and what a line that passes them does.
+template <typename THandler>
+struct TRecordRow {
+  TCodeRule code;
+  TCountRule count;
+  THandler handle;
+};
+
+// --- The chain ---
+
+// A set of row indexes of a chain, one bit each.
+using TRowSet = uint64_t;
+
+// Whether every code that rows compare whole or as a start fits the packed
+// form.
+template <typename TRow, size_t N>
+constexpr bool CodesFitPacked(const TRow (&rows)[N]) {
+  for (const TRow& row : rows) {
+    if (row.code.packed.size > kPackedUnits) return false;
+    for (const TPackedCode code : row.code.codes)
+      if (code.size > kPackedUnits) return false;
+  }
+  return true;
+}
+
+// For each first unit of word 0 (bucket 128: empty, or not ASCII), the rows
+// that such a line can match at all: a row testing the start of word 0
+// needs its code's first unit there, while "contains" and "anything" rows
+// stay in every bucket; without equals, a row whose code holds an equals
+// sign is in none.
+template <typename TRow, size_t N>
+constexpr std::array<TRowSet, 129> RowsByFirstUnit(const TRow (&rows)[N], bool equals) {
+  static_assert(N <= 64);
+  std::array<TRowSet, 129> buckets{};
+  for (size_t unit = 0; unit < buckets.size(); ++unit) {
+    for (size_t r = 0; r < N; ++r) {
+      const TRow& row = rows[r];
+      bool may = equals || row.code.code.find(u'=') == std::u16string_view::npos;
+      const auto opens = [unit](TPackedCode code) { return code.size > 0 && (code.units & 0xFFFF) == unit; };
+      switch (row.code.test) {
+        case TCodeTest::Equals:
+        case TCodeTest::BeginsWith: may = may && opens(row.code.packed); break;
+        case TCodeTest::OneOf: may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(), opens); break;
+        case TCodeTest::Contains:
+        case TCodeTest::Anything: break;
+      }
+      if (may) buckets[unit] |= TRowSet{1} << r;
+    }
+  }
+  return buckets;
+}
+
+// The chain of rows kRows (an array of TRecordRow): the first row whose code
+// test and word-count condition both hold takes a line.
+//
+// A line is tested only against the rows of its bucket (RowsByFirstUnit).
+// Most lines are plain numbers, which so skip the header and attribute rows
+// without testing them, and a line said to hold no equals sign skips the
+// rows that look for one in word 0. The buckets are worked out while
+// compiling, so that reading starts at once.
+template <const auto& kRows>
+class TRecordChain {
+ public:
+  using TRow = std::remove_cvref_t<decltype(kRows[0])>;
+
+  // The first row that takes a line whose word 0 is w0, of n words; nullptr
+  // when no row does. When equals is false, the rows whose code holds an
+  // equals sign are not tried.
+  static const TRow* Find(std::u16string_view w0, int32_t n, bool equals) {
+    const size_t bucket = !w0.empty() && w0[0] < 128 ? w0[0] : 128;
+    const TPackedCode word = PackCode(w0);
+    // The rows in order: the lowest index first.
+    for (TRowSet rows = kRowsByFirstUnit[equals ? 1 : 0][bucket]; rows != 0; rows &= rows - 1) {
+      const TRow& row = kRows[static_cast<size_t>(std::countr_zero(rows))];
+      if (CodeMatches(row.code, w0, word) && CountMatches(row.count, n)) return &row;
+    }
+    return nullptr;
+  }
+
+ private:
+  static_assert(CodesFitPacked(kRows));
+  static constexpr std::array<TRowSet, 129> kRowsByFirstUnit[] = {RowsByFirstUnit(kRows, false),
+                                                                  RowsByFirstUnit(kRows, true)};
+};
