@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr char16_t kExchangeFile[] = u"JWC_TEMP.TXT";
 constexpr int kDefaultPlace = 50;
 
 // The path delimiters of the system: "/" everywhere, and "\\" where it is the

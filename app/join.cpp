@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr char16_t kExchangeFile[] = u"JWC_TEMP.TXT";
 constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separators included
 
 // The writer drops a text whose direction is the null vector. Such a text
@@ -109,18 +108,6 @@ class TSelectionOrder {
   size_t next_ = 0;
 };
 
-}  // namespace
-
-std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
-  std::vector<int32_t> idx;
-  idx.reserve(keys.size());
-  TSelectionOrder order(std::move(keys));
-  while (!order.Done()) idx.push_back(order.Next());
-  return idx;
-}
-
-namespace {
-
 // The texts' indexes in reading order: turned back by the axis angle, left to
 // right is rising x (rm 0), top to bottom falling y (any other rm).
 TSelectionOrder ReadingOrder(const TExData& store, int32_t rm) {
@@ -180,6 +167,14 @@ bool JoinInReadingOrder(TExData& store, int32_t rm, const std::u16string& sp) {
 }
 
 }  // namespace
+
+std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
+  std::vector<int32_t> idx;
+  idx.reserve(keys.size());
+  TSelectionOrder order(std::move(keys));
+  while (!order.Done()) idx.push_back(order.Next());
+  return idx;
+}
 
 void TForm1::JoinRange() {
   TExData& store = *Store;

@@ -3,10 +3,14 @@
 // attribute records. The same seed always gives the same file, so that
 // benchmark runs and the two builds can be compared.
 //
-//   q512-generate [--seed S] [--ansi] [--mix all|texts|lines] N FILE
+//   q512-generate [--seed S] [--ansi | --utf16] [--astral] [--mix all|texts|lines] N FILE
 //
 // --ansi writes the Japanese ANSI code page without a byte-order mark (set
-// LC_ALL=ja_JP.UTF-8 on POSIX); the default is UTF-8 with a byte-order mark.
+// LC_ALL=ja_JP.UTF-8 on POSIX), --utf16 UTF-16 LE behind a byte-order mark;
+// the default is UTF-8 with a byte-order mark. --astral puts characters
+// outside the Basic Multilingual Plane (surrogate pairs) and lone surrogate
+// halves into some of the texts, as a host may pass them on; UTF-8 writes a
+// lone half as the three bytes of its code point, which is ill-formed.
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -23,10 +27,12 @@
 namespace {
 
 enum class TMix { All, Texts, Lines };
+enum class TEncoding { Utf8, Ansi, Utf16 };
 
 struct TOptions {
   uint32_t seed = 1;
-  bool ansi = false;
+  TEncoding encoding = TEncoding::Utf8;
+  bool astral = false;
   TMix mix = TMix::All;
   int64_t count = -1;
   std::string file;
@@ -35,6 +41,12 @@ struct TOptions {
 // Words that drafters put on drawings, in both scripts.
 const char* const kWords[] = {"壁芯", "通り芯", "Ｘ１", "寸法", "柱", "梁", "GL+100", "FL", "開口", "窓",
                               "扉", "ｶﾞﾗｽ", "A-A'", "断面", "平面図", "1:100", "W=900", "H=2100", "設備", "PS"};
+
+// Words with characters that take two UTF-16 units (a surrogate pair), alone
+// or side by side, and with lone halves: a high one, a low one, a high one
+// before a pair, a pair before a low one.
+const char16_t* const kAstralWords[] = {u"\U00029E3D", u"\U0001F600", u"\xD83D", u"\xDE00",
+                                        u"\xD83D\U0001F600", u"\U0001F600\xDE00", u"\U0001F3E0\U0001F3E2"};
 
 class TGenerator {
  public:
@@ -77,6 +89,7 @@ class TGenerator {
     for (int i = 0; i < words; ++i) {
       if (i > 0) s += Chance(50) ? u" " : u"\u3000";
       s += Utf8ToUtf16(kWords[Pick(std::size(kWords))]);
+      if (options_.astral && Chance(30)) s += kAstralWords[Pick(std::size(kAstralWords))];
     }
     return s;
   }
@@ -174,7 +187,11 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--ansi") {
-      options.ansi = true;
+      options.encoding = TEncoding::Ansi;
+    } else if (arg == "--utf16") {
+      options.encoding = TEncoding::Utf16;
+    } else if (arg == "--astral") {
+      options.astral = true;
     } else if (arg == "--seed" && i + 1 < argc) {
       options.seed = static_cast<uint32_t>(std::stoul(argv[++i]));
     } else if (arg == "--mix" && i + 1 < argc) {
@@ -195,6 +212,50 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
   return options.count >= 0;
 }
 
+bool IsLoneSurrogate(std::u16string_view text, size_t i) {
+  if (IsHighSurrogate(text[i])) return i + 1 == text.size() || !IsLowSurrogate(text[i + 1]);
+  return IsLowSurrogate(text[i]) && (i == 0 || !IsHighSurrogate(text[i - 1]));
+}
+
+// UTF-8 as an encoder that goes unit by unit writes it: a lone surrogate half
+// becomes the three bytes of its code point.
+void AppendUnitsAsUtf8(std::string& out, std::u16string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsLoneSurrogate(text, i)) continue;
+    AppendUtf16AsUtf8(out, text.substr(run, i - run));
+    out += static_cast<char>(0xE0 | text[i] >> 12);
+    out += static_cast<char>(0x80 | (text[i] >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (text[i] & 0x3F));
+    run = i + 1;
+  }
+  AppendUtf16AsUtf8(out, text.substr(run));
+}
+
+void AppendUnitsAsUtf16(std::string& out, std::u16string_view text) {
+  for (const char16_t unit : text) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  }
+}
+
+// The Unicode forms: the byte-order mark, then every line with CR LF.
+bool SaveUnicodeLines(const std::string& file, const std::vector<std::u16string>& lines, TEncoding encoding) {
+  const bool utf16 = encoding == TEncoding::Utf16;
+  const auto append = utf16 ? AppendUnitsAsUtf16 : AppendUnitsAsUtf8;
+  std::string bytes = utf16 ? "\xFF\xFE" : "\xEF\xBB\xBF";
+  for (const std::u16string& line : lines) {
+    append(bytes, line);
+    append(bytes, u"\r\n");
+  }
+  return WriteFileBytes(Utf8ToUtf16(file), bytes);
+}
+
+bool SaveLines(const TOptions& options, const std::vector<std::u16string>& lines) {
+  if (options.encoding == TEncoding::Ansi) return SaveTextLines(Utf8ToUtf16(options.file), lines, false);
+  return SaveUnicodeLines(options.file, lines, options.encoding);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,11 +263,12 @@ int main(int argc, char** argv) {
   try {
     if (!ParseOptions(argc, argv, options)) throw std::invalid_argument("usage");
   } catch (const std::exception&) {
-    std::fprintf(stderr, "usage: q512-generate [--seed S] [--ansi] [--mix all|texts|lines] N FILE\n");
+    std::fprintf(stderr,
+                 "usage: q512-generate [--seed S] [--ansi | --utf16] [--astral] [--mix all|texts|lines] N FILE\n");
     return 2;
   }
   const std::vector<std::u16string> lines = TGenerator(options).Lines();
-  if (!SaveTextLines(Utf8ToUtf16(options.file), lines, !options.ansi)) {
+  if (!SaveLines(options, lines)) {
     std::fprintf(stderr, "cannot write %s\n", options.file.c_str());
     return 1;
   }

@@ -1,4 +1,5 @@
-// The array type of the store's order list and entity arrays.
+// The growth rule of the store's arrays, the storage they are made of, and the
+// array type of the store's order list and entity arrays.
 #pragma once
 
 #include <algorithm>
@@ -10,9 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+// The store's arrays (order list, entity arrays, command buffer) grow in
+// blocks of this many entries: their length is always a whole number of them.
+inline constexpr size_t kBlock = 1000;
 
-// An array whose length grows in blocks of 1000 entries and that never moves
+// `length` rounded up to whole blocks.
+constexpr size_t WholeBlocks(size_t length) { return (length + kBlock - 1) / kBlock * kBlock; }
+
+// Storage for a chunk of a container: `bytes` bytes, not zero-filled, aligned
+// as operator new aligns. With `populate` the system is asked to back all its
+// pages now, in one call, which costs far less than a page fault at the first
+// write to each: for a container that has outgrown its first chunks and so is
+// a large one.
+std::unique_ptr<std::byte[]> NewChunk(size_t bytes, bool populate);
+
+// An array whose length grows in blocks of kBlock entries and that never moves
 // an entry: its storage grows by whole chunks, so a large selection is read
 // without copying what was read before, and the memory held is the entries
 // themselves (an array that reallocated would need its old and its new
@@ -24,13 +37,10 @@
 // used, which keeps a small selection as cheap as starting the program. The
 // chunks are small enough to come from the heap, packed end to end, rather
 // than each from pages of its own. An array that outgrows its first few
-// chunks is a large one: each further chunk gets its pages at once, which
-// costs far less than a page fault for each.
+// chunks is a large one, whose further chunks get their pages at once.
 template <typename T>
 class TExBlockArray {
  public:
-  static constexpr size_t kBlock = 1000;
-
   TExBlockArray() = default;
   TExBlockArray(const TExBlockArray&) = delete;
   TExBlockArray& operator=(const TExBlockArray&) = delete;
@@ -43,7 +53,7 @@ class TExBlockArray {
   // Makes the length `length` rounded up to whole blocks; added entries read
   // as value-initialised, entries beyond the new length are dropped.
   void resize(size_t length) {
-    length_ = (length + kBlock - 1) / kBlock * kBlock;
+    length_ = WholeBlocks(length);
     DestroyFrom(length_);
     chunks_.resize((built_ + kChunk - 1) / kChunk);
   }
@@ -51,10 +61,7 @@ class TExBlockArray {
   T& operator[](size_t i) {
     assert(i < length_);
     for (; built_ <= i; ++built_) {
-      if (built_ % kChunk == 0) {
-        chunks_.push_back(std::make_unique_for_overwrite<TChunk>());
-        if (chunks_.size() > kSmallChunks) PopulateMemory(chunks_.back().get(), sizeof(TChunk));
-      }
+      if (built_ % kChunk == 0) chunks_.push_back(NewChunk(kChunkBytes, chunks_.size() >= kSmallChunks));
       std::construct_at(Slot(built_));
     }
     return *Slot(i);
@@ -76,16 +83,15 @@ class TExBlockArray {
   }
 
  private:
-  // Entries a chunk: a power of two of about 32 KiB.
+  // Entries a chunk: a power of two of about 32 KiB. A chunk is raw storage:
+  // its entries are built by operator[].
   static constexpr size_t kChunk = std::bit_floor(std::max<size_t>(1, (size_t{32} << 10) / sizeof(T)));
+  static constexpr size_t kChunkBytes = sizeof(T) * kChunk;
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a chunk holds entries of any alignment new gives");
   // The chunks of an array that may stay small, about 100 KiB.
   static constexpr size_t kSmallChunks = 3;
-  // Raw storage: its entries are built by operator[].
-  struct TChunk {
-    alignas(T) std::byte bytes[sizeof(T) * kChunk];
-  };
 
-  T* Slot(size_t i) const { return std::launder(reinterpret_cast<T*>(chunks_[i / kChunk]->bytes)) + i % kChunk; }
+  T* Slot(size_t i) const { return std::launder(reinterpret_cast<T*>(chunks_[i / kChunk].get())) + i % kChunk; }
   static const T& Blank() {
     static const T blank{};
     return blank;
@@ -95,7 +101,7 @@ class TExBlockArray {
     for (; built_ > first; --built_) std::destroy_at(Slot(built_ - 1));
   }
 
-  std::vector<std::unique_ptr<TChunk>> chunks_;
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
   size_t built_ = 0;   // entries [0, built_) are built
   size_t length_ = 0;  // a multiple of kBlock
 };

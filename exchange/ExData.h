@@ -135,6 +135,22 @@ enum : int32_t {
   kKindSolidC = 12, kKindSolidE = 13, kKindSolidO = 14, kKindSolidG = 15,
 };
 
+// The attribute overrides of a re-emission, the arguments a1 to a8 of
+// S_EntAll by name. kNoOverride keeps each entity's stored value; the layer
+// group and layer are overridden only by 0..15. Each reaches the kinds that
+// have the attribute: `col` lines, circles, arcs, points, marks, dimension
+// lines and solids; `ltp` lines, circles, arcs and dimension lines; `wid`
+// those and points, marks, two-point and E solids; `textCol` and `cc` texts
+// and the text of dimensions; `solidRgb` the solids when `col` is 10.
+struct TExOverrides {
+  static constexpr int32_t kNoOverride = -1;
+  int32_t lgrp, lay, col, ltp, wid, textCol, cc, solidRgb;
+};
+
+// The exchange file's name: the host writes it beside the program that it
+// starts, and reads the answer back from it.
+inline constexpr char16_t kExchangeFile[] = u"JWC_TEMP.TXT";
+
 // The default font of the attribute state: "<ＭＳ ゴシック>".
 inline const std::u16string kDefaultFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
 
@@ -216,8 +232,11 @@ class TExData {
   void S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri);
   void S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri);
 
-  // --- Re-emission of every listed entity; each argument overrides one
-  // attribute of every entity (a1, a2 when 0..15, the others unless -1) ---
+  // --- Re-emission of every listed entity in order-list order, with its
+  // stored attributes unless an argument overrides one attribute of every
+  // entity it reaches (TExOverrides names them: a1 layer group, a2 layer, a3
+  // colour, a4 line type, a5 width, a6 text colour, a7 cc value, a8 solid
+  // RGB). S_EntAllp gathers the lines of each polyline back into one run ---
 
   void S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8);
   void S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7, int32_t a8);
@@ -283,6 +302,7 @@ class TExData {
   friend class TExDataProbe;  // tests reach the private state through it
   friend class TExDataJson;   // the inspector prints the private state too
   friend class TExReader;     // the reader's record handlers (reader.cpp)
+  friend struct TExKinds;     // the table of entity kinds (Kinds.h)
 
   bool w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs, w_FlgFont, w_FlgPCol, w_FlgSCol;
   int32_t w_IPNo;
@@ -395,36 +415,36 @@ class TExData {
   int32_t LtpNo(int32_t ltp);
   int32_t ColToRGB(int32_t col);
 
-  // One emitter per kind for the re-emission, and the dispatch of one
-  // order-list entry to its kind's emitter with the overrides that reach it.
-  void E_Entry(const TExEntNo& entry, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
-               int32_t a7, int32_t a8);
-  void E_Line(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid);
-  void E_PLine(int32_t no, int32_t pos, int32_t& crv, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp,
-               int32_t wid);
-  void E_Circle(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid);
-  void E_Arc(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid);
-  void E_Ten(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t wid);
-  void E_Mark(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t wid);
-  void E_Text(int32_t no, int32_t lgrp, int32_t lay, int32_t mcol, int32_t mbs);
-  void E_Dim(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid, int32_t mcol,
-             int32_t mbs);
-  void E_Solid2(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol, int32_t wid);
-  void E_Solid3(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
-  void E_Solid4(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
-  void E_SolidC(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
-  void E_SolidD(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol, int32_t wid);
-  void E_SolidO(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
-  void E_SolidG(int32_t no, int32_t lgrp, int32_t lay, int32_t col, int32_t scol);
+  // One emitter per kind for the re-emission (the kind table names which),
+  // and the dispatch of one order-list entry to its kind's emitter.
+  void E_Entry(const TExEntNo& entry, const TExOverrides& o);
+  void E_Line(int32_t no, const TExOverrides& o);
+  // A line of S_EntAllp; `pos` is its position in the order list and `crv`
+  // the polyline run open before it.
+  void E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides& o);
+  void E_Circle(int32_t no, const TExOverrides& o);
+  void E_Arc(int32_t no, const TExOverrides& o);
+  void E_Ten(int32_t no, const TExOverrides& o);
+  void E_Mark(int32_t no, const TExOverrides& o);
+  void E_Text(int32_t no, const TExOverrides& o);
+  void E_Dim(int32_t no, const TExOverrides& o);
+  void E_Solid2(int32_t no, const TExOverrides& o);
+  void E_Solid3(int32_t no, const TExOverrides& o);
+  void E_Solid4(int32_t no, const TExOverrides& o);
+  void E_SolidC(int32_t no, const TExOverrides& o);
+  void E_SolidD(int32_t no, const TExOverrides& o);  // the E solids, written by S_SolidD
+  void E_SolidO(int32_t no, const TExOverrides& o);
+  void E_SolidG(int32_t no, const TExOverrides& o);
 };
 
-// Appends one entry to an array that grows in blocks of 1000: the count rises
-// by one, and when it becomes 1, 1001, 2001, ... the array's length becomes
-// count + 999. Returns the new entry (index count - 1), a fresh one.
+// Appends one entry to an array that grows in blocks of kBlock: the count
+// rises by one, and when it becomes the first of a block (1, 1001, 2001, ...)
+// the array's length becomes the whole blocks that hold it, count + 999.
+// Returns the new entry (index count - 1), a fresh one.
 template <typename T>
 T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
   ++count;
-  if (count % 1000 == 1) array.resize(static_cast<size_t>(count) + 999);
+  if (count % static_cast<int32_t>(kBlock) == 1) array.resize(static_cast<size_t>(count));
   return array.Fresh(static_cast<size_t>(count) - 1);
 }
 

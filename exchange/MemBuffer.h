@@ -1,7 +1,6 @@
 // The command buffer of the store: the lines of the outgoing script.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
-// Reads like an array of texts whose length grows in blocks of 1000 (entries
-// past the lines written are empty). A large selection buffers millions of
-// short lines, so they are packed in one block of bytes instead of one string
-// each: UTF-8, with a lone surrogate in its own three-byte form so that every
-// text comes back unit for unit.
+#include "BlockArray.h"
+#include "util/TextCodec.h"
+
+// Reads like an array of texts whose length grows in blocks of kBlock
+// (entries past the lines written are empty). A large selection buffers
+// millions of short lines, so they are held in the packed form of lines
+// (util/TextCodec.h) in a few chunks of bytes instead of one string each.
 class TExMemBuffer {
  public:
   // The array's length: the lines written rounded up to a block.
@@ -23,7 +24,7 @@ class TExMemBuffer {
   std::u16string operator[](size_t i) const;
 
   // Makes line `index` (0-based) `line` and drops the lines after it; when
-  // index is a multiple of 1000 the length becomes index + 1000.
+  // index is a multiple of kBlock the length becomes index + kBlock.
   void SetLine(size_t index, std::u16string_view line);
   // Frees everything: no lines, length 0.
   void Release();
@@ -32,8 +33,8 @@ class TExMemBuffer {
   size_t Lines() const { return lines_; }
   std::string_view Packed(size_t i) const;
 
-  // Reads the first lines front to back, in pieces of whole lines, each line
-  // followed by kPackedLineEnd: for writing a large buffer out.
+  // Reads the first lines front to back, packed, in pieces of whole lines
+  // each followed by kPackedLineEnd: for writing a large buffer out.
   class TPieces {
    public:
     // The first `lines` lines (at most Lines()) of a buffer that stays
@@ -45,48 +46,38 @@ class TExMemBuffer {
 
    private:
     const TExMemBuffer& buffer_;
-    size_t block_ = 0, offset_ = 0;        // where the next piece starts
-    size_t endBlock_ = 0, endOffset_ = 0;  // just behind the last line's end
+    size_t chunk_ = 0, offset_ = 0;        // where the next piece starts
+    size_t endChunk_ = 0, endOffset_ = 0;  // just behind the last line's end
   };
 
  private:
-  // The bytes live in blocks that are filled and never moved, so that the
-  // buffer grows without ever copying what it holds (a growing single block
-  // would need twice its size at each reallocation). Each line is followed by
-  // kPackedLineEnd, a byte UTF-8 never has, and never straddles two blocks:
-  // the next line starts behind it, or at the start of the next block. The
-  // start of every kMarkEvery-th line is kept, so that finding line i reads
-  // at most that many lines, and the lines cost one byte each to index.
-  // Every block after the first gets its pages at once, which costs far less
-  // than a page fault for each; blocks are small, so that the pages of the
-  // last one that stay unused are few.
-  static constexpr size_t kBlockBytes = size_t{1} << 17;
+  // The bytes live in chunks that are filled and never moved, so that the
+  // buffer grows without ever copying what it holds (a growing single chunk
+  // would need twice its size at each reallocation). A line never straddles
+  // two chunks: the next line starts behind its line end, or at the start of
+  // the next chunk. The start of every kMarkEvery-th line is kept, so that
+  // finding line i reads at most that many lines, and the lines cost one byte
+  // each to index. Every chunk after the first gets its pages at once; chunks
+  // are small, so that the pages of the last one that stay unused are few.
+  static constexpr size_t kChunkBytes = size_t{1} << 17;
   static constexpr size_t kMarkEvery = 64;
   struct TPlace {
-    size_t block = 0, offset = 0;
+    size_t chunk = 0, offset = 0;
   };
-  // A block of bytes: written straight through, never zero-filled first.
-  struct TBlock {
-    std::unique_ptr<char[]> bytes;
+  // A chunk of bytes: written straight through, never zero-filled first.
+  struct TChunk {
+    std::unique_ptr<std::byte[]> storage;
     size_t size = 0, capacity = 0;
+    char* Bytes() const { return reinterpret_cast<char*>(storage.get()); }
   };
   // Where line i (below Lines()) starts, and where the line starting at `at` ends.
   TPlace Start(size_t i) const;
   size_t EndOf(TPlace at) const;
-  // The place behind the end of the line that ends at `end` in block `block`.
-  TPlace After(size_t block, size_t end) const;
+  // The place behind the end of the line that ends at `end` in chunk `chunk`.
+  TPlace After(size_t chunk, size_t end) const;
 
-  std::vector<TBlock> blocks_;
+  std::vector<TChunk> chunks_;
   std::vector<TPlace> marks_;  // the start of line k * kMarkEvery
   size_t lines_ = 0;
   size_t length_ = 0;
 };
-
-// The byte that ends each packed line; never part of UTF-8.
-constexpr char kPackedLineEnd = '\xFF';
-
-// Packed bytes as proper UTF-8 (a lone surrogate becomes U+FFFD), appended;
-// a line end becomes CR LF.
-void AppendPackedAsUtf8(std::string& out, std::string_view packed);
-// Packed bytes as UTF-16, appended; a line end becomes CR LF.
-void AppendPackedAsText(std::u16string& out, std::string_view packed);

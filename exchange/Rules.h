@@ -1,6 +1,7 @@
-// The rules that the writers, the appenders and the reader of the store share:
-// the geometric tolerance, what counts as a blank text, the text codes, the
-// reduction of a four-point solid, and the preparation of attribute values.
+// The rules that the writers and the appenders of the store share: the
+// geometric tolerance, what counts as a blank text, the text codes (which the
+// reader uses too), the reduction of a four-point solid, and the preparation
+// of attribute values.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +30,15 @@ inline bool IsRoundSolid(double r, double h) { return r > kTolerance && !IsZero(
 // The inner radius of a ring lies strictly between zero and the outer radius.
 inline bool IsRing(double r, double ri) { return ri > kTolerance && ri < r - kTolerance; }
 
+// What the appenders and the circle writers drop. Each is a comparison that
+// NaN fails, so an appender keeps a record with a NaN radius as given; the
+// solid writers, which ask the opposite question (IsRoundSolid, IsRing, which
+// NaN fails too), drop it when it is written. Hence two sets of rules.
+inline bool IsDegenerateRadius(double r) { return r <= kTolerance; }
+// A circle turned into an ellipse by the flatness h: an arc or circular solid.
+inline bool IsDegenerateEllipse(double r, double h) { return IsDegenerateRadius(r) || IsZero(h); }
+inline bool IsDegenerateRing(double r, double ri) { return ri <= kTolerance || ri >= r - kTolerance; }
+
 // A dimension's length to the nearest multiple of the tolerance. The rounding
 // runs in double, so no integer can overflow; from 2^52 steps on a double has
 // no fraction left to round, and d / 1e-10 could even overflow to infinity, so
@@ -39,9 +49,12 @@ inline double RoundToTolerance(double d) {
   return std::trunc(steps + 0.5) * kTolerance;
 }
 
-// The reduction of a four-point solid, tried in order: the first pair of
-// corners (indexes 0..3) that coincides decides, giving a triangle of the
-// listed corners, or nothing when opposite corners meet and no area is left.
+// The reduction of a four-point solid that is sent or appended, tried in
+// order: the first pair of corners (indexes 0..3) that coincides decides,
+// giving a triangle of the listed corners, or nothing when opposite corners
+// meet and no area is left. The reader does not use it: it folds the corners
+// of a solid it reads by a finer rule of its own (kSameCorner in reader.cpp);
+// a four-point solid it stores goes through this one when it is re-emitted.
 struct TSolid4Rule {
   int a, b;
   bool keep;

@@ -16,11 +16,6 @@
 
 namespace {
 
-// The ring solids O and G need an inner radius clearly inside the outer one.
-bool NoRing(double ar, double ah, double ari) {
-  return ar <= kTolerance || ari <= kTolerance || ari >= ar - kTolerance || IsZero(ah);
-}
-
 // The attribute overload of every appender: runs the plain overload and, only
 // when it appended a record to this array, gives that record the attributes
 // `at` (a copy, so that a caller may pass the attributes of a stored record).
@@ -106,13 +101,13 @@ void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
 }
 
 void TExData::A_Circle(double ax, double ay, double ar) {
-  if (ar <= kTolerance) return;
+  if (IsDegenerateRadius(ar)) return;
   TExEntCircle& circle = NewEntity(kKindCircle, EntCirc, EntCircN);
   circle = TExEntCircle{circle.att, ax, ay, ar};
 }
 
 void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka) {
-  if (ar <= kTolerance) return;
+  if (IsDegenerateRadius(ar)) return;
   if (IsZero(ah)) ah = 1;
   TExEntArc& arc = NewEntity(kKindArc, EntArc, EntArcN);
   arc = TExEntArc{arc.att, ax, ay, ar, asa, aea, ah, aka};
@@ -187,28 +182,28 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
 
 void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        int32_t acod) {
-  if (ar <= kTolerance || IsZero(ah) || !AcceptsSolidCCode(acod)) return;
+  if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidCCode(acod)) return;
   TExEntSldC& solid = NewEntity(kKindSolidC, EntSldC, EntSldCN);
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
 void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        int32_t acod) {
-  if (ar <= kTolerance || IsZero(ah) || !AcceptsSolidECode(acod)) return;
+  if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidECode(acod)) return;
   TExEntSldC& solid = NewEntity(kKindSolidE, EntSldE, EntSldEN);
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
 void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        double ari) {
-  if (NoRing(ar, ah, ari)) return;
+  if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
   TExEntSldD& solid = NewEntity(kKindSolidO, EntSldO, EntSldON);
   solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
 }
 
 void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
                        double ari) {
-  if (NoRing(ar, ah, ari)) return;
+  if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
   TExEntSldD& solid = NewEntity(kKindSolidG, EntSldG, EntSldGN);
   solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
 }

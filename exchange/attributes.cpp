@@ -17,23 +17,6 @@ int32_t ShiftUp(int32_t value, int32_t by) {
   return value > INT32_MAX - by ? INT32_MAX : value + by;
 }
 
-}  // namespace
-
-int32_t TExData::ColNo(int32_t col) {
-  if (col <= 0) return CurCol;
-  if (col <= 9) return col;
-  return ShiftUp(col, 91);
-}
-
-int32_t TExData::LtpNo(int32_t ltp) {
-  if (ltp <= 0) return CurLtp;
-  if (ltp <= 9) return ltp;
-  if (ltp <= 18) return ltp + 1;
-  return ShiftUp(ltp, 12);
-}
-
-namespace {
-
 struct TPaletteEntry {
   int32_t colour, red, green, blue;
 };
@@ -46,16 +29,6 @@ constexpr TPaletteEntry kPalette[] = {
     {107, 0, 255, 255},   {108, 0, 0, 0},       {109, 192, 0, 128},   {110, 192, 128, 64}, {111, 255, 128, 0},
     {112, 128, 192, 128}, {113, 0, 128, 255},   {114, 128, 64, 255},  {115, 192, 192, 192}, {116, 128, 128, 128},
 };
-
-}  // namespace
-
-int32_t TExData::ColToRGB(int32_t col) {
-  for (const TPaletteEntry& entry : kPalette)
-    if (entry.colour == col) return MakeRGB(entry.red, entry.green, entry.blue);
-  return 0;
-}
-
-namespace {
 
 // How an attribute line carries its value behind the code.
 enum class TValueForm { Decimal, Hex };
@@ -86,6 +59,25 @@ void SendAttrLines(TExData& data, bool at1, bool at2, bool at3, bool at4, bool a
 }
 
 }  // namespace
+
+int32_t TExData::ColNo(int32_t col) {
+  if (col <= 0) return CurCol;
+  if (col <= 9) return col;
+  return ShiftUp(col, 91);
+}
+
+int32_t TExData::LtpNo(int32_t ltp) {
+  if (ltp <= 0) return CurLtp;
+  if (ltp <= 9) return ltp;
+  if (ltp <= 18) return ltp + 1;
+  return ShiftUp(ltp, 12);
+}
+
+int32_t TExData::ColToRGB(int32_t col) {
+  for (const TPaletteEntry& entry : kPalette)
+    if (entry.colour == col) return MakeRGB(entry.red, entry.green, entry.blue);
+  return 0;
+}
 
 void TExData::S_Init() {
   w_FlgLGrp = w_FlgLay = w_FlgCol = w_FlgLtp = w_FlgWid = w_FlgMjs = w_FlgMbs = w_FlgFont = w_FlgPCol = w_FlgSCol =

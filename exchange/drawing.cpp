@@ -73,12 +73,12 @@ void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
 }
 
 void TExData::S_Circle(double x, double y, double r) {
-  if (r <= kTolerance) return;
+  if (IsDegenerateRadius(r)) return;
   Send(*this, TScriptLine(u"ci", 3).Reals({x, y, r}));
 }
 
 void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
-  if (r <= kTolerance || IsZero(h)) return;
+  if (IsDegenerateEllipse(r, h)) return;
   Send(*this, TScriptLine(u"ci", 7).Reals({x, y, r, sa, ea, h, ka}));
 }
 

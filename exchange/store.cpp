@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Kinds.h"
 #include "ScriptLine.h"
 #include "platform/platform.h"
 
@@ -23,16 +24,10 @@ void Reset(std::vector<T>& table, size_t length) {
   table.assign(length, T());
 }
 
-// The text-file form of the command script, written straight from the packed
-// buffer a piece at a time: each of the first `count` lines ("hq" alone when
-// there are none) ended by CR LF, in UTF-8 behind a byte-order mark or in the
-// ANSI code page. The bytes are those of saving the lines as texts with
-// SaveTextLines; only a piece of them is held at a time.
+// The command script as a text file, written straight from the packed buffer
+// a piece at a time: the first `count` lines ("hq" alone when there are none),
+// in UTF-8 or in the ANSI code page.
 bool WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8) {
-  // Bytes of packed lines a piece: small enough for the buffers to come from
-  // the heap and be reused, large enough that the writes cost nothing next
-  // to the filling.
-  constexpr size_t kPiece = 1 << 16;
   const size_t lines = count <= 0 ? 0 : static_cast<size_t>(count);
   const size_t packedLines = std::min(lines, mem.Lines());
   TExMemBuffer::TPieces pieces(mem, packedLines);
@@ -40,31 +35,14 @@ bool WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t coun
   bool hqDue = lines == 0;
   std::string spare;
   // The packed lines piece by piece, then the empty ones; empty at the end.
-  const auto nextPacked = [&]() -> std::string_view {
+  const auto next = [&]() -> std::string_view {
     if (std::exchange(hqDue, false)) return spare = std::string("hq") + kPackedLineEnd;
-    if (const std::string_view piece = pieces.Next(kPiece); !piece.empty()) return piece;
-    const size_t n = std::min(emptyLines, kPiece);
+    if (const std::string_view piece = pieces.Next(kWritePiece); !piece.empty()) return piece;
+    const size_t n = std::min(emptyLines, kWritePiece);
     emptyLines -= n;
     return spare.assign(n, kPackedLineEnd);
   };
-  bool begun = false;
-  std::u16string chunk;
-  return WriteFilePieces(fn, [&](std::string& out) {
-    const std::string_view packed = nextPacked();
-    if (utf8) {
-      if (!std::exchange(begun, true)) {
-        out.reserve(2 * kPiece);  // a line end packs into one byte and is written in two
-        out = "\xEF\xBB\xBF";
-      }
-      AppendPackedAsUtf8(out, packed);
-      return;
-    }
-    // The ANSI code pages are stateless: converting whole lines a piece at a
-    // time gives the bytes of converting the whole text.
-    chunk.clear();
-    AppendPackedAsText(chunk, packed);
-    if (!chunk.empty()) out = TextToAnsi(chunk);
-  });
+  return SavePackedLines(fn, next, utf8);
 }
 
 }  // namespace
@@ -111,8 +89,7 @@ void TExData::DataInit() {
   Reset(LayName, 256);
 
   EntN = 0;
-  EntLineN = EntCircN = EntArcN = EntTextN = EntPntN = EntMarkN = EntDimN = EntBlkN = 0;
-  EntSld2N = EntSld3N = EntSld4N = EntSldCN = EntSldEN = EntSldON = EntSldGN = 0;
+  TExKinds::ForEach([this](const auto& kind) { this->*kind.count = 0; });
   EntSunLine = TExEntLine{};
   EntSunLine.att.Col = 1;
   EntSunLine.att.Ltp = 1;
@@ -130,21 +107,7 @@ void TExData::DataFree() {
   Release(LayName);
   Release(IPoints);
   Release(EntNo);
-  Release(EntLine);
-  Release(EntCirc);
-  Release(EntArc);
-  Release(EntText);
-  Release(EntPnt);
-  Release(EntMark);
-  Release(EntDim);
-  Release(EntBlk);
-  Release(EntSld2);
-  Release(EntSld3);
-  Release(EntSld4);
-  Release(EntSldC);
-  Release(EntSldE);
-  Release(EntSldO);
-  Release(EntSldG);
+  TExKinds::ForEach([this](const auto& kind) { Release(this->*kind.array); });
   Release(t_Mem);
   Release(t_PLine);
 }

@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "exchange/ExData.h"
+#include "exchange/Kinds.h"
 
 namespace {
 
@@ -20,24 +21,9 @@ void CheckArray(const TExBlockArray<T>& array, int32_t count) {
 
 // The count of the kind's array, -1 for a code that names no array.
 int32_t CountOfKind(const TExData& d, int32_t kind) {
-  switch (kind) {
-    case kKindLine: return d.EntLineN;
-    case kKindCircle: return d.EntCircN;
-    case kKindArc: return d.EntArcN;
-    case kKindText: return d.EntTextN;
-    case kKindPoint: return d.EntPntN;
-    case kKindMark: return d.EntMarkN;
-    case kKindDim: return d.EntDimN;
-    case kKindBlock: return d.EntBlkN;
-    case kKindSolid2: return d.EntSld2N;
-    case kKindSolid3: return d.EntSld3N;
-    case kKindSolid4: return d.EntSld4N;
-    case kKindSolidC: return d.EntSldCN;
-    case kKindSolidE: return d.EntSldEN;
-    case kKindSolidO: return d.EntSldON;
-    case kKindSolidG: return d.EntSldGN;
-    default: return -1;
-  }
+  static constexpr auto kRows = TExKinds::Rows();
+  if (kind <= kKindRemoved || static_cast<size_t>(kind) >= kRows.size()) return -1;
+  return d.*kRows[static_cast<size_t>(kind)].count;
 }
 
 // Word splitting drops every character below U+0020.
@@ -48,25 +34,11 @@ void CheckNoControls(std::u16string_view text) {
 void CheckStore(const TExData& d, bool utf8Mark) {
   Q512_FUZZ_CHECK(d.MojiCode == utf8Mark);
   CheckArray(d.EntNo, d.EntN);
-  CheckArray(d.EntLine, d.EntLineN);
-  CheckArray(d.EntCirc, d.EntCircN);
-  CheckArray(d.EntArc, d.EntArcN);
-  CheckArray(d.EntText, d.EntTextN);
-  CheckArray(d.EntPnt, d.EntPntN);
-  CheckArray(d.EntMark, d.EntMarkN);
-  CheckArray(d.EntDim, d.EntDimN);
-  CheckArray(d.EntBlk, d.EntBlkN);
-  CheckArray(d.EntSld2, d.EntSld2N);
-  CheckArray(d.EntSld3, d.EntSld3N);
-  CheckArray(d.EntSld4, d.EntSld4N);
-  CheckArray(d.EntSldC, d.EntSldCN);
-  CheckArray(d.EntSldE, d.EntSldEN);
-  CheckArray(d.EntSldO, d.EntSldON);
-  CheckArray(d.EntSldG, d.EntSldGN);
+  TExKinds::ForEach([&d](const auto& kind) { CheckArray(d.*kind.array, d.*kind.count); });
 
   // Every entity read adds exactly one order-list entry, naming it.
   int64_t total = 0;
-  for (int32_t kind = kKindLine; kind <= kKindSolidG; ++kind) total += CountOfKind(d, kind);
+  TExKinds::ForEach([&](const auto& kind) { total += d.*kind.count; });
   Q512_FUZZ_CHECK(total == d.EntN);
   for (int32_t i = 0; i < d.EntN; ++i) {
     const TExEntNo& entry = d.EntNo[static_cast<size_t>(i)];

@@ -92,7 +92,3 @@ class TForm {
   struct TWindow;
   std::unique_ptr<TWindow> window;
 };
-
-// The command-line parameters after the program name. POSIX takes them from
-// argv; Windows reads its own wide command line and ignores argv.
-std::vector<std::u16string> CommandLineParams(int argc, char** argv);

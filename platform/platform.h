@@ -36,10 +36,21 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
 using TReadProbe = bool (*)(uint64_t offset);
 void SetReadProbe(TReadProbe probe);
 
-// Writes the lines, each followed by CR LF, replacing the file: in UTF-8 behind
-// a byte-order mark, or in the ANSI code page without one (characters the code
-// page cannot hold become '?'). False when writing failed; the caller decides
-// what to do with a partly written file.
+// Writes a text file, replacing the file, from lines in the packed form of
+// util/TextCodec.h that `next` hands over a piece at a time, each piece whole
+// lines, until it hands over an empty one: every line followed by CR LF, in
+// UTF-8 behind a byte-order mark (a lone surrogate becomes U+FFFD), or in the
+// ANSI code page without one (characters the code page cannot hold become
+// '?'). Only a piece is held at a time. False when writing failed; the caller
+// decides what to do with a partly written file.
+using TPackedSource = std::function<std::string_view()>;
+bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8);
+// About how many bytes of packed lines a source hands over at a time (a
+// longer line goes alone): few enough for the converters' buffers to stay
+// small and be reused, enough that the writes cost nothing next to the
+// filling.
+constexpr size_t kWritePiece = 1 << 16;
+// The same file from lines of text, each followed by CR LF.
 bool SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8);
 
 // Existence of a file (a folder is not one), and deletion; both false for "".
@@ -69,6 +80,13 @@ void PopulateMemory(void* start, size_t bytes);
 
 // The program file's full path.
 std::u16string ProgramPath();
+// The parameters of the process after the program name. POSIX takes them from
+// argv (UTF-8); Windows reads its own wide command line and ignores argv, so
+// that a plain main gets every character.
+std::vector<std::u16string> CommandLineParams(int argc, char** argv);
+// Writes the bytes to the standard output as they stand (Windows' C runtime
+// would turn each LF into CR LF).
+void WriteStandardOutput(std::string_view bytes);
 
 // Byte access used by the text-file functions.
 // Reads a file piece by piece into one buffer, so that a large file is never

@@ -2,13 +2,12 @@
 #include "platform.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
 #include "util/TextCodec.h"
+#include "util/WordAtATime.h"
 
 namespace {
 
@@ -27,19 +26,16 @@ bool IsLineEnd(TUnit c) {
 // The first CR or LF in [p, end), or end.
 template <typename TUnit>
 const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
-  if constexpr (sizeof(TUnit) == 1 && std::endian::native == std::endian::little) {
-    // Bytes eight at a time. The lowest top bit that survives marks exactly
-    // the first byte below 0x0E (only a byte above a marked one can be marked
-    // by a borrow); a group without one holds neither line end.
+  if constexpr (sizeof(TUnit) == 1) {
+    // Bytes eight at a time up to the first below 0x0E, which may be a line
+    // end; a group without one holds neither line end.
     while (end - p >= 8) {
-      uint64_t eight;
-      std::memcpy(&eight, p, sizeof eight);
-      const uint64_t below = (eight - 0x0E0E0E0E0E0E0E0Eu) & ~eight & 0x8080808080808080u;
+      const uint64_t below = MarkFirstByteBelow(LoadEightBytes(p), 0x0E);
       if (below == 0) {
         p += 8;
         continue;
       }
-      p += std::countr_zero(below) / 8;
+      p += FirstMarkedByte(below);
       if (IsLineEnd(*p)) return p;
       ++p;
     }
@@ -61,11 +57,6 @@ void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
     p = stop + 1;
   }
 }
-
-// Lines of at most this many units go to the ANSI converter together; large
-// enough to amortise the converter's set-up, small enough to keep its buffers
-// small.
-constexpr size_t kAnsiChunk = 1 << 16;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
@@ -213,33 +204,35 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
   return file;
 }
 
+bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8) {
+  bool begun = false;
+  std::u16string text;  // a piece's units, for the ANSI converter
+  return WriteFilePieces(path, [&](std::string& out) {
+    const std::string_view packed = next();
+    if (utf8) {
+      // A line end packs into one byte and is written in two.
+      out.reserve(kUtf8Mark.size() + 2 * packed.size());
+      if (!std::exchange(begun, true)) out = kUtf8Mark;
+      AppendPackedAsUtf8(out, packed);
+      return;
+    }
+    // The ANSI code pages are stateless: converting whole lines a piece at a
+    // time gives the bytes of converting the whole text.
+    text.clear();
+    AppendPackedAsText(text, packed);
+    if (!text.empty()) out = TextToAnsi(text);
+  });
+}
+
 bool SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8) {
-  size_t units = 0;
-  for (const std::u16string& line : lines) units += line.size() + 2;
-  std::string bytes;
-  if (utf8) {
-    // Straight from the lines to UTF-8: a line end never splits a surrogate
-    // pair, so line by line gives the bytes of the whole text.
-    bytes.reserve(3 + units + units / 4);
-    bytes = "\xEF\xBB\xBF";
-    for (const std::u16string& line : lines) {
-      AppendUtf16AsUtf8(bytes, line);
-      bytes += "\r\n";
-    }
-    return WriteFileBytes(path, bytes);
-  }
-  // The ANSI code pages are stateless, so converting a chunk of whole lines at
-  // a time gives the bytes of converting the whole text.
-  bytes.reserve(units + units / 4);
-  std::u16string chunk;
-  chunk.reserve(kAnsiChunk);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    chunk += lines[i];
-    chunk += u"\r\n";
-    if (chunk.size() >= kAnsiChunk || i + 1 == lines.size()) {
-      bytes += TextToAnsi(chunk);
-      chunk.clear();
-    }
-  }
-  return WriteFileBytes(path, bytes);
+  std::string piece;
+  size_t next = 0;  // the first line not yet handed over
+  return SavePackedLines(
+      path,
+      [&]() -> std::string_view {
+        piece.clear();
+        for (; next < lines.size() && piece.size() < kWritePiece; ++next) AppendPackedLine(piece, lines[next]);
+        return piece;
+      },
+      utf8);
 }

@@ -235,25 +235,6 @@ TEST_F(TAppTest, FailedSettingsWriteLeavesNoFile) {
 
 // --- The joins ---
 
-TEST(SortIndexByKeyDescending, SelectionSortOrderIncludingEqualKeys) {
-  struct TCase {
-    std::vector<double> keys;
-    std::vector<int32_t> order;
-  };
-  const TCase cases[] = {
-      {{}, {}},
-      {{5}, {0}},
-      {{3, 1, 2}, {0, 2, 1}},
-      {{1, 1, 2}, {2, 1, 0}},        // a stable sort would give 2, 0, 1
-      {{2, 2, 1, 3}, {3, 1, 0, 2}},  // a stable sort would give 3, 0, 1, 2
-      {{-0.0, 0.0}, {0, 1}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.keys));
-    EXPECT_EQ(SortIndexByKeyDescending(c.keys), c.order);
-  }
-}
-
 // Texts of n units: ASCII letters, or surrogate pairs (two units each).
 std::string Letters(size_t n, char letter = 'a') { return std::string(n, letter); }
 std::string Pairs(size_t pairs) {

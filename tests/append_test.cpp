@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/Kinds.h"
 #include "support.h"
 #include "util/MyFunc.h"
 
@@ -27,25 +28,14 @@ const T& Last(const TExBlockArray<T>& array, int32_t n) {
   return array[static_cast<size_t>(n) - 1];
 }
 
-// Calls f(array, count) with the array and count of an entity kind.
+// What f(array, count) gives for the array and count of an entity kind.
 template <typename F>
 auto WithKind(TExData& d, int32_t kind, F f) {
-  switch (kind) {
-    case kKindLine: return f(d.EntLine, d.EntLineN);
-    case kKindCircle: return f(d.EntCirc, d.EntCircN);
-    case kKindArc: return f(d.EntArc, d.EntArcN);
-    case kKindText: return f(d.EntText, d.EntTextN);
-    case kKindPoint: return f(d.EntPnt, d.EntPntN);
-    case kKindMark: return f(d.EntMark, d.EntMarkN);
-    case kKindDim: return f(d.EntDim, d.EntDimN);
-    case kKindSolid2: return f(d.EntSld2, d.EntSld2N);
-    case kKindSolid3: return f(d.EntSld3, d.EntSld3N);
-    case kKindSolid4: return f(d.EntSld4, d.EntSld4N);
-    case kKindSolidC: return f(d.EntSldC, d.EntSldCN);
-    case kKindSolidE: return f(d.EntSldE, d.EntSldEN);
-    case kKindSolidO: return f(d.EntSldO, d.EntSldON);
-    default: return f(d.EntSldG, d.EntSldGN);
-  }
+  decltype(f(d.EntLine, d.EntLineN)) result{};
+  TExKinds::ForEach([&](const auto& k) {
+    if (k.code == kind) result = f(d.*k.array, d.*k.count);
+  });
+  return result;
 }
 
 constexpr int32_t kAppendableKinds[] = {kKindLine,   kKindCircle, kKindArc,    kKindText,   kKindPoint,
@@ -76,11 +66,12 @@ TSnapshot Snap(TExData& d) {
     s.order.emplace_back(entry.yn, entry.no);
   }
   s.counts.emplace_back(d.EntN, d.EntNo.size());
-  for (int32_t kind : kAppendableKinds)
-    WithKind(d, kind, [&](auto& array, int32_t& count) {
-      s.counts.emplace_back(count, array.size());
-      for (int32_t i = 0; i < count; ++i) s.atts.push_back(Tie(array[static_cast<size_t>(i)].att));
-    });
+  TExKinds::ForEach([&](const auto& kind) {
+    const auto& array = d.*kind.array;
+    const int32_t count = d.*kind.count;
+    s.counts.emplace_back(count, array.size());
+    for (int32_t i = 0; i < count; ++i) s.atts.push_back(Tie(array[static_cast<size_t>(i)].att));
+  });
   return s;
 }
 
@@ -90,7 +81,7 @@ const TExEntAttr kGiven{3, 2, 5, 7, 4, 9, 16};
 
 // A store with one entity of every kind, appended with working attributes
 // that differ from kGiven in every field.
-class AppendTest : public ::testing::Test {
+class TAppendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TExDataProbe p(d);
@@ -190,7 +181,7 @@ const TAppendCase kAppendCases[] = {
 // Each case in both overloads: a rejected call leaves the store exactly as it
 // was (the attribute overload does not touch the last existing record); an
 // accepted one adds one record at the end of its kind and of the order list.
-TEST_F(AppendTest, RejectsDegenerateGeometryAndAppendsTheRest) {
+TEST_F(TAppendTest, RejectsDegenerateGeometryAndAppendsTheRest) {
   FillOneOfEach();
   for (const TExEntAttr* at : {static_cast<const TExEntAttr*>(nullptr), &kGiven}) {
     for (const TAppendCase& c : kAppendCases) {
@@ -210,7 +201,7 @@ TEST_F(AppendTest, RejectsDegenerateGeometryAndAppendsTheRest) {
   }
 }
 
-TEST_F(AppendTest, PlainOverloadTakesTheWorkingAttributes) {
+TEST_F(TAppendTest, PlainOverloadTakesTheWorkingAttributes) {
   FillOneOfEach();
   const TExEntAttr working = Working();
   TExEntAttr pointColour = working;
@@ -233,7 +224,7 @@ TEST_F(AppendTest, PlainOverloadTakesTheWorkingAttributes) {
 
 // The given attributes replace all seven fields, the colour that points, marks
 // and texts take from elsewhere included; a solid's fill stays the working one.
-TEST_F(AppendTest, AttributeOverloadGivesTheNewRecordTheGivenAttributes) {
+TEST_F(TAppendTest, AttributeOverloadGivesTheNewRecordTheGivenAttributes) {
   for (const TAppendCase& c : kAppendCases) {
     if (c.kind == 0) continue;
     SCOPED_TRACE(c.name);
@@ -243,7 +234,7 @@ TEST_F(AppendTest, AttributeOverloadGivesTheNewRecordTheGivenAttributes) {
   EXPECT_EQ(d.EntSldO[0].Color, 255);
 }
 
-TEST_F(AppendTest, RecordsTakeTheirArgumentsInOrder) {
+TEST_F(TAppendTest, RecordsTakeTheirArgumentsInOrder) {
   d.A_Arc(1, 2, 3, 4, 5, 6, 7);
   const TExEntArc& arc = d.EntArc[0];
   EXPECT_EQ(std::tie(arc.cx, arc.cy, arc.cr, arc.sa, arc.ea, arc.he, arc.ka),
@@ -272,7 +263,7 @@ TEST_F(AppendTest, RecordsTakeTheirArgumentsInOrder) {
   EXPECT_EQ(std::tie(l.CrvNo, l.x1, l.y1, l.x2, l.y2), std::make_tuple(0, 1., 2., 3., 4.));
 }
 
-TEST_F(AppendTest, CorrectsOutOfRangeArguments) {
+TEST_F(TAppendTest, CorrectsOutOfRangeArguments) {
   struct {
     double ah, expectedHe;
   } const arcs[] = {{0, 1}, {1e-10, 1}, {-1e-10, 1}, {2e-10, 2e-10}, {-0.5, -0.5}};
@@ -303,7 +294,7 @@ TEST_F(AppendTest, CorrectsOutOfRangeArguments) {
   }
 }
 
-TEST_F(AppendTest, ArraysGrowInBlocksOfAThousand) {
+TEST_F(TAppendTest, ArraysGrowInBlocksOfAThousand) {
   for (int i = 0; i < 1000; ++i) d.A_Line(0, 0, 1, i);
   EXPECT_EQ(d.EntLineN, 1000);
   EXPECT_EQ(d.EntLine.size(), 1000u);
@@ -319,7 +310,7 @@ TEST_F(AppendTest, ArraysGrowInBlocksOfAThousand) {
 
 // Arguments may come from the store's own records, also across the growth of
 // their array to a new block.
-TEST_F(AppendTest, ArgumentsTakenFromTheGrowingArraySurviveTheGrowth) {
+TEST_F(TAppendTest, ArgumentsTakenFromTheGrowingArraySurviveTheGrowth) {
   d.A_Text(kGiven, 0, 0, 0, 1, 0, u"a text long enough to live on the heap, not inside the string");
   for (int i = 1; i < 1000; ++i) d.A_Text(0, 0, 0, 1, 0, u"x");
   d.A_Text(d.EntText[0].att, 0, 0, 0, 1, 0, d.EntText[0].st);
@@ -328,7 +319,7 @@ TEST_F(AppendTest, ArgumentsTakenFromTheGrowingArraySurviveTheGrowth) {
   EXPECT_ATTR_EQ(d.EntText[1000].att, kGiven);
 }
 
-TEST_F(AppendTest, TextsTakeTheValuesOfTheirStyle) {
+TEST_F(TAppendTest, TextsTakeTheValuesOfTheirStyle) {
   TExDataProbe p(d);
   struct {
     int32_t mjs;
@@ -351,7 +342,7 @@ TEST_F(AppendTest, TextsTakeTheValuesOfTheirStyle) {
   }
 }
 
-TEST_F(AppendTest, BlankDimensionTextIsTheLengthOfTheLinePart) {
+TEST_F(TAppendTest, BlankDimensionTextIsTheLengthOfTheLinePart) {
   struct {
     double x2, y2;
     const char16_t* m;
@@ -369,7 +360,7 @@ TEST_F(AppendTest, BlankDimensionTextIsTheLengthOfTheLinePart) {
   }
 }
 
-TEST_F(AppendTest, DimensionFillsItsThreeAttributeRecords) {
+TEST_F(TAppendTest, DimensionFillsItsThreeAttributeRecords) {
   d.A_Dim(1, 2, 3, 4, 5, 6, 7, 8, u"m");
   const TExEntDim& dim = d.EntDim[0];
   TExEntAttr text = Working();
@@ -386,7 +377,7 @@ TEST_F(AppendTest, DimensionFillsItsThreeAttributeRecords) {
 
 // The given attributes reach all three records of a dimension, but a text of a
 // numbered style keeps that style's colour; a plain text takes the given colour.
-TEST_F(AppendTest, AttributeOverloadOfDimensionKeepsTheStyleColour) {
+TEST_F(TAppendTest, AttributeOverloadOfDimensionKeepsTheStyleColour) {
   TExEntAttr styled = kGiven;
   styled.Col = 6;
   TExDataProbe p(d);
@@ -405,7 +396,7 @@ TEST_F(AppendTest, AttributeOverloadOfDimensionKeepsTheStyleColour) {
 
 // A quadrilateral with two coinciding corners becomes a triangle, or nothing
 // when opposite corners coincide; the first matching pair decides.
-TEST_F(AppendTest, FourPointSolidFoldsIntoATriangle) {
+TEST_F(TAppendTest, FourPointSolidFoldsIntoATriangle) {
   struct TCase {
     const char* name;
     double p[8];
@@ -475,9 +466,9 @@ TEST(AppendReemitTest, AppendedEntitiesFollowTheOnesRead) {
 
 // --- Setters ---
 
-class SetterTest : public ::testing::Test {
+class TSetterTest : public ::testing::Test {
  protected:
-  SetterTest() : p(d) {
+  TSetterTest() : p(d) {
     d.CurCol = 4;
     d.CurLtp = 5;
     d.CurWid = 7;
@@ -487,7 +478,7 @@ class SetterTest : public ::testing::Test {
   TExDataProbe p;
 };
 
-TEST_F(SetterTest, ColourAndLineTypeMapTheGaplessNumbering) {
+TEST_F(TSetterTest, ColourAndLineTypeMapTheGaplessNumbering) {
   struct {
     int32_t col, mode, expected, rgb;
   } const colours[] = {
@@ -518,7 +509,7 @@ TEST_F(SetterTest, ColourAndLineTypeMapTheGaplessNumbering) {
   EXPECT_EQ(p.w_Lay(), -1);
 }
 
-TEST_F(SetterTest, OutOfRangeValuesAreReplaced) {
+TEST_F(TSetterTest, OutOfRangeValuesAreReplaced) {
   struct {
     int32_t wid, expected;
   } const widths[] = {{-1, 7}, {-2, 0}, {30001, 0}, {30000, 30000}, {0, 0}};
@@ -554,7 +545,7 @@ TEST_F(SetterTest, OutOfRangeValuesAreReplaced) {
 }
 
 // Solid colours are RGB integers; aSCol receives the stored value.
-TEST_F(SetterTest, SolidColourIsClampedToTheRgbRange) {
+TEST_F(TSetterTest, SolidColourIsClampedToTheRgbRange) {
   struct {
     int32_t col, expected;
   } const colours[] = {{-5, 0}, {16777216, 0}, {16777215, 16777215}, {255, 255}};
@@ -574,7 +565,7 @@ TEST_F(SetterTest, SolidColourIsClampedToTheRgbRange) {
   }
 }
 
-TEST_F(SetterTest, TextStyleFallsBackToTheHostsCurrentStyle) {
+TEST_F(TSetterTest, TextStyleFallsBackToTheHostsCurrentStyle) {
   d.CurMjsW = 7;
   d.CurMjsH = 8;
   d.CurMjsD = 0.5;

@@ -1,7 +1,16 @@
-// Number <-> text conversions of the exchange and settings files.
-#include <gtest/gtest.h>
+// Number <-> text conversions of the exchange and settings files, their fast
+// paths against the general ones and against the C library's, and the
+// word-at-a-time digit tests they use.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "support.h"
 #include "util/MyFunc.h"
+#include "util/WordAtATime.h"
 
 namespace {
 
@@ -101,6 +110,186 @@ TEST(FloatStr, RoundTripsThroughStrToFloatZForFifteenDigitValues) {
     SCOPED_TRACE(v);
     const double back = StrToFloatZ(FloatStr(v));
     EXPECT_NEAR(back, v, std::abs(v) * 1e-14);
+  }
+}
+
+// FloatStr the slow way: printf's correctly rounded 15 significant digits,
+// trailing zeros dropped, fixed notation for decimal exponents -3 to 15.
+std::u16string FloatStrReference(double v) {
+  if (std::isnan(v)) return std::signbit(v) ? u"-NAN" : u"NAN";
+  if (std::isinf(v)) return v < 0 ? u"-INF" : u"INF";
+  if (v == 0) return u"0";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(v));
+  std::string digits;
+  const char* p = buffer;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int e = std::atoi(p + 1) + 1;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string text = v < 0 ? "-" : "";
+  const int count = static_cast<int>(digits.size());
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      text += "0." + std::string(static_cast<size_t>(-e), '0') + digits;
+    } else {
+      text += digits.substr(0, static_cast<size_t>(std::min(e, count)));
+      if (e > count) text += std::string(static_cast<size_t>(e - count), '0');
+      if (count > e) text += "." + digits.substr(static_cast<size_t>(e));
+    }
+  } else {
+    text += digits.substr(0, 1);
+    if (count > 1) text += "." + digits.substr(1);
+    text += "E" + std::to_string(e - 1);
+  }
+  return U(text);
+}
+
+// Values of every shape a drawing holds and around the fast path's bounds.
+std::vector<double> SampleValues() {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.0, -0.0, 1e-4, 9.9999e-5, 1.5e-5, 1e-6, 0.0001000001, 999999999.999999, 1e9,
+                                123456789.123456, 0.1 + 0.2, 1.0 / 3, 2620.947, -84.973, 5e-324, 1e300,
+                                4503599627370497.0, 1e15, 1e16, 123456789012345.0};
+  for (int i = 0; i < 40000; ++i) {
+    const int shape = static_cast<int>(random() % 4);
+    const double sign = random() % 2 ? -1 : 1;
+    if (shape == 0) {
+      // k / 10^d: the numbers hosts write.
+      const int d = static_cast<int>(random() % 10);
+      const double digits = std::pow(10.0, static_cast<double>(1 + random() % 12));
+      values.push_back(sign * static_cast<double>(random() % static_cast<uint64_t>(digits)) / std::pow(10.0, d));
+    } else if (shape == 1) {
+      // Results of arithmetic: rotated or scaled coordinates.
+      values.push_back(sign * static_cast<double>(random() % 4000000) / 1000.0 * std::cos(0.001 * (random() % 6283)));
+    } else if (shape == 2) {
+      // Any magnitude.
+      values.push_back(sign * std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 80));
+    } else {
+      // Any bit pattern.
+      double v;
+      const uint64_t bits = random();
+      std::memcpy(&v, &bits, sizeof v);
+      values.push_back(v);
+    }
+  }
+  return values;
+}
+
+TEST(FloatStr, MatchesThePrintfRounding) {
+  for (const char16_t separator : {u'.', u','}) {
+    SetDecimalSeparator(separator);
+    for (const double v : SampleValues()) {
+      std::u16string expected = FloatStrReference(v);
+      for (char16_t& c : expected)
+        if (c == u'.') c = separator;
+      ASSERT_EQ(N(FloatStr(v)), N(expected)) << std::hexfloat << v;
+    }
+  }
+  SetDecimalSeparator(u'.');
+}
+
+TEST(StrToFloatZ, ReadsWhatStrtodReads) {
+  for (const double v : SampleValues()) {
+    if (!std::isfinite(v)) continue;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    ASSERT_EQ(StrToFloatZ(U(buffer)), std::strtod(buffer, nullptr)) << buffer;
+  }
+  // Longer than any stack buffer: the digits still count.
+  const std::string longText = "0." + std::string(100, '0') + "15";
+  EXPECT_EQ(StrToFloatZ(U(longText)), std::strtod(longText.c_str(), nullptr));
+  EXPECT_EQ(StrToFloatZ(U("-" + longText)), -std::strtod(longText.c_str(), nullptr));
+}
+
+uint64_t Bits(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// Decimal texts of every shape around the short-decimal fast path's bounds:
+// up to 20 digits (with leading zeros), exponents near +-22 and far beyond,
+// signs, leading blanks, and texts it must leave to the general path.
+TEST(StrToFloatZ, FastPathAsTheGeneralPath) {
+  std::mt19937_64 random(23);
+  const auto digitsText = [&random](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  std::vector<std::string> texts = {"0", "-0", "+0.0", "1.", ".5", "-.5", "+.5e3", ".", "-", "+", "e5", "1e", "1e+",
+                                    "1e-", " 1", "  -2.5", "1 ", "1..2", "1.2.3", "--1", "0x10", "1e0022", "1e23",
+                                    "9007199254740992", "9007199254740993", "900719925474099.3", "1e-22", "1e22",
+                                    "123456789012345678e-22", "1E5", "4.9e-324", "1e400", "1e-400", "00000000000000000001"};
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(random() % 8 == 0 ? random() % 3 : 0, ' ');
+    if (random() % 2) text += random() % 2 ? "-" : "+";
+    const int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 12);
+    if (random() % 4 == 0) text += std::string(random() % 4, '0');
+    text += digitsText(whole);
+    if (random() % 3) text += "." + digitsText(fraction);
+    if (random() % 3 == 0) {
+      text += random() % 2 ? "e" : "E";
+      if (random() % 2) text += random() % 2 ? "-" : "+";
+      text += std::to_string(random() % 8 == 0 ? random() % 400 : random() % 30);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::u16string units = U(text);
+    ASSERT_EQ(Bits(StrToFloatZ(units)), Bits(StrToFloatZGeneral(units))) << '"' << text << '"';
+  }
+}
+
+// Twenty significant digits no longer fit the fast path's 64-bit integer:
+// from 2^64 on they wrap around, to a small number that the fast path would
+// take. Such a text still reads as the double nearest to it (strtod rounds
+// correctly), as on the general path.
+TEST(StrToFloatZ, TwentyDigitsFromTwoToTheSixtyFourOnReadAsTheNearestDouble) {
+  const char* const texts[] = {
+      "18446744073709551616",    // 2^64: its digits wrap to 0
+      "18446744073709551617",    // to 1
+      "1844674407370955161.7",   // just above 2^64 / 10: to 1, as if 0.1
+      "-184467440737095516.17",  // to 1, as if -0.01
+      "1844674407370955161.6e3", // to 0 with an exponent
+      "0.18446744073709551617",
+      "99999999999999999999",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::u16string units = U(text);
+    EXPECT_EQ(Bits(StrToFloatZ(units)), Bits(std::strtod(text, nullptr)));
+    EXPECT_EQ(Bits(StrToFloatZ(units)), Bits(StrToFloatZGeneral(units)));
+  }
+  EXPECT_EQ(StrToFloatZ(u"18446744073709551616"), 0x1p64);
+}
+
+// The four-digit test and value against a unit-by-unit look: every unit in
+// every lane among digits, random words of the units around the bounds (and
+// those whose adding 6 carries into the next lane), and every four digits.
+TEST(WordAtATime, FourDigitUnitsAsUnitByUnit) {
+  const auto isDigit = [](char16_t u) { return u >= u'0' && u <= u'9'; };
+  for (int lane = 0; lane < 4; ++lane) {
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+      char16_t units[4] = {u'7', u'0', u'9', u'3'};
+      units[lane] = static_cast<char16_t>(u);
+      ASSERT_EQ(IsMadeOfFourDigitUnits(LoadFourUnits(units)), isDigit(units[lane])) << lane << ": " << u;
+    }
+  }
+  static const char16_t kEdges[] = {u'/', u'0', u'5', u'9', u':', u'?', u'@', 0x0130, 0x1039, 0xFFF9, 0xFFFA, 0xFFFF};
+  std::mt19937 random(43);
+  for (int round = 0; round < 100000; ++round) {
+    char16_t units[4];
+    for (char16_t& u : units) u = kEdges[random() % std::size(kEdges)];
+    const bool digits = isDigit(units[0]) && isDigit(units[1]) && isDigit(units[2]) && isDigit(units[3]);
+    ASSERT_EQ(IsMadeOfFourDigitUnits(LoadFourUnits(units)), digits) << N(std::u16string_view(units, 4));
+  }
+  for (uint32_t n = 0; n < 10000; ++n) {
+    const char16_t units[4] = {static_cast<char16_t>(u'0' + n / 1000), static_cast<char16_t>(u'0' + n / 100 % 10),
+                               static_cast<char16_t>(u'0' + n / 10 % 10), static_cast<char16_t>(u'0' + n % 10)};
+    ASSERT_TRUE(IsMadeOfFourDigitUnits(LoadFourUnits(units))) << n;
+    ASSERT_EQ(FourDigitUnitsValue(LoadFourUnits(units)), n);
   }
 }
 

@@ -1,8 +1,11 @@
 // The platform layer on POSIX: text files in every encoding the host may use,
-// the ANSI code page taken from the locale, file services, the Esc seam and
-// the memory hint.
+// read in pieces and written from packed lines, the ANSI code page taken from
+// the locale, file services, the Esc seam, the process's parameters and the
+// memory hint.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,130 @@ TEST_F(TextFiles, SaveEndsEveryLineWithCrLfInEitherEncoding) {
   EXPECT_EQ(LoadTextLines(U16Path(file))->lines, lines);
 }
 
+// Random text-file contents: mixed line ends, Japanese, ill-formed UTF-8,
+// a NUL now and then.
+std::string RandomFileBytes(std::mt19937& random, bool utf8) {
+  static const char* const kPieces[] = {"ch 1 2 3 4 \"", "12.5 ", "\r\n", "\r", "\n", "\r\r\n", "a",
+                                        "\xE6\x96\x87\xE5\xAD\x97", "\xF0\x9F\x98\x80", "\xE6\x96", "\xC0\x80",
+                                        "\xFF", "\x95\xB6", "\xEA\x80", " ", "\t"};
+  std::string bytes = utf8 ? "\xEF\xBB\xBF" : "";
+  const int pieces = static_cast<int>(random() % 400);
+  for (int i = 0; i < pieces; ++i) {
+    if (random() % 500 == 0) bytes += '\0';
+    bytes += kPieces[random() % std::size(kPieces)];
+  }
+  return bytes;
+}
+
+TEST_F(TextFiles, LoadGivesTheLinesAsTheWholeTextSplitsThem) {
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    const bool utf8 = round % 3 != 0;
+    const std::string bytes = RandomFileBytes(random, utf8);
+    const std::vector<std::u16string> expected =
+        SplitTextLines(utf8 ? Utf8ToUtf16(std::string_view(bytes).substr(3)) : AnsiToText(bytes));
+    const std::optional<TTextFile> loaded = Load(bytes);
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->lines, expected) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(loaded->encoding, utf8 ? TTextEncoding::Utf8 : TTextEncoding::Ansi);
+  }
+}
+
+// A file is read in pieces: whatever straddles the end of a piece (a CR LF, a
+// lone CR, a character, a NUL, a line longer than a piece) comes out as from
+// the whole text, in UTF-8 and in the ANSI code page (CP932 here: two-byte
+// characters, a lead byte before a line end); so do files too short to show
+// their mark.
+TEST_F(TextFiles, LoadInPiecesGivesTheLinesOfTheWholeText) {
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  const std::string mark = "\xEF\xBB\xBF";
+  std::vector<std::string> files = {"", "\xEF", "\xEF\xBB", mark, mark + "a", mark + "\r", "\r", "a\r\n\x82"};
+  const std::vector<std::string> straddling = {"\r\n", "\r", "\r\r\n", "\n\n", std::string("x\0y", 3)};
+  const std::vector<std::string> utf8Straddling = {"\xE6\x96\x87", "\xF0\x9F\x98\x80", "\xE6\x96"};
+  const std::vector<std::string> ansiStraddling = {"\x82\xA0", "\x82\xA0\n", "\x82\r\n", "\x82\n", "\x82\xA0\r"};
+  for (const size_t end : {kReadPiece, 2 * kReadPiece}) {
+    for (const bool utf8 : {true, false}) {
+      std::vector<std::string> snippets = straddling;
+      for (const std::string& snippet : utf8 ? utf8Straddling : ansiStraddling) snippets.push_back(snippet);
+      const std::string start = utf8 ? mark : "";
+      for (const std::string& snippet : snippets) {
+        for (size_t before = 0; before <= 4; ++before) {
+          std::string bytes = start;
+          bytes.resize(end - before, 'a');
+          for (size_t k = 100; k < bytes.size(); k += 997) bytes[k] = '\n';
+          files.push_back(bytes + snippet + "tail\r\nlast");
+        }
+      }
+    }
+  }
+  files.push_back(mark + std::string(3 * kReadPiece, 'b') + "\r\n" + std::string(kReadPiece, 'c'));
+  files.push_back(std::string(3 * kReadPiece, 'b') + "\r\n" + std::string(kReadPiece, 'c'));
+  for (const std::string& bytes : files) {
+    const bool utf8 = bytes.rfind(mark, 0) == 0;
+    const std::vector<std::u16string> expected =
+        SplitTextLines(utf8 ? Utf8ToUtf16(std::string_view(bytes).substr(3)) : AnsiToText(bytes));
+    const std::optional<TTextFile> loaded = Load(bytes);
+    ASSERT_TRUE(loaded.has_value());
+    const std::string ending = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 24));
+    ASSERT_EQ(loaded->lines, expected) << bytes.size() << " bytes, ending " << ::testing::PrintToString(ending);
+    EXPECT_EQ(loaded->encoding, utf8 ? TTextEncoding::Utf8 : TTextEncoding::Ansi);
+  }
+}
+
+// Lone surrogates at line ends and before other units, pairs, and texts long
+// enough to be converted in several pieces: saved as lines, and as packed
+// lines handed over in pieces of any number of lines (none included), a file
+// has the bytes of converting the whole text at once.
+TEST_F(TextFiles, SavedBytesAsTheWholeTextConverted) {
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(13);
+  const std::u16string units = u"a1 .\"\u6587\u5B57\uFF71\u00E9\U0001F600\xD800\xDC00\xD83D";
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::u16string> lines(random() % (round < 56 ? 50 : 20000));
+    for (std::u16string& line : lines)
+      for (int k = static_cast<int>(random() % 12); k > 0; --k) line += units[random() % units.size()];
+    std::u16string whole;
+    for (const std::u16string& line : lines) whole += line + u"\r\n";
+    std::vector<std::string> pieces;  // the packed lines cut anywhere between lines
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (pieces.empty() || random() % 4 == 0) pieces.emplace_back();
+      AppendPackedLine(pieces.back(), lines[i]);
+    }
+    for (const bool utf8 : {true, false}) {
+      const std::string expected = utf8 ? "\xEF\xBB\xBF" + Utf16ToUtf8(whole) : TextToAnsi(whole);
+      ASSERT_TRUE(SaveTextLines(U16Path(file), lines, utf8));
+      ASSERT_EQ(ReadBytes(file), expected) << "utf8 " << utf8 << ", round " << round;
+      size_t next = 0;
+      ASSERT_TRUE(SavePackedLines(
+          U16Path(file), [&]() { return next < pieces.size() ? std::string_view(pieces[next++]) : ""; }, utf8));
+      ASSERT_EQ(ReadBytes(file), expected) << "packed, utf8 " << utf8 << ", round " << round;
+    }
+  }
+}
+
+TEST_F(TextFiles, AnsiKeepsTheUnitAfterALoneHighSurrogate) {
+  // The high surrogate alone is one unknown character; the CR LF after it and
+  // the letter in the next line stay.
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  EXPECT_EQ(TextToAnsi(u"a\xD83D\r\nb"), "a?\r\nb");
+  EXPECT_EQ(TextToAnsi(u"a\xD83D" u"b"), "a?b");
+  EXPECT_EQ(TextToAnsi(u"a\U0001F600b"), "a?b");
+}
+
+TEST_F(TextFiles, RewritingInPlaceLeavesExactlyTheNewBytes) {
+  const std::u16string path = U16Path(file);
+  WriteBytes(file, std::string(100000, 'x'));
+  ASSERT_TRUE(WriteFileBytes(path, "short"));
+  EXPECT_EQ(ReadBytes(file), "short");
+  ASSERT_TRUE(WriteFilePieces(path, [n = 0](std::string& piece) mutable {
+    if (n++ < 3) piece = std::string(70000, static_cast<char>('a' + n));
+  }));
+  EXPECT_EQ(ReadBytes(file), std::string(70000, 'b') + std::string(70000, 'c') + std::string(70000, 'd'));
+  ASSERT_TRUE(WriteFilePieces(path, [](std::string&) {}));
+  EXPECT_EQ(ReadBytes(file), "");
+}
+
 TEST_F(TextFiles, MissingFilesAndFoldersAreNotLoadedNorCountAsFiles) {
   EXPECT_FALSE(LoadTextLines(U16Path(dir / "missing.txt")));
   EXPECT_FALSE(LoadTextLines(U16Path(dir.Path())));
@@ -104,6 +231,13 @@ TEST(EscKey, IsNeverHeldOnPosixUnlessATestHoldsIt) {
   EXPECT_TRUE(EscDown());
   SetEscProbe(nullptr);
   EXPECT_FALSE(EscDown());
+}
+
+TEST(CommandLineParams, TakesTheParametersAfterTheProgramNameAsUtf16) {
+  char program[] = "q512", mode[] = "1", japanese[] = "\xE6\x96\x87 x", empty[] = "";
+  char* argv[] = {program, mode, japanese, empty, nullptr};
+  EXPECT_EQ(CommandLineParams(4, argv), (std::vector<std::u16string>{u"1", U("文 x"), u""}));
+  EXPECT_TRUE(CommandLineParams(1, argv).empty());
 }
 
 // Populating is a hint about pages, never a change of what they hold, in

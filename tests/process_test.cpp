@@ -1,8 +1,14 @@
 // The built program run as the host runs it: a copy of it in a fresh folder
 // beside the exchange file, one mode parameter, and standard input for the
 // dialog. Checks the exit code, what it prints, and the two files it leaves.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -41,15 +47,47 @@ class TProcessTest : public ::testing::Test {
   struct TRun {
     int exitCode;
     std::string out;
+    std::string err;
   };
-  // Runs the program in its folder with the parameters and the input text.
-  TRun Run(const std::vector<std::string>& params, const std::string& input = "") {
+  // Runs the program in its folder with the parameters and the input text,
+  // with no locale variable but those given ("LANG=ja_JP.UTF-8 ...").
+  TRun Run(const std::vector<std::string>& params, const std::string& input = "", const std::string& locale = "") {
     WriteBytes(dir / "stdin.txt", input);
-    std::string command = "cd '" + dir.Path().string() + "' && ./q512";
+    std::string command = "cd '" + dir.Path().string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG " + locale + " ./q512";
     for (const std::string& param : params) command += " '" + param + "'";
-    command += " <stdin.txt >stdout.txt";
+    command += " <stdin.txt >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout.txt")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout.txt"), ReadBytes(dir / "stderr.txt")};
+  }
+
+  // Runs "q512 3" with standard input on a terminal on which `typed` was
+  // typed, standard output to a file and no locale variable.
+  TRun RunOnTerminal(const std::string& typed) {
+    int terminal = -1, input = -1;
+    if (openpty(&terminal, &input, nullptr, nullptr, nullptr) != 0) return {-1, "", ""};
+    const std::string outPath = (dir / "stdout.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (dup2(input, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || chdir(dir.Path().c_str()) != 0) _exit(126);
+      char* const noEnvironment[] = {nullptr};
+      execle("./q512", "q512", "3", static_cast<char*>(nullptr), noEnvironment);
+      _exit(127);
+    }
+    close(input);
+    EXPECT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    // Reading the terminal's echo keeps it from filling; a program that does
+    // not end by itself is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
+      pollfd echo = {terminal, POLLIN, 0};
+      char buffer[256];
+      if (poll(&echo, 1, 50) > 0 && read(terminal, buffer, sizeof buffer) <= 0) usleep(50000);
+    }
+    close(terminal);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout.txt"), ""};
   }
 
   TTempDir dir;
@@ -154,6 +192,161 @@ TEST_F(TProcessTest, MinimisedFormWaitsForCloseOnly) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(ReadBytes(DatFile()), Settings({"10", "20", "0", "x"}));
+}
+
+// --- The settings dialog as a person uses it ---
+
+// The last line printed, without its line end.
+std::string LastLine(std::string out) {
+  if (out.ends_with('\n')) out.pop_back();
+  return out.substr(out.rfind('\n') + 1);  // from the start when there is one line
+}
+
+// The order items as the dialog shows and reports them.
+const std::string kHorizontal = "1 水平揃え（左→右）";
+const std::string kVertical = "2 垂直揃え（上→下）";
+
+// What the dialog says as it closes.
+std::string SavedOnOk(const std::string& order, const std::string& separator, const std::string& place) {
+  return "OK: saved the reading order " + order + ", the separator [" + separator + "] and the window's place " +
+         place + " in the settings file.";
+}
+std::string Kept(const std::string& place) {
+  return "the reading order and the separator stay as they were; saved the window's place " + place +
+         " in the settings file.";
+}
+
+TEST_F(TProcessTest, DialogListsItsCommandsAndShowsCaptionsAsAWindowDoes) {
+  WriteBytes(Exchange(), kSelection);
+  const TRun run = Run({"3"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.find('&'), std::string::npos) << run.out;
+  const size_t listing = run.out.find("Commands (upper or lower case):\n");
+  const size_t dialog = run.out.find(kTitle + "\n範囲選択時(A)\n");
+  ASSERT_NE(listing, std::string::npos) << run.out;
+  ASSERT_NE(dialog, std::string::npos) << run.out;
+  EXPECT_LT(listing, dialog);
+  for (const char* piece : {
+           "\n  1, 2, A 1, A 2, A  範囲選択時(A): choose the reading order",
+           "\n  sep TEXT           文字間に挿入する区切文字: type TEXT",
+           "\n  move X Y           move the window",
+           "\n  ok, Y              ＯＫ (Y): save",
+           "\n  cancel, N          キャンセル (N): close",
+           "\n  close, Q           the close box",
+           "\nEnd of input (Ctrl+D) closes as the close box does.\n",
+           "\n[ＯＫ (Y)] [キャンセル (N)]\n",
+       })
+    EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
+  EXPECT_EQ(run.out.find("> "), std::string::npos) << "a prompt without a terminal\n" << run.out;
+  EXPECT_EQ(LastLine(run.out), "End of input: closed as by the close box; " + Kept("50, 50"));
+}
+
+TEST_F(TProcessTest, DialogTakesCommandsInAnyCaseAndByAccessKey) {
+  struct TCase {
+    const char* name;
+    std::vector<std::string> before;
+    std::string input;
+    std::vector<std::string> after;
+    std::string lastLine;            // what the dialog says as it closes
+    std::vector<std::string> shown;  // further pieces of what it prints
+  };
+  const std::vector<std::string> read = {"10", "20", "1", "x"};
+  const TCase cases[] = {
+      {"A switches to the other order, Y presses OK", {"10", "20", "0", "x"}, "A\nY\n", {"10", "20", "1", "x"},
+       SavedOnOk(kVertical, "x", "10, 20"), {"(*) 2"}},
+      {"A twice comes back, OK in capitals", {"10", "20", "0", "x"}, "A\na\nOK\n", {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"), {}},
+      {"A 1 selects the first order", read, " A  1 \nOk\n", {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"), {}},
+      {"A with none selected takes the first order", {"1", "2", "-5", ""}, "A\ny\n", {"1", "2", "0", ""},
+       SavedOnOk(kHorizontal, "", "1, 2"), {}},
+      {"OK with none selected stores -1", {"1", "2", "-5", ""}, "Y\n", {"1", "2", "-1", ""},
+       SavedOnOk("none", "", "1, 2"), {}},
+      {"SEP keeps the case typed, MOVE moves", read, "SEP Ab c\nMOVE 3 4\nyes\nY\n", {"3", "4", "1", "Ab c"},
+       SavedOnOk(kVertical, "Ab c", "3, 4"), {"Unknown command: yes\nCommands (upper or lower case):\n"}},
+      {"N cancels", read, "A 1\nSep y\nN\n", read, "Cancel: " + Kept("10, 20"), {"(*) 1", "[y]"}},
+      {"CANCEL cancels", read, "CANCEL\n", read, "Cancel: " + Kept("10, 20"), {}},
+      {"Q is the close box", read, "move 5 6\nQ\n", {"5", "6", "1", "x"}, "Close box: " + Kept("5, 6"), {}},
+      {"CLOSE is the close box", read, "Close\n", read, "Close box: " + Kept("10, 20"), {}},
+      {"end of input closes as the close box", read, "A 1\nsep y\nmove 7 8\n", {"7", "8", "1", "x"},
+       "End of input: closed as by the close box; " + Kept("7, 8"), {}},
+      {"a wrong order changes nothing", {"10", "20", "0", "x"}, "A 3\n1 2\nY\n", {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"), {"Unknown command: A 3\n", "Unknown command: 1 2\n"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Exchange(), kSelection);
+    WriteBytes(DatFile(), Settings(c.before));
+    const TRun run = Run({"3"}, c.input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadBytes(DatFile()), Settings(c.after));
+    EXPECT_EQ(ReadBytes(Exchange()), kSelection);
+    EXPECT_EQ(LastLine(run.out), c.lastLine) << run.out;
+    for (const std::string& piece : c.shown)
+      EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
+  }
+}
+
+TEST_F(TProcessTest, DialogSpeaksJapaneseWhereTheLocaleLanguageIs) {
+  struct TCase {
+    const char* locale;
+    bool japanese;
+  };
+  const TCase cases[] = {
+      {"", false},
+      {"LANG=en_US.UTF-8", false},
+      {"LANG=ja_JP.UTF-8", true},
+      {"LANG=ja", true},
+      {"LC_CTYPE=ja_JP.UTF-8 LANG=en_US.UTF-8", true},
+      {"LC_ALL=en_US.UTF-8 LC_CTYPE=ja_JP.UTF-8 LANG=ja_JP.UTF-8", false},
+      {"LC_ALL=ja_JP.eucJP LC_CTYPE=C", true},  // the texts stay UTF-8 whatever the locale's code set
+      {"LC_ALL= LANG=ja_JP.UTF-8", true},       // an empty variable counts as unset
+      {"LC_MESSAGES=ja_JP.UTF-8", false},
+  };
+  const std::string japaneseHeading = "コマンド";
+  const std::string japaneseOk = "ＯＫ: 並び順 2 垂直揃え（上→下）、区切文字 [・]、ウィンドウ位置 10, 20 を設定ファイルに保存しました。";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    WriteBytes(Exchange(), kSelection);
+    WriteBytes(DatFile(), Settings({"10", "20", "0", "・"}));
+    const TRun run = Run({"3"}, "a\ny\n", c.locale);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind(japaneseHeading, 0) == 0, c.japanese) << run.out;
+    EXPECT_EQ(run.out.rfind("Commands (upper or lower case):\n", 0) == 0, !c.japanese) << run.out;
+    EXPECT_EQ(LastLine(run.out), c.japanese ? japaneseOk : SavedOnOk(kVertical, "・", "10, 20"));
+    EXPECT_EQ(ReadBytes(DatFile()), Settings({"10", "20", "1", "・"}));
+  }
+}
+
+TEST_F(TProcessTest, ModesThatCloseAtOnceSayNothing) {
+  for (const char* mode : {"1", "2", "x", "01"}) {
+    for (const char* locale : {"", "LANG=ja_JP.UTF-8"}) {
+      SCOPED_TRACE(std::string(mode) + " " + locale);
+      WriteBytes(Exchange(), kSelection);
+      const TRun run = Run({mode}, "A\nY\nclose\n", locale);
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+TEST_F(TProcessTest, DialogOnATerminalPromptsForEachCommand) {
+  WriteBytes(Exchange(), kSelection);
+  // "A", then Ctrl+D at the start of a line: end of input.
+  const TRun run = RunOnTerminal("A\n\x04");
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string buttons = "[ＯＫ (Y)] [キャンセル (N)]\n";
+  const std::string dialogAfterA = "  ( ) " + kHorizontal + "\n  (*) " + kVertical + "\n";
+  const size_t first = run.out.find(buttons + "> ");
+  const size_t second = run.out.find(buttons + "> ", first + 1);
+  ASSERT_NE(first, std::string::npos) << run.out;
+  ASSERT_NE(second, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(dialogAfterA, first), std::string::npos) << run.out;
+  // The report starts on a line of its own after the prompt.
+  EXPECT_EQ(run.out.substr(second + buttons.size()),
+            "> \nEnd of input: closed as by the close box; " + Kept("50, 50") + "\n");
+  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "exchange/Kinds.h"
 #include "support.h"
 
 namespace {
@@ -31,6 +33,17 @@ struct TArgs {
 
 using TEmitAll = void (TExData::*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
 
+// The code of the one kind whose records are TRecord, or -1 when there is no
+// such kind or several.
+template <typename TRecord>
+constexpr int32_t KindOf() {
+  int32_t code = -1, matches = 0;
+  TExKinds::ForEach([&](const auto& kind) {
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(kind)>::TRecordType, TRecord>) code = kind.code, ++matches;
+  });
+  return matches == 1 ? code : -1;
+}
+
 // A store filled the way the reader fills it: an order-list entry for the
 // next index of the kind's array, then the record. Widths are on, and the
 // host's current layer group and layer are those of kAtt, so the closing lines
@@ -43,21 +56,20 @@ class TStore {
     data.CurLay = kAtt.Lay;
   }
 
-  void Add(const TExEntLine& e) { Put(kKindLine, data.EntLine, data.EntLineN, e); }
-  void Add(const TExEntCircle& e) { Put(kKindCircle, data.EntCirc, data.EntCircN, e); }
-  void Add(const TExEntArc& e) { Put(kKindArc, data.EntArc, data.EntArcN, e); }
-  void Add(const TExEntText& e) { Put(kKindText, data.EntText, data.EntTextN, e); }
-  void Add(const TExEntPnt& e) { Put(kKindPoint, data.EntPnt, data.EntPntN, e); }
-  void Add(const TExEntMark& e) { Put(kKindMark, data.EntMark, data.EntMarkN, e); }
-  void Add(const TExEntDim& e) { Put(kKindDim, data.EntDim, data.EntDimN, e); }
-  void Add(const TExEntBlk& e) { Put(kKindBlock, data.EntBlk, data.EntBlkN, e); }
-  void Add(const TExEntSld2& e) { Put(kKindSolid2, data.EntSld2, data.EntSld2N, e); }
-  void Add(const TExEntSld3& e) { Put(kKindSolid3, data.EntSld3, data.EntSld3N, e); }
-  void Add(const TExEntSld4& e) { Put(kKindSolid4, data.EntSld4, data.EntSld4N, e); }
-  void AddC(const TExEntSldC& e) { Put(kKindSolidC, data.EntSldC, data.EntSldCN, e); }
-  void AddE(const TExEntSldC& e) { Put(kKindSolidE, data.EntSldE, data.EntSldEN, e); }
-  void AddO(const TExEntSldD& e) { Put(kKindSolidO, data.EntSldO, data.EntSldON, e); }
-  void AddG(const TExEntSldD& e) { Put(kKindSolidG, data.EntSldG, data.EntSldGN, e); }
+  // Adds e as an entity of kind `kind`, after the ones added before; the
+  // kind may go unnamed where the record type is that of one kind only.
+  template <int32_t kind, typename TRecord>
+  void Add(const TRecord& e) {
+    const auto& row = std::get<kind - 1>(TExKinds::kAll);
+    static_assert(std::is_same_v<typename std::decay_t<decltype(row)>::TRecordType, TRecord>);
+    TExDataProbe(data).AddEntNo(kind, data.*row.count);
+    GrowByOne(data.*row.array, data.*row.count) = e;
+  }
+  template <typename TRecord>
+  void Add(const TRecord& e) {
+    static_assert(KindOf<TRecord>() > 0, "the record type of several kinds: name the kind");
+    Add<KindOf<TRecord>()>(e);
+  }
   // An order-list entry alone, for removed entries and broken ones.
   void AddEntry(int32_t kind, int32_t index) { TExDataProbe(data).AddEntNo(kind, index); }
   // Marks the last order-list entry as removed, as the joins do.
@@ -73,13 +85,6 @@ class TStore {
   TLines AllP(const TArgs& a = {}) { return Emit(&TExData::S_EntAllp, a); }
 
   TExData data;
-
- private:
-  template <typename T>
-  void Put(int32_t kind, TExBlockArray<T>& array, int32_t& count, const T& e) {
-    TExDataProbe(data).AddEntNo(kind, count);
-    GrowByOne(array, count) = e;
-  }
 };
 
 // Stock entities.
@@ -153,12 +158,12 @@ const std::vector<TKindCase>& KindCases() {
                           .x4 = 0, .y4 = 1});
        },
        {"lg2", "ly3", "lc10 255", "sl 0 0 1 0 1 1 0 1"}},
-      {"circular solid C", [](TStore& s) { s.AddC(CircularSolid(100)); },
+      {"circular solid C", [](TStore& s) { s.Add<kKindSolidC>(CircularSolid(100)); },
        {"lg2", "ly3", "lc5", "sc 1 2 3 1 0 0 90 100"}},
-      {"circular solid E has a width", [](TStore& s) { s.AddE(CircularSolid(0)); },
+      {"circular solid E has a width", [](TStore& s) { s.Add<kKindSolidE>(CircularSolid(0)); },
        {"lg2", "ly3", "lc5", "lw7", "se 1 2 3 1 0 0 90 0"}},
-      {"circular solid O", [](TStore& s) { s.AddO(RingSolid()); }, {"lg2", "ly3", "lc5", "so 1 2 3 1 0 0 90 1"}},
-      {"circular solid G", [](TStore& s) { s.AddG(RingSolid()); }, {"lg2", "ly3", "lc5", "sg 1 2 3 1 0 0 90 1"}},
+      {"circular solid O", [](TStore& s) { s.Add<kKindSolidO>(RingSolid()); }, {"lg2", "ly3", "lc5", "so 1 2 3 1 0 0 90 1"}},
+      {"circular solid G", [](TStore& s) { s.Add<kKindSolidG>(RingSolid()); }, {"lg2", "ly3", "lc5", "sg 1 2 3 1 0 0 90 1"}},
       {"removed entries, blocks, unknown kinds and dangling indexes",
        [](TStore& s) {
          s.Add(StockLine());

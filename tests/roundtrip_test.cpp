@@ -22,9 +22,9 @@ std::vector<std::pair<std::string, std::string>> Entities(const TExData& data) {
   return entities;
 }
 
-class RoundTrip : public ::testing::TestWithParam<const char*> {};
+class TRoundTripTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(RoundTrip, ReEmittedSelectionReadsBackAsTheSameEntities) {
+TEST_P(TRoundTripTest, ReEmittedSelectionReadsBackAsTheSameEntities) {
   TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");  // for the files without a byte-order mark
   TTempDir dir;
   const std::u16string script = U16Path(dir / "script.txt");
@@ -47,7 +47,7 @@ TEST_P(RoundTrip, ReEmittedSelectionReadsBackAsTheSameEntities) {
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip,
+INSTANTIATE_TEST_SUITE_P(Fixtures, TRoundTripTest,
                          ::testing::Values(Q512_FIXTURES "/roundtrip/every-kind.txt",
                                            Q512_FIXTURES "/../../samples/JWC_TEMP.TXT",
                                            Q512_FIXTURES "/../../samples/JWC_TEMP_CP932.TXT"));

@@ -1,10 +1,14 @@
 // The store's life, its block growth, the command buffer and the output file.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "platform/platform.h"
 #include "support.h"
 #include "util/MyFunc.h"
 
@@ -119,6 +123,12 @@ TEST(Store, GrowsInBlocksOfAThousand) {
   EXPECT_EQ(d.EntNo.size(), 1000u);
   EXPECT_EQ(d.EntNo[0].yn, kKindText);
   EXPECT_EQ(d.EntNo[0].no, 0);
+  for (int32_t i = 1; i < 2001; ++i) {
+    p.AddEntNo(kKindLine, i);
+    ASSERT_EQ(d.EntNo.size(), static_cast<size_t>(d.EntN + 999) / 1000 * 1000) << d.EntN;
+  }
+  EXPECT_EQ(d.EntNo.size(), 3000u);
+  EXPECT_EQ(d.EntNo[2000].no, 2000);
 }
 
 // The arrays build their entries only when written, in order, yet every entry
@@ -221,6 +231,82 @@ TEST_F(SaveTempFile, WritesTheJapaneseCodePageWithoutAMark) {
   d.SendMem(U("ch 0 0 1 0 \"文字ｱ\""));
   d.SaveTempFile(U16Path(file));
   EXPECT_EQ(ReadBytes(file), "ch 0 0 1 0 \"\x95\xB6\x8E\x9A\xB1\"\r\n");
+}
+
+// The script file of these lines, each converted on its own with its CR LF
+// (the code pages are stateless, so this is the whole text converted).
+std::string ScriptBytes(const std::vector<std::u16string>& lines, bool utf8) {
+  std::string bytes = utf8 ? "\xEF\xBB\xBF" : "";
+  for (const std::u16string& line : lines) bytes += utf8 ? Utf16ToUtf8(line + u"\r\n") : TextToAnsi(line + u"\r\n");
+  return bytes;
+}
+
+// The packed command buffer gives every line back unit for unit, and the
+// written script has the bytes of those lines as texts converted at once;
+// enough lines to fill several chunks and pieces.
+TEST_F(SaveTempFile, LinesAndScriptAsWithOneStringPerLine) {
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(17);
+  const std::u16string units = u"a1 .-\"\u00E9\u6587\uFF71\U0001F600\xD800\xDC00\xD83D\xDFFF\u07FF\u0800\uFFFF";
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{999}, size_t{1001}, size_t{30000}}) {
+    for (const bool utf8 : {true, false}) {
+      TExData store;
+      store.MojiCode = utf8;
+      std::vector<std::u16string> lines(count);
+      for (std::u16string& line : lines) {
+        for (int k = static_cast<int>(random() % (random() % 10 == 0 ? 600 : 20)); k > 0; --k)
+          line += units[random() % units.size()];
+        store.SendMem(line);
+      }
+      ASSERT_EQ(store.t_Mem.size(), (count + 999) / 1000 * 1000);
+      for (size_t i = 0; i < count; ++i) ASSERT_EQ(store.t_Mem[i], lines[i]) << i;
+      EXPECT_EQ(store.t_Mem[count], u"");
+      store.SaveTempFile(U16Path(file));
+      if (count == 0) lines = {u"hq"};
+      ASSERT_EQ(ReadBytes(file), ScriptBytes(lines, utf8)) << count << " lines, utf8 " << utf8;
+    }
+  }
+}
+
+// A line longer than a piece of the writer, or than a chunk of the buffer,
+// goes whole into a piece and into a chunk of its own; the lines around it
+// keep their places. So does a count of lines that differs from the lines
+// written: the first ones go out, or empty lines follow them.
+TEST_F(SaveTempFile, LongLinesAndCountsOtherThanTheLinesWritten) {
+  const std::vector<std::u16string> lines = {u"a", std::u16string(100000, u'\u6587'), u"b",
+                                             std::u16string(400000, u'\u5B57') + u"\xD800", u"c"};
+  d.MojiCode = true;
+  for (const std::u16string& line : lines) d.SendMem(line);
+  for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(d.t_Mem[i], lines[i]) << i;
+  for (const int32_t count : {5, 4, 1, 7, 70000}) {
+    d.t_MemN = count;
+    d.SaveTempFile(U16Path(file));
+    std::vector<std::u16string> expected(lines.begin(), lines.begin() + std::min<int32_t>(count, 5));
+    expected.resize(static_cast<size_t>(count));
+    ASSERT_EQ(ReadBytes(file), ScriptBytes(expected, true)) << count << " lines";
+  }
+}
+
+// Lines written one after another with now and then a step back that rewrites
+// an earlier line and drops the rest, across the chunks of bytes and the marks
+// of line starts, against one string per line.
+TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
+  std::mt19937 random(29);
+  const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600";
+  TExMemBuffer buffer;
+  std::vector<std::u16string> model;
+  for (int step = 0; step < 60000; ++step) {
+    size_t index = model.size();
+    if (random() % 500 == 0 && !model.empty()) index -= std::min<size_t>(model.size(), 1 + random() % 9000);
+    std::u16string line;
+    for (int k = static_cast<int>(random() % (random() % 50 == 0 ? 400 : 30)); k > 0; --k)
+      line += units[random() % units.size()];
+    buffer.SetLine(index, line);
+    model.resize(index);
+    model.push_back(line);
+  }
+  ASSERT_EQ(buffer.Lines(), model.size());
+  for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(buffer[i], model[i]) << i;
 }
 
 TEST_F(SaveTempFile, AFailedWriteLeavesNoFile) {

@@ -1,8 +1,13 @@
-// UTF-8 / UTF-16 codecs and the splitting of a text into lines.
+// UTF-8 / UTF-16 codecs, the packed form of lines, the splitting of a text
+// into lines, and the word-at-a-time byte and unit tests the codecs use.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 #include "support.h"
 #include "util/TextCodec.h"
+#include "util/WordAtATime.h"
 
 namespace {
 
@@ -113,6 +118,78 @@ TEST(Utf16ToUtf8, LoneSurrogatesBecomeReplacements) {
   }
 }
 
+// An ASCII byte always decodes to itself and ends any ill-formed sequence
+// before it, so decoding the bytes in pieces that each open with one ASCII
+// byte gives the text of decoding them at once; no such piece has eight ASCII
+// bytes in a row, which the decoder takes at once.
+TEST(Utf8ToUtf16, AsciiRunsAsByteByByte) {
+  std::mt19937 random(19);
+  static const char* const kPieces[] = {"12.5 ", "ch 1 2 3 4 \"", "abcdefghijklmnop", "\xE6\x96\x87", "\xF0\x9F\x98\x80",
+                                        "\xE6\x96", "\xC0\x80", "\xFF", "\xED\xA0\x80", "\x7F", "\x80"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    for (int k = static_cast<int>(random() % 40); k > 0; --k) bytes += kPieces[random() % std::size(kPieces)];
+    std::u16string expected;
+    for (size_t start = 0; start < bytes.size();) {
+      size_t end = start + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+      expected += Utf8ToUtf16(std::string_view(bytes).substr(start, end - start));
+      start = end;
+    }
+    ASSERT_EQ(N(Utf8ToUtf16(bytes)), N(expected)) << ::testing::PrintToString(bytes);
+  }
+}
+
+// UTF-8 decoding one byte at a time by Unicode's table of well-formed
+// sequences: each maximal ill-formed subpart becomes one U+FFFD.
+std::u16string Utf8Reference(std::string_view bytes) {
+  std::u16string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = b(i);
+    const int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    size_t j = i + 1;
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length && j < bytes.size(); ++k, ++j) {
+      if (b(j) < (k == 1 ? low : 0x80) || b(j) > (k == 1 ? high : 0xBF)) break;
+      cp = cp << 6 | (b(j) & 0x3F);
+    }
+    if (length == 0 || j - i != static_cast<size_t>(length)) {
+      out += u'\uFFFD';
+      i = length == 0 ? i + 1 : j;
+      continue;
+    }
+    if (cp < 0x10000) {
+      out += static_cast<char16_t>(cp);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+    i = j;
+  }
+  return out;
+}
+
+// Japanese text, ASCII runs and every kind of lead and continuation byte, cut
+// anywhere: the decoder's fast paths against the byte-by-byte table.
+TEST(Utf8ToUtf16, AsByTheTableOfWellFormedSequences) {
+  std::mt19937 random(37);
+  static const char* const kPieces[] = {"\xE6\x96\x87", "\xEF\xBD\xB1", "\xE3\x80\x80", "12.5 abc", "\xE0\xA0\x80",
+                                        "\xE0\x9F\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xC3\xA9"};
+  static const unsigned char kBytes[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE1,
+                                         0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x9F, 0xA0};
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    for (int k = static_cast<int>(random() % 30); k > 0; --k) {
+      if (random() % 3 == 0) bytes += static_cast<char>(kBytes[random() % std::size(kBytes)]);
+      else bytes += kPieces[random() % std::size(kPieces)];
+    }
+    ASSERT_EQ(Utf8ToUtf16(bytes), Utf8Reference(bytes)) << ::testing::PrintToString(bytes);
+  }
+}
+
 TEST(Utf8Utf16, EveryScalarValueRoundTrips) {
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
@@ -149,6 +226,146 @@ TEST(Utf16BytesToText, TakesTheByteOrderAndReplacesAnOddLastByte) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Hex(c.bytes) + (c.bigEndian ? "BE" : "LE"));
     EXPECT_EQ(Hex(Utf16BytesToText(c.bytes, c.bigEndian)), Hex(c.expected));
+  }
+}
+
+TEST(PackedLines, PackEachUnitInUtf8AndALoneSurrogateInItsOwnForm) {
+  struct TCase {
+    std::u16string line;
+    std::string packed;
+  };
+  const TCase cases[] = {
+      {u"", "\xFF"},
+      {std::u16string(u"a\0b", 3), std::string("a\0b\xFF", 4)},
+      {u"abcdefghi", "abcdefghi\xFF"},
+      {u"\x7F\x80\x7FF\x800\xFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xFF"},
+      {u"abcd\u6587", "abcd\xE6\x96\x87\xFF"},
+      {u"\xD83D\xDE00", "\xF0\x9F\x98\x80\xFF"},
+      {u"\xD83D", "\xED\xA0\xBD\xFF"},
+      {u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD\xFF"},
+      {u"\xD83D\xD83D\xDE00", "\xED\xA0\xBD\xF0\x9F\x98\x80\xFF"},
+      {u"abc\xD800", "abc\xED\xA0\x80\xFF"},
+      {u"\xD7FF\xE000", "\xED\x9F\xBF\xEE\x80\x80\xFF"},  // the neighbours of the surrogates are UTF-8
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Hex(c.line));
+    std::string packed;
+    AppendPackedLine(packed, c.line);
+    EXPECT_EQ(Hex(packed), Hex(c.packed));
+  }
+}
+
+// Lines of every kind of unit, ASCII runs of every length among them: packed
+// one after another, they come back unit for unit, and as the UTF-8 of the
+// lines each followed by CR LF; no line end but the last byte of each line.
+TEST(PackedLines, ComeBackUnitForUnitAndAsTheUtf8OfTheLines) {
+  std::mt19937 random(47);
+  const std::u16string units = u"a1 .-\"\u007F\u0080\u00E9\u07FF\u0800\u6587\uFF71\uFFFF\U0001F600\xD800\xDBFF\xDC00\xDFFF";
+  for (int round = 0; round < 3000; ++round) {
+    std::string packed;
+    std::u16string whole;
+    for (int line = static_cast<int>(random() % 6); line > 0; --line) {
+      std::u16string text;
+      for (int k = static_cast<int>(random() % 24); k > 0; --k) {
+        if (random() % 3 == 0) text.append(random() % 10, u'x');
+        else text += units[random() % units.size()];
+      }
+      const size_t start = packed.size();
+      AppendPackedLine(packed, text);
+      ASSERT_EQ(packed.find(kPackedLineEnd, start), packed.size() - 1) << Hex(text);
+      whole += text + u"\r\n";
+    }
+    std::u16string text;
+    AppendPackedAsText(text, packed);
+    ASSERT_EQ(Hex(text), Hex(whole));
+    std::string utf8 = "x";  // appended to what is there
+    AppendPackedAsUtf8(utf8, packed);
+    ASSERT_EQ(Hex(utf8), Hex("x" + Utf16ToUtf8(whole)));
+  }
+}
+
+// The word-at-a-time byte tests against a byte-by-byte look: every byte in
+// every lane among neighbours of every kind, and random words of the bytes
+// around each bound.
+TEST(WordAtATime, ByteTestsAsByteByByte) {
+  static const unsigned char kEdges[] = {0x00, 0x01, 0x0A, 0x0D, 0x0E, 0x0F, 0x41, 0x7F,
+                                         0x80, 0x81, 0xBF, 0xEC, 0xED, 0xEE, 0xFE, 0xFF};
+  const auto check = [](const unsigned char (&bytes)[8]) {
+    const uint64_t eight = LoadEightBytes(reinterpret_cast<const char*>(bytes));
+    SCOPED_TRACE(Hex(std::string_view(reinterpret_cast<const char*>(bytes), 8)));
+    bool ascii = true;
+    for (int k = 0; k < 8; ++k) {
+      ASSERT_EQ((eight >> 8 * k) & 0xFF, bytes[k]);
+      ascii = ascii && bytes[k] < 0x80;
+    }
+    ASSERT_EQ(IsMadeOfEightAsciiBytes(eight), ascii);
+    for (const unsigned char low : {0x80, 0xED, 0xFF}) {
+      uint64_t marks = 0;
+      for (int k = 0; k < 8; ++k)
+        if (bytes[k] >= low) marks |= uint64_t{0x80} << 8 * k;
+      ASSERT_EQ(MarkBytesFrom(eight, low), marks) << int{low};
+    }
+    for (const unsigned char bound : {0x01, 0x0E, 0x80}) {
+      int first = 0;
+      while (first < 8 && bytes[first] >= bound) ++first;
+      const uint64_t marks = MarkFirstByteBelow(eight, bound);
+      if (first == 8) ASSERT_EQ(marks, 0u) << int{bound};
+      else ASSERT_EQ(marks == 0 ? -1 : FirstMarkedByte(marks), first) << int{bound};
+    }
+  };
+  for (int lane = 0; lane < 8; ++lane) {
+    for (const unsigned char around : kEdges) {
+      for (int value = 0; value < 256; ++value) {
+        unsigned char bytes[8];
+        std::fill(std::begin(bytes), std::end(bytes), around);
+        bytes[lane] = static_cast<unsigned char>(value);
+        check(bytes);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  std::mt19937 random(53);
+  for (int round = 0; round < 100000 && !HasFatalFailure(); ++round) {
+    unsigned char bytes[8];
+    for (unsigned char& b : bytes) b = random() % 4 ? kEdges[random() % std::size(kEdges)] : random() % 256;
+    check(bytes);
+  }
+}
+
+// The word-at-a-time unit tests and the moves between bytes and units against
+// a unit-by-unit look, every unit in every lane among neighbours of each kind.
+TEST(WordAtATime, UnitTestsAsUnitByUnit) {
+  static const char16_t kAround[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x00FF, 0xFF7F, 0xFFFF};
+  for (int lane = 0; lane < 4; ++lane) {
+    for (const char16_t around : kAround) {
+      for (uint32_t value = 0; value <= 0xFFFF; ++value) {
+        char16_t units[4] = {around, around, around, around};
+        units[lane] = static_cast<char16_t>(value);
+        const uint64_t four = LoadFourUnits(units);
+        bool ascii = true;
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_EQ((four >> 16 * k) & 0xFFFF, units[k]);
+          ascii = ascii && units[k] < 0x80;
+        }
+        ASSERT_EQ(IsMadeOfFourAsciiUnits(four), ascii) << lane << ": " << value << " among " << int{around};
+        if (!ascii) continue;
+        char bytes[4];
+        StoreFourBytes(bytes, NarrowFourAsciiUnits(four));
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(bytes[k], static_cast<char>(units[k])) << lane << ": " << value;
+      }
+    }
+  }
+  for (int lane = 0; lane < 4; ++lane) {
+    for (const int around : {0x00, 0x7F, 0x80, 0xFF}) {
+      for (int value = 0; value < 256; ++value) {
+        char bytes[8] = {};
+        std::fill(bytes, bytes + 4, static_cast<char>(around));
+        bytes[lane] = static_cast<char>(value);
+        char16_t units[4];
+        StoreFourUnits(units, WidenFourBytes(static_cast<uint32_t>(LoadEightBytes(bytes))));
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(units[k], static_cast<unsigned char>(bytes[k])) << lane << ": " << value;
+      }
+    }
   }
 }
 

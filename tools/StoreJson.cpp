@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "exchange/Kinds.h"
 #include "util/MyFunc.h"
 #include "util/TextCodec.h"
 
@@ -403,37 +405,14 @@ class TExDataJson {
     PutAll(out, d.LayName);
     Q512_JSON_FIELD(d, EntN);
     ArrayField(out, "EntNo", d.EntNo, d.EntN);
-    Q512_JSON_FIELD(d, EntLineN);
-    ArrayField(out, "EntLine", d.EntLine, d.EntLineN);
-    Q512_JSON_FIELD(d, EntSunLine);
-    Q512_JSON_FIELD(d, EntCircN);
-    ArrayField(out, "EntCirc", d.EntCirc, d.EntCircN);
-    Q512_JSON_FIELD(d, EntArcN);
-    ArrayField(out, "EntArc", d.EntArc, d.EntArcN);
-    Q512_JSON_FIELD(d, EntTextN);
-    ArrayField(out, "EntText", d.EntText, d.EntTextN);
-    Q512_JSON_FIELD(d, EntPntN);
-    ArrayField(out, "EntPnt", d.EntPnt, d.EntPntN);
-    Q512_JSON_FIELD(d, EntMarkN);
-    ArrayField(out, "EntMark", d.EntMark, d.EntMarkN);
-    Q512_JSON_FIELD(d, EntDimN);
-    ArrayField(out, "EntDim", d.EntDim, d.EntDimN);
-    Q512_JSON_FIELD(d, EntBlkN);
-    ArrayField(out, "EntBlk", d.EntBlk, d.EntBlkN);
-    Q512_JSON_FIELD(d, EntSld2N);
-    ArrayField(out, "EntSld2", d.EntSld2, d.EntSld2N);
-    Q512_JSON_FIELD(d, EntSld3N);
-    ArrayField(out, "EntSld3", d.EntSld3, d.EntSld3N);
-    Q512_JSON_FIELD(d, EntSld4N);
-    ArrayField(out, "EntSld4", d.EntSld4, d.EntSld4N);
-    Q512_JSON_FIELD(d, EntSldCN);
-    ArrayField(out, "EntSldC", d.EntSldC, d.EntSldCN);
-    Q512_JSON_FIELD(d, EntSldEN);
-    ArrayField(out, "EntSldE", d.EntSldE, d.EntSldEN);
-    Q512_JSON_FIELD(d, EntSldON);
-    ArrayField(out, "EntSldO", d.EntSldO, d.EntSldON);
-    Q512_JSON_FIELD(d, EntSldGN);
-    ArrayField(out, "EntSldG", d.EntSldG, d.EntSldGN);
+    // Each kind's count and array, the dimension's held line behind the lines
+    // as the fields are declared.
+    TExKinds::ForEach([&](const auto& kind) {
+      const std::string name = kind.name;
+      Field(out, name + "N", d.*kind.count);
+      ArrayField(out, name, d.*kind.array, d.*kind.count);
+      if (kind.code == kKindLine) Q512_JSON_FIELD(d, EntSunLine);
+    });
     Q512_JSON_FIELD(d, aCol);
     Q512_JSON_FIELD(d, aSCol);
     out.Close('}');

@@ -15,11 +15,6 @@
 #include "util/MyFunc.h"
 #include "util/TextCodec.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace {
 
 constexpr char kUsage[] = "usage: q512-inspect [--emit all|allp [--args A]] FILE";
@@ -104,8 +99,6 @@ TParsed ParseCall(const std::vector<std::u16string>& args) {
   return {call, {}};
 }
 
-void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 int Run(const std::vector<std::u16string>& args) {
   const TParsed parsed = ParseCall(args);
   if (!parsed.call) {
@@ -118,34 +111,18 @@ int Run(const std::vector<std::u16string>& args) {
   TExData data;
   data.OpenTempFile(call.file);
   if (call.emit == TEmit::None) {
-    Print(StoreJson(data) + "\n");
+    WriteStandardOutput(StoreJson(data) + "\n");
     return 0;
   }
   const TOverrides& a = call.overrides;
   data.S_Init();
   if (call.emit == TEmit::All) data.S_EntAll(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
   else data.S_EntAllp(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-  for (int32_t i = 0; i < data.t_MemN; ++i) Print(Utf16ToUtf8(data.t_Mem[static_cast<size_t>(i)]) + "\n");
+  for (int32_t i = 0; i < data.t_MemN; ++i)
+    WriteStandardOutput(Utf16ToUtf8(data.t_Mem[static_cast<size_t>(i)]) + "\n");
   return 0;
 }
 
 }  // namespace
 
-// Windows hands over the arguments in UTF-16 through wmain; POSIX in UTF-8.
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-  _setmode(_fileno(stdout), _O_BINARY);  // LF stays LF
-  std::vector<std::u16string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring_view arg(argv[i]);
-    args.emplace_back(arg.begin(), arg.end());
-  }
-  return Run(args);
-}
-#else
-int main(int argc, char** argv) {
-  std::vector<std::u16string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8ToUtf16(argv[i]));
-  return Run(args);
-}
-#endif
+int main(int argc, char** argv) { return Run(CommandLineParams(argc, argv)); }

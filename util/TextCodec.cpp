@@ -1,8 +1,8 @@
 #include "TextCodec.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "WordAtATime.h"
 
 namespace {
 
@@ -21,23 +21,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Writes the eight ASCII bytes of `eight` (in memory order) as eight units.
-void WidenAscii(uint64_t eight, char16_t* dst) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each half spread to one unit a byte: the bytes move apart in two steps.
-    for (const uint64_t four : {eight & 0xFFFFFFFFu, eight >> 32}) {
-      uint64_t units = (four | (four << 16)) & 0x0000FFFF0000FFFFu;
-      units = (units | (units << 8)) & 0x00FF00FF00FF00FFu;
-      std::memcpy(dst, &units, sizeof units);
-      dst += 4;
-    }
-  } else {
-    unsigned char b[8];
-    std::memcpy(b, &eight, sizeof b);
-    for (size_t k = 0; k < 8; ++k) dst[k] = b[k];
   }
 }
 
@@ -62,10 +45,10 @@ void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
   while (i < n) {
     // Runs of ASCII, the bulk of an exchange file, eight bytes at a time.
     while (i + 8 <= n) {
-      uint64_t eight;
-      std::memcpy(&eight, bytes.data() + i, sizeof eight);
-      if ((eight & 0x8080808080808080u) != 0) break;
-      WidenAscii(eight, dst);
+      const uint64_t eight = LoadEightBytes(bytes.data() + i);
+      if (!IsMadeOfEightAsciiBytes(eight)) break;
+      StoreFourUnits(dst, WidenFourBytes(static_cast<uint32_t>(eight)));
+      StoreFourUnits(dst + 4, WidenFourBytes(static_cast<uint32_t>(eight >> 32)));
       dst += 8;
       i += 8;
     }
@@ -153,6 +136,106 @@ void AppendUtf16AsUtf8(std::string& out, std::u16string_view text) {
       AppendUtf8(out, kReplacementChar);
     } else {
       AppendUtf8(out, u);
+    }
+  }
+}
+
+char* PackText(std::u16string_view text, char* out) {
+  const size_t n = text.size();
+  char* o = out;
+  const auto put = [&o](char32_t byte) { *o++ = static_cast<char>(byte); };
+  for (size_t i = 0; i < n; ++i) {
+    // Runs of ASCII, nearly all of a command line, four units at a time.
+    for (; i + 4 <= n; i += 4, o += 4) {
+      const uint64_t four = LoadFourUnits(text.data() + i);
+      if (!IsMadeOfFourAsciiUnits(four)) break;
+      StoreFourBytes(o, NarrowFourAsciiUnits(four));
+    }
+    if (i == n) break;
+    const char32_t u = text[i];
+    if (u < 0x80) {
+      put(u);
+    } else if (u < 0x800) {
+      put(0xC0 | (u >> 6));
+      put(0x80 | (u & 0x3F));
+    } else if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
+      const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (text[++i] - 0xDC00);
+      put(0xF0 | (cp >> 18));
+      put(0x80 | ((cp >> 12) & 0x3F));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    } else {
+      // Also a lone surrogate: ED A0..BF xx.
+      put(0xE0 | (u >> 12));
+      put(0x80 | ((u >> 6) & 0x3F));
+      put(0x80 | (u & 0x3F));
+    }
+  }
+  return o;
+}
+
+void AppendPackedLine(std::string& out, std::u16string_view line) {
+  const size_t base = out.size();
+  out.resize(base + kPackedUnitBytes * line.size() + 1);
+  char* const end = PackText(line, out.data() + base);
+  *end = kPackedLineEnd;
+  out.resize(static_cast<size_t>(end + 1 - out.data()));
+}
+
+void AppendPackedAsUtf8(std::string& out, std::string_view packed) {
+  const char* p = packed.data();
+  const char* const end = p + packed.size();
+  const char* run = p;  // the bytes from run to p go out as they stand
+  while (p != end) {
+    // Eight bytes at a time up to the first that may be a line end or a lone
+    // surrogate's lead: both are bytes from 0xED up.
+    if (end - p >= 8) {
+      const uint64_t marks = MarkBytesFrom(LoadEightBytes(p), 0xED);
+      if (marks == 0) {
+        p += 8;
+        continue;
+      }
+      p += FirstMarkedByte(marks);
+    }
+    const auto b = static_cast<unsigned char>(*p);
+    if (b == static_cast<unsigned char>(kPackedLineEnd)) {
+      out.append(run, p);
+      out += "\r\n";
+      run = ++p;
+    } else if (b == 0xED && end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
+      // A lone surrogate.
+      out.append(run, p);
+      out += "\xEF\xBF\xBD";
+      run = p += 3;
+    } else {
+      ++p;
+    }
+  }
+  out.append(run, end);
+}
+
+void AppendPackedAsText(std::u16string& out, std::string_view packed) {
+  const size_t n = packed.size();
+  for (size_t i = 0; i < n;) {
+    const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(packed[i + k])); };
+    const char32_t lead = b(0);
+    if (lead == static_cast<unsigned char>(kPackedLineEnd)) {
+      out += u"\r\n";
+      i += 1;
+    } else if (lead < 0x80) {
+      out += static_cast<char16_t>(lead);
+      i += 1;
+    } else if (lead < 0xE0) {
+      out += static_cast<char16_t>(((lead & 0x1F) << 6) | (b(1) & 0x3F));
+      i += 2;
+    } else if (lead < 0xF0) {
+      out += static_cast<char16_t>(((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F));
+      i += 3;
+    } else {
+      const char32_t cp = ((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      i += 4;
     }
   }
 }

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "WordAtATime.h"
 
 namespace {
 
@@ -94,18 +95,11 @@ constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
 // the digit; beyond 19 digits it wraps, and the caller gives up); returns the
 // end of the digits. Four units at a time while four digits follow.
 const char16_t* ReadDigits(const char16_t* p, const char16_t* end, uint64_t& mantissa) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 4) {
-      uint64_t four;
-      std::memcpy(&four, p, sizeof four);
-      // Each unit is a digit when it lies in 0x30..0x3F and adding 6 leaves it there.
-      constexpr uint64_t kHigh = 0xFFF0FFF0FFF0FFF0u;
-      if (((four & kHigh) | (((four + 0x0006000600060006u) & kHigh) >> 4)) != 0x0033003300330033u) break;
-      const uint64_t d = four - 0x0030003000300030u;               // d0 in the lowest unit
-      const uint64_t pairs = (d * 10 + (d >> 16)) & 0x000000FF000000FFu;  // d0d1 and d2d3
-      mantissa = mantissa * 10000 + ((pairs * 100 + (pairs >> 32)) & 0xFFFF);
-      p += 4;
-    }
+  while (end - p >= 4) {
+    const uint64_t four = LoadFourUnits(p);
+    if (!IsMadeOfFourDigitUnits(four)) break;
+    mantissa = mantissa * 10000 + FourDigitUnitsValue(four);
+    p += 4;
   }
   for (; p != end; ++p) {
     const auto digit = static_cast<uint32_t>(*p) - u'0';
@@ -260,32 +254,40 @@ constexpr double kFastLow = 1e-4;  // below it the general path writes an expone
 constexpr double kFastScale = 1e6;  // six decimals
 constexpr uint64_t kFastUnit = 1000000;
 
-// The three digits of every number below 1000 with leading zeros, four units
-// an entry: in the fourth the count of its digits without leading zeros (low
-// byte) and without trailing zeros (high byte). One spare entry lets a copy of
-// four units start anywhere in the last.
-constexpr std::array<char16_t, 4 * 1001> kTriples = [] {
-  std::array<char16_t, 4 * 1001> triples{};
+// A number below 1000 as three digits with leading zeros, and how many of
+// them to write at the start of a number and at the end of its decimals.
+struct TTriple {
+  char16_t digits[3];
+  uint8_t significant;  // the digits without leading zeros (at least one)
+  uint8_t kept;         // the digits without trailing zeros (at least one)
+};
+static_assert(sizeof(TTriple) == 4 * sizeof(char16_t), "entries of four units, end to end");
+
+// Every number below 1000. One spare entry lets a copy of four units start
+// anywhere in the last.
+constexpr std::array<TTriple, 1001> kTriples = [] {
+  std::array<TTriple, 1001> triples{};
   for (int k = 0; k < 1000; ++k) {
-    char16_t* const u = triples.data() + 4 * k;
-    u[0] = static_cast<char16_t>(u'0' + k / 100);
-    u[1] = static_cast<char16_t>(u'0' + k / 10 % 10);
-    u[2] = static_cast<char16_t>(u'0' + k % 10);
-    const int significant = k >= 100 ? 3 : k >= 10 ? 2 : 1;
-    int kept = 3;
-    while (kept > 1 && u[kept - 1] == u'0') --kept;
-    u[3] = static_cast<char16_t>(significant | kept << 8);
+    TTriple& t = triples[static_cast<size_t>(k)];
+    t.digits[0] = static_cast<char16_t>(u'0' + k / 100);
+    t.digits[1] = static_cast<char16_t>(u'0' + k / 10 % 10);
+    t.digits[2] = static_cast<char16_t>(u'0' + k % 10);
+    t.significant = k >= 100 ? 3 : k >= 10 ? 2 : 1;
+    t.kept = 3;
+    while (t.kept > 1 && t.digits[t.kept - 1] == u'0') --t.kept;
   }
   return triples;
 }();
 
-// Copies four units of the table from unit `skip` of entry k to o (the
-// fourth, or more, is scratch the caller writes over or leaves past its end).
+// Copies four units of the table from digit `skip` of entry k on to o: the
+// digits wanted, then scratch (the counts, or the next entry's digits) that
+// the caller writes over or leaves past its end.
 void PutFour(uint32_t k, int skip, char16_t* o) {
-  std::memcpy(o, kTriples.data() + 4 * k + static_cast<uint32_t>(skip), 4 * sizeof(char16_t));
+  const auto* const table = reinterpret_cast<const char*>(kTriples.data());
+  std::memcpy(o, table + sizeof(TTriple) * k + sizeof(char16_t) * static_cast<uint32_t>(skip), 4 * sizeof(char16_t));
 }
-int Significant(uint32_t k) { return kTriples[4 * k + 3] & 0xFF; }
-int Kept(uint32_t k) { return kTriples[4 * k + 3] >> 8; }
+int Significant(uint32_t k) { return kTriples[k].significant; }
+int Kept(uint32_t k) { return kTriples[k].kept; }
 
 // Writes the decimal digits of v (below 10^9) without leading zeros at o;
 // returns the end. Each group of three is one copy.

@@ -1,20 +1,32 @@
 // The tool's window on POSIX: a line-oriented dialog on standard input and
 // output, so that a person can use the settings dialog in a terminal and a test
-// can drive it from a file. Input and output are UTF-8.
+// can drive it from a file. Input and output are UTF-8; the dialog's own texts
+// are Japanese where the locale's language is (the language that also picks the
+// ANSI code page), English elsewhere. Captions show as a window shows them: the
+// "&" before an access key is not shown.
 //
-// Commands, one per line (surrounding blanks of the command word ignored):
+// Commands, one per line, in upper or lower case (surrounding blanks of the
+// command word ignored):
 //   1, 2         select the first or second reading order of the radio group
+//   a 1, a 2     the same by the radio group's access key; "a" alone selects
+//                the other item (the first when none is selected)
 //   sep TEXT     type TEXT into the separator box, replacing what it held;
 //                TEXT is everything after "sep " up to the end of the line,
-//                blanks included, and only its first kEditMaxLength UTF-16
-//                units are kept (a surrogate pair is never split); "sep"
+//                blanks and case included, and only its first kEditMaxLength
+//                UTF-16 units are kept (a surrogate pair is never split); "sep"
 //                alone empties the box
 //   move X Y     move the window to left X, top Y
-//   ok, y        press OK (Button1)
-//   cancel, n    press Cancel (Button2)
+//   ok, y        press OK (Button1; y is its access key)
+//   cancel, n    press Cancel (Button2; n is its access key)
 //   close, q     the window's close box
-// End of input closes the form as the close box does. Anything else prints a
-// short help line.
+// End of input closes the form as the close box does. Anything else lists the
+// commands again.
+//
+// A shown form lists the commands and prints its title, the two order items
+// with the selected one marked, the separator and the buttons once after the
+// show handler, and the dialog again after every change; when standard input is
+// a terminal, a prompt follows. When the form closes it says how (OK, Cancel,
+// the close box or end of input) and what the settings file now holds.
 //
 // Run without a terminal (standard input empty or /dev/null), the settings
 // dialog of mode "3" and the plain dialog of a run without parameter print
@@ -22,18 +34,21 @@
 // rewritten with the values read (the separator's blanks stripped) and the
 // exchange file stays as it was.
 //
-// A shown form prints its title, the two order items with the selected one
-// marked, the separator and the buttons once after the show handler and again
-// after every change. A minimised form prints nothing and understands only
-// "close" and end of input; other lines are ignored. A form closed inside its
-// show handler (modes "1" and "2") thus prints nothing and reads nothing.
+// A minimised form prints nothing and understands only "close" (or "q") and
+// end of input; other lines are ignored. A form closed inside its show handler
+// (modes "1" and "2") thus prints nothing and reads nothing.
 #include "platform/form.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "util/MyFunc.h"
 #include "util/TextCodec.h"
 
@@ -49,10 +64,169 @@ struct TForm::TWindow {
 
 namespace {
 
+// --- The dialog's own texts ---
+
+enum class TLanguage { Japanese, English };
+
+// One text in both languages; "%1", "%2", ... stand for values filled in.
+struct TText {
+  const char16_t* ja;
+  const char16_t* en;
+  const char16_t* In(TLanguage language) const { return language == TLanguage::Japanese ? ja : en; }
+};
+
+constexpr TText kHeading = {u"コマンド（大文字・小文字どちらでも可）:", u"Commands (upper or lower case):"};
+constexpr TText kEndOfInputHint = {u"入力の終わり（Ctrl+D）は閉じるボタン（×）と同じく閉じます。",
+                                   u"End of input (Ctrl+D) closes as the close box does."};
+constexpr TText kUnknownCommand = {u"そのコマンドはありません: %1", u"Unknown command: %1"};
+constexpr TText kNoItem = {u"なし", u"none"};
+// What each way of closing leaves in the settings file, filled with the
+// reading order, the separator, left and top as the form holds them.
+constexpr TText kClosedByOk = {
+    u"ＯＫ: 並び順 %1、区切文字 [%2]、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
+    u"OK: saved the reading order %1, the separator [%2] and the window's place %3, %4 in the settings file."};
+constexpr TText kClosedByCancel = {
+    u"キャンセル: 並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
+    u"Cancel: the reading order and the separator stay as they were; saved the window's place %3, %4 in the "
+    u"settings file."};
+constexpr TText kClosedByCloseBox = {
+    u"閉じるボタン（×）: 並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
+    u"Close box: the reading order and the separator stay as they were; saved the window's place %3, %4 in "
+    u"the settings file."};
+constexpr TText kClosedAtEndOfInput = {
+    u"入力の終わり: 閉じるボタン（×）と同じく閉じました。並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 "
+    u"を設定ファイルに保存しました。",
+    u"End of input: closed as by the close box; the reading order and the separator stay as they were; saved "
+    u"the window's place %3, %4 in the settings file."};
+
+// One line of the command listing: what to type, the control it works on
+// (shown by its caption; nullptr for none) and what it does ("%1" is the
+// separator box's limit).
+struct TCommandHelp {
+  const char16_t* keys;
+  const char* control;
+  TText does;
+};
+constexpr TCommandHelp kCommandHelp[] = {
+    {u"1, 2, A 1, A 2, A", "RadioGroup1",
+     {u"並び順を選ぶ（A だけならもう一方に切り替える）", u"choose the reading order (A alone: the other one)"}},
+    {u"sep TEXT", "Label1",
+     {u"区切文字を TEXT にする（%1 文字まで、sep だけなら空にする）",
+      u"type TEXT as the separator (up to %1 characters; sep alone empties it)"}},
+    {u"move X Y", nullptr, {u"ウィンドウを左 X、上 Y に動かす", u"move the window to left X, top Y"}},
+    {u"ok, Y", "Button1", {u"並び順と区切文字を保存して閉じる", u"save the order and the separator, and close"}},
+    {u"cancel, N", "Button2",
+     {u"並び順と区切文字を変えずに閉じる", u"close, keeping the order and the separator as they were"}},
+    {u"close, Q", nullptr,
+     {u"閉じるボタン（×）: 並び順と区切文字を変えずに閉じる",
+      u"the close box: close, keeping the order and the separator as they were"}},
+};
+constexpr size_t kKeysWidth = 19;  // the keys column of the listing, blanks after them included
+
+constexpr char16_t kPrompt[] = u"> ";
+
+// The locale's language also picks the ANSI code page, and 932 is Japanese's
+// code page: asking for it keeps the two choices one.
+TLanguage UserLanguage() { return AnsiCodePage() == 932 ? TLanguage::Japanese : TLanguage::English; }
+
+// text with each "%N" replaced by the N-th value.
+std::u16string Fill(std::u16string_view text, std::initializer_list<std::u16string_view> values) {
+  std::u16string filled;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - u'1') : values.size();
+    if (text[i] == u'%' && n < values.size()) {
+      filled += values.begin()[n];
+      ++i;
+    } else {
+      filled += text[i];
+    }
+  }
+  return filled;
+}
+
+// --- Captions ---
+
+constexpr const char16_t* Caption(std::string_view name) {
+  for (const TControlDesign& control : kFormDesign)
+    if (control.name == name) return control.caption;
+  return u"";
+}
+
+// The character after a single "&" of a caption ("&&" shows one "&"), 0 for none.
+constexpr char16_t AccessKey(std::u16string_view caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] != u'&') return caption[i + 1];
+    ++i;
+  }
+  return 0;
+}
+
+// The one-letter commands and the listing name the captions' access keys.
+static_assert(AccessKey(Caption("RadioGroup1")) == u'A');
+static_assert(AccessKey(Caption("Button1")) == u'Y');
+static_assert(AccessKey(Caption("Button2")) == u'N');
+
+// A caption as a window shows it: without the "&" that marks the access key.
+std::u16string ShownCaption(std::u16string_view caption) {
+  std::u16string shown;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && ++i == caption.size()) break;
+    shown += caption[i];
+  }
+  return shown;
+}
+
+// --- Output ---
+
 void Print(std::u16string_view text) {
   const std::string bytes = Utf16ToUtf8(text);
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
 }
+
+std::u16string CommandListing(TLanguage language) {
+  std::u16string text = kHeading.In(language);
+  text += u"\n";
+  for (const TCommandHelp& row : kCommandHelp) {
+    std::u16string keys = row.keys;
+    keys.resize(std::max(kKeysWidth, keys.size() + 1), u' ');
+    text += u"  ";
+    text += keys;
+    if (row.control != nullptr) text += ShownCaption(Caption(row.control)) + u": ";
+    text += Fill(row.does.In(language), {IntStr(kEditMaxLength)}) + u"\n";
+  }
+  text += kEndOfInputHint.In(language);
+  text += u"\n";
+  return text;
+}
+
+// Built by appending: g++ 12 warns falsely (-Wrestrict) on "literal + temporary string".
+std::u16string DialogText(const TForm& form, std::u16string_view labelM) {
+  std::u16string text;
+  const auto line = [&text](std::initializer_list<std::u16string_view> pieces) {
+    for (const std::u16string_view piece : pieces) text += piece;
+    text += u"\n";
+  };
+  line({kAppTitle});
+  line({ShownCaption(Caption("RadioGroup1"))});
+  for (int i = 0; i < 2; ++i)
+    line({form.ItemIndex() == i ? u"  (*) " : u"  ( ) ", IntStr(i + 1), u" ", kOrderItems[i]});
+  line({ShownCaption(Caption("Label1")), u": [", form.EditText(), u"]"});
+  if (!labelM.empty()) line({labelM});
+  line({u"[", ShownCaption(Caption("Button1")), u"] [", ShownCaption(Caption("Button2")), u"]"});
+  return text;
+}
+
+// The closing text filled with what the form holds as it closes.
+std::u16string ClosingReport(const TForm& form, const TText& closedBy, TLanguage language) {
+  const int item = form.ItemIndex();
+  std::u16string order = kNoItem.In(language);
+  if (item == 0 || item == 1) order = IntStr(item + 1) + u" " + kOrderItems[item];
+  return Fill(closedBy.In(language), {order, form.EditText(), IntStr(form.Left()), IntStr(form.Top())}) + u"\n";
+}
+
+// --- Input ---
 
 // One line of standard input without its line end; empty when input has ended.
 std::optional<std::string> ReadInputLine() {
@@ -79,10 +253,102 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
   return s;
 }
 
-const char16_t* Caption(const char* name) {
-  for (const TControlDesign& control : kFormDesign)
-    if (std::string_view(control.name) == name) return control.caption;
-  return u"";
+std::u16string AsciiLower(std::u16string_view s) {
+  std::u16string lower(s);
+  for (char16_t& c : lower)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return lower;
+}
+
+enum class TCommand { Order, Separator, Move, Ok, Cancel, Close, Unknown };
+
+// The command words in lower case; the letters a, y and n are the captions'
+// access keys, q stands for the close box.
+struct TCommandWord {
+  std::u16string_view word;
+  TCommand command;
+};
+constexpr TCommandWord kCommandWords[] = {
+    {u"1", TCommand::Order},      {u"2", TCommand::Order},      {u"a", TCommand::Order},
+    {u"sep", TCommand::Separator}, {u"move", TCommand::Move},    {u"ok", TCommand::Ok},
+    {u"y", TCommand::Ok},          {u"cancel", TCommand::Cancel}, {u"n", TCommand::Cancel},
+    {u"close", TCommand::Close},   {u"q", TCommand::Close},
+};
+
+struct TCommandLine {
+  TCommand command;
+  std::u16string_view trimmed;  // the line without surrounding blanks
+  std::u16string_view word;     // its first word, as typed
+  std::u16string_view rest;     // the line after the word, blanks included
+};
+
+TCommandLine ParseCommand(std::u16string_view line) {
+  const std::u16string_view trimmed = TrimBlanks(line);
+  const std::u16string_view word = trimmed.substr(0, trimmed.find_first_of(u" \t"));
+  const std::u16string_view rest = line.substr(static_cast<size_t>(word.data() - line.data()) + word.size());
+  const std::u16string lower = AsciiLower(word);
+  for (const TCommandWord& row : kCommandWords)
+    if (row.word == lower) return {row.command, trimmed, word, rest};
+  return {TCommand::Unknown, trimmed, word, rest};
+}
+
+// The item an order command selects: "1" or "2" alone, or the access key
+// followed by one of them, or alone for the other item than the selected one.
+std::optional<int> ChosenItem(const TCommandLine& line, int selected) {
+  const std::u16string_view argument = TrimBlanks(line.rest);
+  const bool byNumber = line.word == u"1" || line.word == u"2";
+  if (byNumber) return argument.empty() ? std::optional(StrToIntZ(line.word) - 1) : std::nullopt;
+  if (argument.empty()) return selected == 0 ? 1 : 0;
+  if (argument == u"1" || argument == u"2") return StrToIntZ(argument) - 1;
+  return std::nullopt;
+}
+
+void MoveWindow(TForm& form, std::u16string_view numbers) {
+  const size_t gap = numbers.find(u' ');
+  form.SetLeft(StrToIntZ(numbers.substr(0, gap)));
+  form.SetTop(gap == std::u16string_view::npos ? 0 : StrToIntZ(TrimBlanks(numbers.substr(gap))));
+}
+
+// After a button or the close box: says how the form closed, or answers true
+// when it stays open and is to be shown again.
+bool ReportClosing(const TForm& form, const TText& closedBy, TLanguage language) {
+  if (!form.Closed()) return true;
+  Print(ClosingReport(form, closedBy, language));
+  return false;
+}
+
+// Carries out one command on a shown form and prints what it says, except the
+// dialog itself: true when the controls changed and the dialog is to be shown.
+bool Execute(TForm& form, const TCommandLine& line, TLanguage language) {
+  switch (line.command) {
+    case TCommand::Order:
+      if (const std::optional<int> item = ChosenItem(line, form.ItemIndex())) {
+        form.SetItemIndex(*item);
+        return true;
+      }
+      break;
+    case TCommand::Separator:
+      // The typed text starts after "sep" and one blank; its own blanks stay.
+      form.SetEditText(TypedText(line.rest.empty() ? line.rest : line.rest.substr(1)));
+      return true;
+    case TCommand::Move:
+      MoveWindow(form, TrimBlanks(line.rest));
+      return true;
+    case TCommand::Ok:
+      form.Button1Click();
+      return ReportClosing(form, kClosedByOk, language);
+    case TCommand::Cancel:
+      form.Button2Click();
+      return ReportClosing(form, kClosedByCancel, language);
+    case TCommand::Close:
+      form.Close();
+      return ReportClosing(form, kClosedByCloseBox, language);
+    case TCommand::Unknown:
+      break;
+  }
+  if (!line.trimmed.empty()) Print(Fill(kUnknownCommand.In(language), {line.trimmed}) + u"\n");
+  Print(CommandListing(language));
+  return false;
 }
 
 }  // namespace
@@ -113,66 +379,29 @@ void TForm::Close() {
 bool TForm::Closed() const { return window->closed; }
 
 int TForm::RunApplication() {
-  // Built by appending: g++ 12 warns falsely (-Wrestrict) on "literal + temporary string".
-  const auto show = [this] {
-    if (window->minimised) return;
-    std::u16string text = std::u16string(kAppTitle) + u"\n" + Caption("RadioGroup1") + u"\n";
-    for (int i = 0; i < 2; ++i) {
-      text += window->itemIndex == i ? u"  (*) " : u"  ( ) ";
-      text += IntStr(i + 1) + u" " + kOrderItems[i] + u"\n";
-    }
-    text += std::u16string(Caption("Label1")) + u": [" + window->editText + u"]\n";
-    if (!window->labelM.empty()) text += window->labelM + u"\n";
-    text += u"[";
-    text += std::u16string(Caption("Button1")) + u"] [" + Caption("Button2") + u"]\n";
-    Print(text);
-    std::fflush(stdout);
-  };
+  const TLanguage language = UserLanguage();
+  const bool terminal = isatty(STDIN_FILENO) == 1;
+  const auto shown = [this] { return !window->closed && !window->minimised; };
 
   FormShow();
-  if (!window->closed) show();
+  if (shown()) Print(CommandListing(language) + DialogText(*this, window->labelM));
   while (!window->closed) {
+    if (terminal && shown()) Print(kPrompt);
     const std::optional<std::string> input = ReadInputLine();
     if (!input) {
+      const bool report = shown();
       Close();
+      if (report && terminal) Print(u"\n");  // the prompt still holds the terminal's line
+      if (report) Print(ClosingReport(*this, kClosedAtEndOfInput, language));
       break;
     }
     const std::u16string line = Utf8ToUtf16(*input);
-    const std::u16string_view trimmed = TrimBlanks(line);
-    const std::u16string_view word = trimmed.substr(0, trimmed.find_first_of(u" \t"));
-    const std::u16string_view typed =
-        std::u16string_view(line).substr(static_cast<size_t>(trimmed.data() - line.data()) + word.size());
-    if (word == u"close" || word == u"q") {
-      Close();
-    } else if (window->minimised) {
-      continue;
-    } else if (trimmed == u"1" || trimmed == u"2") {
-      SetItemIndex(StrToIntZ(trimmed) - 1);
-      show();
-    } else if (word == u"sep") {
-      // The typed text starts after "sep" and one blank; its own blanks stay.
-      SetEditText(TypedText(typed.empty() ? typed : typed.substr(1)));
-      show();
-    } else if (word == u"move") {
-      const std::u16string_view numbers = TrimBlanks(trimmed.substr(4));
-      const size_t gap = numbers.find(u' ');
-      SetLeft(StrToIntZ(numbers.substr(0, gap)));
-      SetTop(gap == std::u16string_view::npos ? 0 : StrToIntZ(TrimBlanks(numbers.substr(gap))));
-      show();
-    } else if (word == u"ok" || word == u"y") {
-      Button1Click();
-    } else if (word == u"cancel" || word == u"n") {
-      Button2Click();
-    } else {
-      Print(u"commands: 1, 2, sep TEXT, move X Y, ok, cancel, close\n");
-      std::fflush(stdout);
+    const TCommandLine command = ParseCommand(line);
+    if (window->minimised) {
+      if (command.command == TCommand::Close) Close();
+    } else if (Execute(*this, command, language)) {
+      Print(DialogText(*this, window->labelM));
     }
   }
   return 0;
-}
-
-std::vector<std::u16string> CommandLineParams(int argc, char** argv) {
-  std::vector<std::u16string> params;
-  for (int i = 1; i < argc; ++i) params.push_back(Utf8ToUtf16(argv[i]));
-  return params;
 }

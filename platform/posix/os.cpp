@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -135,6 +136,14 @@ std::u16string ProgramPath() {
   buffer.resize(static_cast<size_t>(n));
   return Utf8ToUtf16(buffer);
 }
+
+std::vector<std::u16string> CommandLineParams(int argc, char** argv) {
+  std::vector<std::u16string> params;
+  for (int i = 1; i < argc; ++i) params.push_back(Utf8ToUtf16(argv[i]));
+  return params;
+}
+
+void WriteStandardOutput(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
 void PopulateMemory(void* start, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE

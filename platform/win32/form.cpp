@@ -11,6 +11,9 @@
 #include <shellapi.h>
 
 #include <string_view>
+#include <vector>
+
+#include "platform/placement.h"
 
 namespace {
 
@@ -21,6 +24,12 @@ constexpr int kIconId = 1;  // the application icon in the resource script
 // Control ids. OK and Cancel use the dialog manager's own ids, so that Enter
 // (default button) and Esc arrive as IDOK and IDCANCEL.
 enum : int { kIdButton1 = IDOK, kIdButton2 = IDCANCEL, kIdRadio0 = 100, kIdRadio1, kIdEdit1, kIdLabel1, kIdLabelM };
+constexpr int kDefaultId = kIdButton1;  // the default button while neither button has the focus
+
+// Posted by the form to itself when the focus has moved, so that the default
+// button is shown once the dialog manager is done with the key that moved it:
+// its Tab handling sets the buttons' styles after moving the focus.
+constexpr UINT kShowDefaultButton = WM_APP;
 
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 const wchar_t* Wide(const std::u16string& text) { return Wide(text.c_str()); }
@@ -67,6 +76,7 @@ struct TForm::TWindow {
   HWND radio[2] = {};
   HWND edit1 = nullptr;
   HWND labelM = nullptr;
+  HWND buttons[2] = {};  // OK, Cancel
   HFONT font = nullptr;
   HBRUSH background = nullptr;
   HWND lastFocus = nullptr;  // restored when the form is activated again
@@ -87,11 +97,14 @@ struct TForm::TWindow {
   void PlaceRadioItems();
   void MoveTabStopToCheckedItem() const;
   void FocusFirstControl() const;
+  int DefaultButtonId() const;  // the button that Enter presses
+  void ShowDefaultButton() const;
 
   // The normal (restored) placement in screen coordinates, and setting it
   // without changing the window state.
   RECT NormalRect() const;
   void SetNormalOrigin(int left, int top) const;
+  void BringWithinReach() const;
 };
 
 TForm::TWindow::TWindow(TForm* form_owner) : owner(form_owner) {
@@ -152,7 +165,8 @@ HWND TForm::TWindow::CreateControl(const wchar_t* cls, const TControlDesign& des
 
 // Creation order is the tab order: Panel1 (radio group, separator box) before
 // Panel2 (OK, Cancel). WS_GROUP ends the radio items' group so that the arrow
-// keys move between the two items only.
+// keys move between the two items only. The buttons that can take the focus
+// report it (the edit box always does), so that the default button follows.
 void TForm::TWindow::CreateControls() {
   panel1 = CreateControl(kPanelClass, Design("Panel1"), form, WS_CLIPSIBLINGS, 0, WS_EX_CONTROLPARENT);
   panel2 = CreateControl(kPanelClass, Design("Panel2"), form, WS_CLIPSIBLINGS, 0, WS_EX_CONTROLPARENT);
@@ -162,7 +176,7 @@ void TForm::TWindow::CreateControls() {
     TControlDesign item = Design("RadioGroup1");
     item.caption = kOrderItems[i];
     const DWORD first = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
-    radio[i] = CreateControl(L"BUTTON", item, panel1, BS_AUTORADIOBUTTON | first, kIdRadio0 + i);
+    radio[i] = CreateControl(L"BUTTON", item, panel1, BS_AUTORADIOBUTTON | BS_NOTIFY | first, kIdRadio0 + i);
   }
   PlaceRadioItems();
   SendMessageW(radio[0], BM_SETCHECK, BST_CHECKED, 0);  // item 0 is selected as designed
@@ -173,8 +187,10 @@ void TForm::TWindow::CreateControls() {
   SendMessageW(edit1, EM_LIMITTEXT, kEditMaxLength, 0);
   labelM = CreateControl(L"STATIC", Design("LabelM"), panel1, SS_CENTER | SS_NOPREFIX | WS_GROUP, kIdLabelM);
 
-  CreateControl(L"BUTTON", Design("Button1"), panel2, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, kIdButton1);
-  CreateControl(L"BUTTON", Design("Button2"), panel2, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, kIdButton2);
+  buttons[0] = CreateControl(L"BUTTON", Design("Button1"), panel2, BS_DEFPUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP,
+                             kIdButton1);
+  buttons[1] = CreateControl(L"BUTTON", Design("Button2"), panel2, BS_PUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP,
+                             kIdButton2);
 }
 
 // The items share the group box below its caption line, one row each, the
@@ -212,6 +228,25 @@ void TForm::TWindow::FocusFirstControl() const {
   if (first != nullptr) SetFocus(first);
 }
 
+// As in a dialog: a push button with the focus is the default one, else OK.
+int TForm::TWindow::DefaultButtonId() const {
+  HWND focus = GetFocus();
+  const bool onButton = focus != nullptr && (focus == buttons[0] || focus == buttons[1]);
+  return onButton ? GetDlgCtrlID(focus) : kDefaultId;
+}
+
+// The default button shows the default frame, the other one none. The styles
+// are compared with what the buttons hold, since the dialog manager changes
+// them too.
+void TForm::TWindow::ShowDefaultButton() const {
+  const int defaultId = DefaultButtonId();
+  for (HWND button : buttons) {
+    const LONG_PTR style = GetDlgCtrlID(button) == defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK) != style)
+      SendMessageW(button, BM_SETSTYLE, static_cast<WPARAM>(style), TRUE);
+  }
+}
+
 RECT TForm::TWindow::NormalRect() const {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
@@ -241,6 +276,31 @@ void TForm::TWindow::SetNormalOrigin(int left, int top) const {
   SetWindowPlacement(form, &placement);
 }
 
+namespace {
+
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& work = info.rcWork;
+    reinterpret_cast<std::vector<TScreenRect>*>(list)->push_back({work.left, work.top, work.right, work.bottom});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// A place saved on a larger screen or on a monitor that is gone would show
+// the window where it cannot be reached: it is moved onto the nearest
+// monitor's work area, and that is the place saved at close.
+void TForm::TWindow::BringWithinReach() const {
+  std::vector<TScreenRect> workAreas;
+  EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&workAreas));
+  const RECT rect = NormalRect();
+  const TScreenPoint place = ReachablePlace({rect.left, rect.top, rect.right, rect.bottom}, workAreas);
+  if (place.left != rect.left || place.top != rect.top) SetNormalOrigin(place.left, place.top);
+}
+
 LRESULT CALLBACK TForm::TWindow::FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* window = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -255,6 +315,10 @@ LRESULT CALLBACK TForm::TWindow::FormProc(HWND hwnd, UINT message, WPARAM wParam
 LRESULT TForm::TWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
+      if (HIWORD(wParam) == BN_SETFOCUS || HIWORD(wParam) == EN_SETFOCUS) {
+        PostMessageW(hwnd, kShowDefaultButton, 0, 0);
+        return 0;
+      }
       if (HIWORD(wParam) != BN_CLICKED) break;
       switch (LOWORD(wParam)) {
         case kIdButton1:
@@ -272,7 +336,10 @@ LRESULT TForm::TWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       }
       break;
     case DM_GETDEFID:
-      return MAKELRESULT(kIdButton1, DC_HASDEFID);
+      return MAKELRESULT(DefaultButtonId(), DC_HASDEFID);
+    case kShowDefaultButton:
+      ShowDefaultButton();
+      return 0;
     case WM_NEXTDLGCTL: {
       // The dialog manager asks for this to move the focus, e.g. from a group
       // box's access key on to its selected item; a plain window must do it.
@@ -374,6 +441,7 @@ bool TForm::Closed() const { return window->closed; }
 int TForm::RunApplication() {
   FormShow();  // modes that end by themselves close the form in here
   if (window->closed) return 0;
+  window->BringWithinReach();
   if (!IsWindowVisible(window->form)) ShowWindow(window->form, SW_SHOWNORMAL);
   UpdateWindow(window->form);
   if (!IsIconic(window->form)) {
@@ -388,14 +456,4 @@ int TForm::RunApplication() {
     DispatchMessageW(&message);
   }
   return 0;
-}
-
-std::vector<std::u16string> CommandLineParams(int, char**) {
-  std::vector<std::u16string> params;
-  int count = 0;
-  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (args == nullptr) return params;
-  for (int i = 1; i < count; ++i) params.emplace_back(reinterpret_cast<const char16_t*>(args[i]));
-  LocalFree(args);
-  return params;
 }

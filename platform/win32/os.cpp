@@ -3,7 +3,12 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "util/TextCodec.h"
@@ -87,10 +92,14 @@ std::u16string AnsiToText(std::string_view bytes) {
   return suspect ? AnsiToTextByCharacter(bytes) : text;
 }
 
+namespace {
+
+bool IsSurrogate(char16_t unit) { return IsHighSurrogate(unit) || IsLowSurrogate(unit); }
+
 // A character the code page cannot hold becomes "?", never a look-alike
 // ("best fit"), as on POSIX. The UTF-8 code page takes neither the flag nor a
 // default character.
-std::string TextToAnsi(std::u16string_view text) {
+std::string ConvertToAnsi(std::u16string_view text) {
   if (text.empty()) return std::string();
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   const int size = static_cast<int>(text.size());
@@ -100,6 +109,50 @@ std::string TextToAnsi(std::u16string_view text) {
   const int bytes = WideCharToMultiByte(CP_ACP, flags, wide, size, nullptr, 0, fallback, nullptr);
   std::string out(static_cast<size_t>(bytes), '\0');
   WideCharToMultiByte(CP_ACP, flags, wide, size, out.data(), bytes, fallback, nullptr);
+  return out;
+}
+
+// One character written with a surrogate (a pair, or a half on its own): its
+// bytes when the code page holds it whole, else one "?". The system's own
+// conversion may give a "?" for each half of a pair.
+std::string SurrogateCharacterToAnsi(std::u16string_view character) {
+  const auto* wide = reinterpret_cast<const wchar_t*>(character.data());
+  const int size = static_cast<int>(character.size());
+  constexpr int kMostBytes = 8;
+  char out[kMostBytes];
+  int bytes = 0;
+  if (GetACP() == CP_UTF8) {
+    bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, size, out, kMostBytes, nullptr, nullptr);
+  } else {
+    BOOL defaulted = FALSE;
+    bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, size, out, kMostBytes, "?", &defaulted);
+    if (defaulted) bytes = 0;
+  }
+  return bytes > 0 ? std::string(out, static_cast<size_t>(bytes)) : std::string("?");
+}
+
+}  // namespace
+
+// The whole text in one call when it holds no surrogate (the usual case);
+// else the runs between surrogates in one call each and every character
+// written with a surrogate on its own, so that each counts as one character.
+std::string TextToAnsi(std::u16string_view text) {
+  if (std::none_of(text.begin(), text.end(), IsSurrogate)) return ConvertToAnsi(text);
+  std::string out;
+  size_t run = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (!IsSurrogate(text[i])) {
+      ++i;
+      continue;
+    }
+    out += ConvertToAnsi(text.substr(run, i - run));
+    const bool pair = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+    const size_t length = pair ? 2 : 1;
+    out += SurrogateCharacterToAnsi(text.substr(i, length));
+    i += length;
+    run = i;
+  }
+  out += ConvertToAnsi(text.substr(run));
   return out;
 }
 
@@ -117,6 +170,22 @@ std::u16string ProgramPath() {
     if (n < buffer.size()) return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n);
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::vector<std::u16string> CommandLineParams(int, char**) {
+  std::vector<std::u16string> params;
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (args == nullptr) return params;
+  for (int i = 1; i < count; ++i) params.emplace_back(reinterpret_cast<const char16_t*>(args[i]));
+  LocalFree(args);
+  return params;
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  static const int binary = _setmode(_fileno(stdout), _O_BINARY);  // once, before the first write
+  (void)binary;
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 // Fresh pages come one by one at their first write.

@@ -1,0 +1,27 @@
+// Where a top-level window opens. A saved place may come from a larger screen
+// or a monitor that is gone; a window shown there could not be reached by key
+// or mouse. The rule is pure, so that it is tested on every build; the window
+// system only supplies the rectangles and applies the result.
+#pragma once
+
+#include <span>
+
+// A rectangle in screen pixels; right and bottom lie just outside it.
+struct TScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const TScreenRect&, const TScreenRect&) = default;
+};
+
+struct TScreenPoint {
+  int left = 0, top = 0;
+  friend bool operator==(const TScreenPoint&, const TScreenPoint&) = default;
+};
+
+// The top-left corner for `window` (its outer rectangle at the saved place),
+// given the work areas of all monitors (each screen less its taskbar, in any
+// order). A window that overlaps any work area, even by one pixel, keeps its
+// place. One that overlaps none is moved by the least distance that puts it
+// wholly inside the nearest work area (the first of equally near ones); when
+// it is wider or taller than that area, its left or top edge meets the area's.
+// Without work areas the place is kept.
+TScreenPoint ReachablePlace(const TScreenRect& window, std::span<const TScreenRect> workAreas);

@@ -1,0 +1,110 @@
+// Word-at-a-time tests: eight bytes or four UTF-16 units looked at in one
+// 64-bit word, for the searches and conversions that run over every byte of a
+// file or a script. Each test gives what looking at the lanes one by one
+// gives, and says why.
+//
+// The loads put lane k (byte k or unit k, in memory order) at bits 8k or 16k
+// of the word on every machine, and the stores take lanes back the same way,
+// so no caller looks at the byte order; a big-endian machine, which none of
+// our builds targets, takes a plain loop inside them.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+inline uint64_t LoadEightBytes(const char* p) {
+  uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(p[k]);
+  }
+  return word;
+}
+
+inline uint64_t LoadFourUnits(const char16_t* p) {
+  uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    for (int k = 3; k >= 0; --k) word = word << 16 | p[k];
+  }
+  return word;
+}
+
+inline void StoreFourBytes(char* p, uint32_t four) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &four, sizeof four);
+  } else {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(four >> 8 * k);
+  }
+}
+
+inline void StoreFourUnits(char16_t* p, uint64_t four) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &four, sizeof four);
+  } else {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<char16_t>(four >> 16 * k);
+  }
+}
+
+inline constexpr uint64_t kEachByte = 0x0101010101010101u;
+inline constexpr uint64_t kTopBits = 0x8080808080808080u;
+
+// True when all eight bytes are ASCII: none has its top bit set.
+constexpr bool IsMadeOfEightAsciiBytes(uint64_t eight) { return (eight & kTopBits) == 0; }
+
+// True when all four units are ASCII: none has a bit set above the lowest seven.
+constexpr bool IsMadeOfFourAsciiUnits(uint64_t four) { return (four & 0xFF80FF80FF80FF80u) == 0; }
+
+// Four ASCII units as four bytes, lane for lane: each unit's byte moves down
+// next to its neighbour's, in two steps that never let two lanes overlap.
+constexpr uint32_t NarrowFourAsciiUnits(uint64_t four) {
+  four = (four | (four >> 8)) & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>(four | (four >> 16));
+}
+
+// Four bytes as four units, lane for lane: the bytes move apart in two steps.
+constexpr uint64_t WidenFourBytes(uint32_t four) {
+  uint64_t units = (four | (uint64_t{four} << 16)) & 0x0000FFFF0000FFFFu;
+  return (units | (units << 8)) & 0x00FF00FF00FF00FFu;
+}
+
+// True when all four units are decimal digits. A digit is 0x30 to 0x39: its
+// bits above the lowest four are 0x003, and adding 6 leaves them so, which it
+// does for no other unit (a sum that carries out of its lane comes from a
+// unit from 0xFFFA up, whose own lane fails the first half).
+constexpr bool IsMadeOfFourDigitUnits(uint64_t four) {
+  constexpr uint64_t kHigh = 0xFFF0FFF0FFF0FFF0u;
+  return ((four & kHigh) | (((four + 0x0006000600060006u) & kHigh) >> 4)) == 0x0033003300330033u;
+}
+
+// The value of four digit units, the first the most significant: neighbouring
+// digits combine into two-digit numbers, then the two of those into one.
+constexpr uint32_t FourDigitUnitsValue(uint64_t four) {
+  const uint64_t d = four - 0x0030003000300030u;
+  const uint64_t pairs = (d * 10 + (d >> 16)) & 0x000000FF000000FFu;
+  return static_cast<uint32_t>((pairs * 100 + (pairs >> 32)) & 0xFFFF);
+}
+
+// The top bit of every byte from `low` up (0x80 <= low <= 0xFF), no other
+// bit: a byte is from low up when its top bit is set and its lowest seven
+// reach low - 0x80, which adding 0x100 - low carries into its top bit; no sum
+// exceeds 0xFE, so no lane spills into the next.
+constexpr uint64_t MarkBytesFrom(uint64_t eight, unsigned char low) {
+  return ((eight & ~kTopBits) + kEachByte * (0x100u - low)) & eight & kTopBits;
+}
+
+// The top bit of the first byte below `bound` (1 <= bound <= 0x80), and of no
+// byte before it; bytes after it may be marked whether or not they are below.
+// Taking bound away from each byte borrows nothing up to the first byte below
+// it, so a byte before it either stays below 0x80 or had its top bit set (and
+// ~eight clears its mark); the first byte below bound wraps to 0x80 or more
+// while its own top bit is clear. Its borrow may mark the byte after it.
+constexpr uint64_t MarkFirstByteBelow(uint64_t eight, unsigned char bound) {
+  return (eight - kEachByte * bound) & ~eight & kTopBits;
+}
+
+// The lane of the first marked byte in a non-zero word of marks.
+constexpr int FirstMarkedByte(uint64_t marks) { return std::countr_zero(marks) / 8; }
