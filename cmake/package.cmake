@@ -1,6 +1,8 @@
-# The Windows release: version information in the programs and the zip that users
-# download, `cmake --build --preset mingw --target package` ->
-# q512-<version>-win64.zip with the two programs and the user guides at its root.
+# The Windows release: version information in the programs and the zips that
+# users download, `cmake --build --preset mingw --target package` ->
+# q512-<version>-win64.zip with the two programs and the user guides at its root,
+# and q512-sdk-<version>-win64.zip, the exchange layer for transform authors
+# (headers, libraries, package files, example and guide; cmake/sdk.cmake).
 # The version is the one of project() in the top-level CMakeLists.txt.
 if(NOT WIN32)
   return()
@@ -43,11 +45,17 @@ endforeach()
 add_custom_target(q512_guides ALL DEPENDS ${guides})
 install(FILES ${guides} DESTINATION . COMPONENT ${Q512_PACKAGE_COMPONENT})
 
+# One zip per component, each holding its component's files at its root.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME q512)
 set(CPACK_PACKAGE_VENDOR q512)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_FILE_NAME "q512-${PROJECT_VERSION}-win64")
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${Q512_PACKAGE_COMPONENT} ${Q512_SDK_COMPONENT})
+string(TOUPPER "${Q512_PACKAGE_COMPONENT}" release)
+string(TOUPPER "${Q512_SDK_COMPONENT}" sdk)
+set(CPACK_ARCHIVE_${release}_FILE_NAME "q512-${PROJECT_VERSION}-win64")
+set(CPACK_ARCHIVE_${sdk}_FILE_NAME "q512-sdk-${PROJECT_VERSION}-win64")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};q512;${Q512_PACKAGE_COMPONENT};/")
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 include(CPack)

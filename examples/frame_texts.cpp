@@ -5,14 +5,14 @@
 //   frame_texts [exchange file]
 //
 // The host puts the exchange file JWC_TEMP.TXT beside the program, so that is
-// the file without an argument; an argument (UTF-8) names another one.
+// the file without an argument; an argument names another one.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "exchange/ExData.h"
 #include "platform/platform.h"
 #include "util/MyFunc.h"
-#include "util/TextCodec.h"
 
 namespace {
 
@@ -70,10 +70,20 @@ void FrameText(TExData& store, const TExEntText& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const std::u16string file = argc > 1 ? Utf8ToUtf16(argv[1]) : BesideProgram(u"JWC_TEMP.TXT");
+  const std::vector<std::u16string> params = CommandLineParams(argc, argv);
+  const std::u16string file = !params.empty() ? params[0] : BesideProgram(kExchangeFile);
+  // Numbers are written with the decimal separator of the user's settings.
+  SetDecimalSeparator(UserDecimalSeparator());
 
   TExData store;
   store.OpenTempFile(file);
+  // Without a text there is nothing to frame: "hq" leaves the selection to
+  // the host as it was (an answer behind "hd" would replace it, and blocks,
+  // which are never written back, would be lost).
+  if (store.EntTextN == 0) {
+    store.SaveTempFile(file);
+    return 0;
+  }
 
   // Working attributes of the dimensions: the host's current layer, colour,
   // line type, text style and font (0 and -1 stand for the current values).

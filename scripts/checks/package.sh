@@ -4,23 +4,28 @@
 # guides; the guides open right in Notepad (UTF-8 with byte-order mark, CR LF),
 # say what docs/ says and have the same sections in both languages; both
 # programs carry the version of the zip's name; and the q512.exe unpacked from
-# the zip joins the sample selection under Wine.
+# the zip joins the sample selection under Wine. The SDK zip beside it holds
+# the layer's headers, libraries and package files, the example and the guide
+# for transform authors; the example unpacked from it builds against it and
+# answers as the example built in the tree. PACKAGE_BUILD_DIR names the build
+# directory (default build/mingw).
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
 
 need_packages cmake make g++-mingw-w64-x86-64-posix wine64 unzip python3
 
 source "$ROOT/scripts/wine.sh"
+BUILD=${PACKAGE_BUILD_DIR:-build/mingw}
 
 # --- Build: a zip left from an earlier version must not stand in for this one.
-rm -f build/mingw/q512-*-win64.zip
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw --target package >"$WORK/build.log" 2>&1 || {
+rm -f "$BUILD"/q512-*-win64.zip
+cmake --preset mingw -B "$BUILD" >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target package >"$WORK/build.log" 2>&1 || {
   tail -30 "$WORK/build.log" >&2
   die "the package did not build"
 }
-zips=(build/mingw/q512-*-win64.zip)
-[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || die "expected one q512-<version>-win64.zip in build/mingw, found: ${zips[*]}"
+zips=("$BUILD"/q512-[0-9]*-win64.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || die "expected one q512-<version>-win64.zip in $BUILD, found: ${zips[*]}"
 ZIP=${zips[0]}
 VERSION=$(basename "$ZIP" | sed -n 's/^q512-\([0-9]\+\.[0-9]\+\.[0-9]\+\)-win64\.zip$/\1/p')
 [ -n "$VERSION" ] || die "$(basename "$ZIP") does not name a version x.y.z"
@@ -162,5 +167,49 @@ grep -qxF "$joined" <<<"$result" || fail "no joined text at the first text's pla
 [ "$(grep -c '^ch ' <<<"$result")" = 1 ] || fail "texts other than the joined one are left: $result"
 grep -qxF 'cs 40 10 0.866025403784439 0.5 "100' <<<"$result" || fail "the dimension's text did not come back: $result"
 
+# --- The SDK zip: exactly the layer's headers (all but the tool's window),
+# its three libraries, the package files of the zip's version, the example
+# and the guide; the example unpacked from it builds against the unpacked zip
+# alone and answers the sample selection as the example built in the tree.
+SDK_ZIP="$BUILD/q512-sdk-$VERSION-win64.zip"
+if [ -f "$SDK_ZIP" ]; then
+  expected=$({
+    printf '%s\n' examples/CMakeLists.txt examples/frame_texts.cpp writing-transforms.md \
+      lib/cmake/q512/q512Config.cmake lib/cmake/q512/q512ConfigVersion.cmake \
+      lib/cmake/q512/q512Targets.cmake lib/cmake/q512/q512Targets-release.cmake \
+      lib/libq512_exchange.a lib/libq512_platform.a lib/libq512_util.a
+    printf '%s\n' util/*.h platform/*.h exchange/*.h | grep -vx platform/form.h | sed 's|^|include/q512/|'
+  } | LC_ALL=C sort)
+  actual=$(unzip -Z1 "$SDK_ZIP" | grep -v '/$' | LC_ALL=C sort)
+  [ "$actual" = "$expected" ] ||
+    fail "the SDK zip's contents differ from the layer's: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | tr '\n' ' ')"
+  SDK="$WORK/sdk"
+  unzip -q "$SDK_ZIP" -d "$SDK"
+  grep -qF "set(PACKAGE_VERSION \"$VERSION\")" "$SDK/lib/cmake/q512/q512ConfigVersion.cmake" ||
+    fail "the SDK's package version is not $VERSION"
+  if cmake -S "$SDK/examples" -B "$WORK/sdk-example" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$SDK" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >"$WORK/sdk-example.log" 2>&1 &&
+    cmake --build "$WORK/sdk-example" >>"$WORK/sdk-example.log" 2>&1; then
+    for side in zip tree; do
+      mkdir -p "$WORK/frame-$side"
+      cp samples/JWC_TEMP.TXT "$WORK/frame-$side/"
+    done
+    cp "$WORK/sdk-example/frame_texts.exe" "$WORK/frame-zip/"
+    cp "$BUILD/bin/frame_texts.exe" "$WORK/frame-tree/"
+    for side in zip tree; do
+      (cd "$WORK/frame-$side" && "${JAPANESE[@]}" timeout 60 wine frame_texts.exe >/dev/null 2>&1) ||
+        fail "frame_texts.exe ($side) exited with status $?"
+    done
+    cmp -s "$WORK/frame-zip/JWC_TEMP.TXT" samples/JWC_TEMP.TXT && fail "the SDK's example left the selection as it was"
+    cmp -s "$WORK/frame-zip/JWC_TEMP.TXT" "$WORK/frame-tree/JWC_TEMP.TXT" ||
+      fail "the example built against the SDK zip answers otherwise than the one built in the tree"
+  else
+    tail -20 "$WORK/sdk-example.log" >&2
+    fail "the example in the SDK zip does not build against it"
+  fi
+else
+  fail "no $(basename "$SDK_ZIP") in $BUILD"
+fi
+
 [ "$FAILS" -eq 0 ] || die "$FAILS package check(s) failed"
-echo "package $(basename "$ZIP"): contents, guides, version $VERSION and a join under Wine: all checks passed"
+echo "package $(basename "$ZIP"): contents, guides, version $VERSION, a join under Wine, the SDK zip and its example: all checks passed"
