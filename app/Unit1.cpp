@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 namespace {

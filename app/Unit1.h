@@ -1,5 +1,5 @@
 // The text-joining tool's one form: the dialog's logic, the settings file and
-// the two joins. The window system sits underneath in TForm (platform/form.h);
+// the two joins. The window system sits underneath in TForm (platform/Form.h);
 // everything the tool decides is here, so that tests can run it in-process.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exchange/ExData.h"
-#include "platform/form.h"
+#include "platform/Form.h"
 
 class TForm1 : public TForm {
  public:
@@ -17,11 +17,11 @@ class TForm1 : public TForm {
   // parameters after the program name (only the first one counts).
   TForm1(std::u16string programPath, std::vector<std::u16string> params);
 
-  std::u16string AppPath;  // folder of the program file, with its trailing delimiter
-  std::u16string DatFile;  // the settings file: the program's path with the extension ".dat"
-  bool OKflag = false;     // true after OK, false at show and after Cancel
-  int32_t rm = 0;          // reading order of mode "1": 0 left to right, any other top to bottom
-  std::u16string sp;       // separator put between two joined texts
+  std::u16string AppPath;          // folder of the program file, with its trailing delimiter
+  std::u16string DatFile;          // the settings file: the program's path with the extension ".dat"
+  bool OKflag = false;             // true after OK, false at show and after Cancel
+  int32_t rm = 0;                  // reading order of mode "1": 0 left to right, any other top to bottom
+  std::u16string sp;               // separator put between two joined texts
   std::unique_ptr<TExData> Store;  // the run's store: created at show, freed at close
 
   // The whole run: reads the settings and the exchange file, then joins

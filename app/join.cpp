@@ -79,7 +79,8 @@ class TFirstGreatest {
 // O(log n). A join asks only for the positions it can still fit.
 class TSelectionOrder {
  public:
-  explicit TSelectionOrder(std::vector<double> keys) : keys_(std::move(keys)), idx_(keys_.size()), tournament_(keys_) {
+  explicit TSelectionOrder(std::vector<double> keys)
+      : keys_(std::move(keys)), idx_(keys_.size()), tournament_(keys_) {
     for (size_t i = 0; i < idx_.size(); ++i) idx_[i] = static_cast<int32_t>(i);
   }
   // The tournament reads keys_ where it is.

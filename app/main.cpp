@@ -1,6 +1,6 @@
 // Start-up: the program's one form runs the whole job from its show handler.
 #include "Unit1.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 #include "util/TextCodec.h"
 
@@ -39,14 +39,15 @@ struct TOptions {
 };
 
 // Words that drafters put on drawings, in both scripts.
-const char* const kWords[] = {"壁芯", "通り芯", "Ｘ１", "寸法", "柱", "梁", "GL+100", "FL", "開口", "窓",
-                              "扉", "ｶﾞﾗｽ", "A-A'", "断面", "平面図", "1:100", "W=900", "H=2100", "設備", "PS"};
+const char* const kWords[] = {"壁芯", "通り芯", "Ｘ１", "寸法", "柱",     "梁",    "GL+100", "FL",     "開口", "窓",
+                              "扉",   "ｶﾞﾗｽ",   "A-A'", "断面", "平面図", "1:100", "W=900",  "H=2100", "設備", "PS"};
 
 // Words with characters that take two UTF-16 units (a surrogate pair), alone
 // or side by side, and with lone halves: a high one, a low one, a high one
 // before a pair, a pair before a low one.
-const char16_t* const kAstralWords[] = {u"\U00029E3D", u"\U0001F600", u"\xD83D", u"\xDE00",
-                                        u"\xD83D\U0001F600", u"\U0001F600\xDE00", u"\U0001F3E0\U0001F3E2"};
+const char16_t* const kAstralWords[] = {
+    u"\U00029E3D",       u"\U0001F600",          u"\xD83D", u"\xDE00", u"\xD83D\U0001F600",
+    u"\U0001F600\xDE00", u"\U0001F3E0\U0001F3E2"};
 
 class TGenerator {
  public:
@@ -132,8 +133,10 @@ class TGenerator {
   }
 
   void TextStyle() {
-    if (Chance(20)) Add(u"cn0 " + Size(10, 60) + u" " + Size(10, 60) + u" " + Size(0, 5) + u" " + IntStr(1 + Pick(9)));
-    else if (Chance(20)) Add(u"cn" + IntStr(1 + Pick(10)));
+    if (Chance(20))
+      Add(u"cn0 " + Size(10, 60) + u" " + Size(10, 60) + u" " + Size(0, 5) + u" " + IntStr(1 + Pick(9)));
+    else if (Chance(20))
+      Add(u"cn" + IntStr(1 + Pick(10)));
     if (Chance(5)) Add(u"cc" + IntStr(Pick(9)));
   }
 
@@ -158,8 +161,10 @@ class TGenerator {
       Add(u"#");
       return segments;
     }
-    if (roll < 76) Add(u"ci " + Numbers(2) + u' ' + Size(5, 5000));
-    else if (roll < 82) Add(u"ci " + Numbers(2) + u' ' + Size(5, 5000) + u" 0 " + Size(100, 3600) + u" 1 0");
+    if (roll < 76)
+      Add(u"ci " + Numbers(2) + u' ' + Size(5, 5000));
+    else if (roll < 82)
+      Add(u"ci " + Numbers(2) + u' ' + Size(5, 5000) + u" 0 " + Size(100, 3600) + u" 1 0");
     else if (roll < 87) {
       Add(u"msg");
       Add(Numbers(4));
@@ -196,10 +201,14 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
       options.seed = static_cast<uint32_t>(std::stoul(argv[++i]));
     } else if (arg == "--mix" && i + 1 < argc) {
       const std::string_view mix = argv[++i];
-      if (mix == "all") options.mix = TMix::All;
-      else if (mix == "texts") options.mix = TMix::Texts;
-      else if (mix == "lines") options.mix = TMix::Lines;
-      else return false;
+      if (mix == "all")
+        options.mix = TMix::All;
+      else if (mix == "texts")
+        options.mix = TMix::Texts;
+      else if (mix == "lines")
+        options.mix = TMix::Lines;
+      else
+        return false;
     } else if (arg.starts_with("--")) {
       return false;
     } else {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "exchange/ExData.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 #include "util/TextCodec.h"
 
@@ -63,10 +63,14 @@ BENCHMARK(StrToIntZColour);
 
 // A selection as UTF-8 bytes: lines, texts with Japanese, attribute records.
 std::string SelectionBytes(int entities) {
-  std::string bytes = "\xEF\xBB\xBF" "hk 0\r\nlc1\r\n";
+  std::string bytes =
+      "\xEF\xBB\xBF"
+      "hk 0\r\nlc1\r\n";
   for (int i = 0; i < entities; ++i) {
-    if (i % 5 == 0) bytes += "ch " + std::to_string(i) + ".5 20.25 3.5 0 \"\xE9\x80\x9A\xE3\x82\x8A\xE8\x8A\xAF X1\r\n";
-    else bytes += std::to_string(i) + ".125 -84.973 2615.964 3638.641\r\n";
+    if (i % 5 == 0)
+      bytes += "ch " + std::to_string(i) + ".5 20.25 3.5 0 \"\xE9\x80\x9A\xE3\x82\x8A\xE8\x8A\xAF X1\r\n";
+    else
+      bytes += std::to_string(i) + ".125 -84.973 2615.964 3638.641\r\n";
     if (i % 7 == 0) bytes += "lc" + std::to_string(i % 9 + 1) + "\r\n";
   }
   return bytes;

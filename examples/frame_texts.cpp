@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exchange/ExData.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 namespace {

@@ -130,9 +130,22 @@ struct TExMojisyu {
 
 // Kind codes of the order list.
 enum : int32_t {
-  kKindRemoved = 0, kKindLine = 1, kKindCircle = 2, kKindArc = 3, kKindText = 4, kKindPoint = 5,
-  kKindMark = 6, kKindDim = 7, kKindBlock = 8, kKindSolid2 = 9, kKindSolid3 = 10, kKindSolid4 = 11,
-  kKindSolidC = 12, kKindSolidE = 13, kKindSolidO = 14, kKindSolidG = 15,
+  kKindRemoved = 0,
+  kKindLine = 1,
+  kKindCircle = 2,
+  kKindArc = 3,
+  kKindText = 4,
+  kKindPoint = 5,
+  kKindMark = 6,
+  kKindDim = 7,
+  kKindBlock = 8,
+  kKindSolid2 = 9,
+  kKindSolid3 = 10,
+  kKindSolid4 = 11,
+  kKindSolidC = 12,
+  kKindSolidE = 13,
+  kKindSolidO = 14,
+  kKindSolidG = 15,
 };
 
 // The attribute overrides of a re-emission, the arguments a1 to a8 of
@@ -156,7 +169,7 @@ inline const std::u16string kDefaultFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u3
 
 class TExData {
  public:
-  TExData();  // runs DataInit
+  TExData();           // runs DataInit
   virtual ~TExData();  // runs DataFree
 
   // --- Life, order list, command buffer and output file ---
@@ -273,8 +286,8 @@ class TExData {
   void A_Mark(const TExEntAttr& at, double ax, double ay, double abai, double aang, int32_t acod);
   void A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
              const std::u16string& m);
-  void A_Dim(const TExEntAttr& at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
-             double tx2, double ty2, const std::u16string& m);
+  void A_Dim(const TExEntAttr& at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2,
+             double ty2, const std::u16string& m);
   void A_Solid2(double ax1, double ay1, double ax2, double ay2);
   void A_Solid2(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2);
   void A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3);
@@ -283,17 +296,17 @@ class TExData {
   void A_Solid4(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
                 double ax4, double ay4);
   void A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod);
-  void A_SolidC(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, int32_t acod);
+  void A_SolidC(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                int32_t acod);
   void A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod);
-  void A_SolidD(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, int32_t acod);
+  void A_SolidD(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                int32_t acod);
   void A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari);
-  void A_SolidO(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, double ari);
+  void A_SolidO(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                double ari);
   void A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari);
-  void A_SolidG(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
-                double ada, double ari);
+  void A_SolidG(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa, double ada,
+                double ari);
 
   // --- Fields, in the order of the data model; DataInit gives each its
   // initial value ---
@@ -350,10 +363,10 @@ class TExData {
   std::vector<TExIndPoint> IPoints;  // 100 entries; 1 to 99 used
   int32_t IPointN;
   bool WidF;
-  std::vector<int32_t> LGrpStat;          // 16 layer groups
-  std::vector<std::u16string> LGrpName;   // 16 layer groups
-  std::vector<int32_t> LayStat;           // 256 layers, group * 16 + layer
-  std::vector<std::u16string> LayName;    // 256 layers, group * 16 + layer
+  std::vector<int32_t> LGrpStat;         // 16 layer groups
+  std::vector<std::u16string> LGrpName;  // 16 layer groups
+  std::vector<int32_t> LayStat;          // 256 layers, group * 16 + layer
+  std::vector<std::u16string> LayName;   // 256 layers, group * 16 + layer
   int32_t EntN;
   TExBlockArray<TExEntNo> EntNo;
   int32_t EntLineN;

@@ -39,7 +39,9 @@ constexpr std::array<TPackedCode, N> PackCodes(const std::array<std::u16string_v
 
 // Whether the word is the code, and whether it opens with it, for a code of
 // at most four units: the four units held then decide as the whole texts.
-constexpr bool IsCode(TPackedCode word, TPackedCode code) { return word.size == code.size && word.units == code.units; }
+constexpr bool IsCode(TPackedCode word, TPackedCode code) {
+  return word.size == code.size && word.units == code.units;
+}
 constexpr bool OpensWith(TPackedCode word, TPackedCode code) {
   const uint64_t mask = code.size >= kPackedUnits ? ~uint64_t{0} : (uint64_t{1} << (16 * code.size)) - 1;
   return word.size >= code.size && (word.units & mask) == code.units;
@@ -58,9 +60,7 @@ struct TCodeRule {
 };
 constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}}; }
 constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), {}}; }
-constexpr TCodeRule BeginsWith(std::u16string_view code) {
-  return {TCodeTest::BeginsWith, code, PackCode(code), {}};
-}
+constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, PackCode(code), {}}; }
 constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, codes}; }
 constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}}; }
 
@@ -77,23 +77,30 @@ constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
 // Whether word 0, w0, passes the rule; word is w0 packed.
 inline bool CodeMatches(const TCodeRule& rule, std::u16string_view w0, TPackedCode word) {
   switch (rule.test) {
-    case TCodeTest::Contains: return w0.find(rule.code) != std::u16string_view::npos;
-    case TCodeTest::Equals: return IsCode(word, rule.packed);
-    case TCodeTest::BeginsWith: return OpensWith(word, rule.packed);
+    case TCodeTest::Contains:
+      return w0.find(rule.code) != std::u16string_view::npos;
+    case TCodeTest::Equals:
+      return IsCode(word, rule.packed);
+    case TCodeTest::BeginsWith:
+      return OpensWith(word, rule.packed);
     case TCodeTest::OneOf:
       for (const TPackedCode code : rule.codes)
         if (IsCode(word, code)) return true;
       return false;
-    case TCodeTest::Anything: return true;
+    case TCodeTest::Anything:
+      return true;
   }
   return false;
 }
 
 inline bool CountMatches(const TCountRule& rule, int32_t n) {
   switch (rule.test) {
-    case TCountTest::Any: return true;
-    case TCountTest::AtLeast: return n >= rule.n;
-    case TCountTest::Exactly: return n == rule.n;
+    case TCountTest::Any:
+      return true;
+    case TCountTest::AtLeast:
+      return n >= rule.n;
+    case TCountTest::Exactly:
+      return n == rule.n;
   }
   return false;
 }
@@ -139,10 +146,15 @@ constexpr std::array<TRowSet, 129> RowsByFirstUnit(const TRow (&rows)[N], bool e
       const auto opens = [unit](TPackedCode code) { return code.size > 0 && (code.units & 0xFFFF) == unit; };
       switch (row.code.test) {
         case TCodeTest::Equals:
-        case TCodeTest::BeginsWith: may = may && opens(row.code.packed); break;
-        case TCodeTest::OneOf: may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(), opens); break;
+        case TCodeTest::BeginsWith:
+          may = may && opens(row.code.packed);
+          break;
+        case TCodeTest::OneOf:
+          may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(), opens);
+          break;
         case TCodeTest::Contains:
-        case TCodeTest::Anything: break;
+        case TCodeTest::Anything:
+          break;
       }
       if (may) buckets[unit] |= TRowSet{1} << r;
     }

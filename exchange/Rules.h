@@ -97,7 +97,9 @@ inline constexpr std::array<std::u16string_view, 10> kTextCodes = {u"ch", u"cv",
 
 // --- Attribute values ---
 
-inline int32_t ZeroOutside(int32_t value, int32_t low, int32_t high) { return value < low || value > high ? 0 : value; }
+inline int32_t ZeroOutside(int32_t value, int32_t low, int32_t high) {
+  return value < low || value > high ? 0 : value;
+}
 
 constexpr int32_t kMaxStyle = 10;
 constexpr int32_t kMaxRGB = 0xFFFFFF;

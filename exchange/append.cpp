@@ -50,9 +50,7 @@ void TExData::A_Ltp(int32_t ltp, int32_t mode) {
   w_Ltp = ltp;
 }
 
-void TExData::A_Wid(int32_t wid) {
-  w_Wid = WidthValue(wid, CurWid);
-}
+void TExData::A_Wid(int32_t wid) { w_Wid = WidthValue(wid, CurWid); }
 
 void TExData::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
@@ -77,13 +75,9 @@ void TExData::A_PCol(int32_t col, int32_t mode) {
 
 // The palette knows colour numbers only, so aSCol gets the clamped RGB value
 // itself, as A_SColRGB gives it.
-void TExData::A_SCol(int32_t col) {
-  w_SlCol = aSCol = RgbValue(col);
-}
+void TExData::A_SCol(int32_t col) { w_SlCol = aSCol = RgbValue(col); }
 
-void TExData::A_SColRGB(int32_t r, int32_t g, int32_t b) {
-  w_SlCol = aSCol = RgbOf(r, g, b);
-}
+void TExData::A_SColRGB(int32_t r, int32_t g, int32_t b) { w_SlCol = aSCol = RgbOf(r, g, b); }
 
 // Flag 8 and flag 16 exclude each other; 16 wins.
 void TExData::A_Attr(int32_t att) {
@@ -180,29 +174,25 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
   solid = TExEntSld4{solid.att, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
 }
 
-void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                       int32_t acod) {
+void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
   if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidCCode(acod)) return;
   TExEntSldC& solid = NewEntity(kKindSolidC, EntSldC, EntSldCN);
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
-void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                       int32_t acod) {
+void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
   if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidECode(acod)) return;
   TExEntSldC& solid = NewEntity(kKindSolidE, EntSldE, EntSldEN);
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
-void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                       double ari) {
+void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
   if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
   TExEntSldD& solid = NewEntity(kKindSolidO, EntSldO, EntSldON);
   solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
 }
 
-void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada,
-                       double ari) {
+void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
   if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
   TExEntSldD& solid = NewEntity(kKindSolidG, EntSldG, EntSldGN);
   solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
@@ -251,15 +241,14 @@ void TExData::A_Solid2(const TExEntAttr& at, double ax1, double ay1, double ax2,
   AppendWithAttr(at, EntSld2N, EntSld2, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
 }
 
-void TExData::A_Solid3(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                       double ay3) {
+void TExData::A_Solid3(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
   AppendWithAttr(at, EntSld3N, EntSld3, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
 }
 
 // The plain call appends a four-point solid, a three-point one or nothing;
 // `at` goes to whichever array grew.
-void TExData::A_Solid4(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3,
-                       double ay3, double ax4, double ay4) {
+void TExData::A_Solid4(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
+                       double ax4, double ay4) {
   AppendWithAttr(at, EntSld3N, EntSld3, [&] {
     AppendWithAttr(at, EntSld4N, EntSld4, [&] { A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4); });
   });

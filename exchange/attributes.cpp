@@ -13,9 +13,7 @@ namespace {
 
 // The upper numbering has no bound, so the shift saturates rather than
 // overflow into a negative number.
-int32_t ShiftUp(int32_t value, int32_t by) {
-  return value > INT32_MAX - by ? INT32_MAX : value + by;
-}
+int32_t ShiftUp(int32_t value, int32_t by) { return value > INT32_MAX - by ? INT32_MAX : value + by; }
 
 struct TPaletteEntry {
   int32_t colour, red, green, blue;
@@ -23,11 +21,11 @@ struct TPaletteEntry {
 
 // The host's fixed colours by colour number.
 constexpr TPaletteEntry kPalette[] = {
-    {1, 0, 192, 192},     {2, 0, 0, 0},         {3, 0, 192, 0},       {4, 192, 192, 0},    {5, 192, 0, 192},
-    {6, 0, 0, 255},       {7, 0, 128, 128},     {8, 255, 0, 128},     {9, 255, 128, 255},  {101, 0, 0, 0},
-    {102, 255, 0, 0},     {103, 0, 255, 0},     {104, 0, 0, 255},     {105, 255, 255, 0},  {106, 255, 0, 255},
-    {107, 0, 255, 255},   {108, 0, 0, 0},       {109, 192, 0, 128},   {110, 192, 128, 64}, {111, 255, 128, 0},
-    {112, 128, 192, 128}, {113, 0, 128, 255},   {114, 128, 64, 255},  {115, 192, 192, 192}, {116, 128, 128, 128},
+    {1, 0, 192, 192},     {2, 0, 0, 0},       {3, 0, 192, 0},      {4, 192, 192, 0},     {5, 192, 0, 192},
+    {6, 0, 0, 255},       {7, 0, 128, 128},   {8, 255, 0, 128},    {9, 255, 128, 255},   {101, 0, 0, 0},
+    {102, 255, 0, 0},     {103, 0, 255, 0},   {104, 0, 0, 255},    {105, 255, 255, 0},   {106, 255, 0, 255},
+    {107, 0, 255, 255},   {108, 0, 0, 0},     {109, 192, 0, 128},  {110, 192, 128, 64},  {111, 255, 128, 0},
+    {112, 128, 192, 128}, {113, 0, 128, 255}, {114, 128, 64, 255}, {115, 192, 192, 192}, {116, 128, 128, 128},
 };
 
 // How an attribute line carries its value behind the code.

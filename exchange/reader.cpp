@@ -15,7 +15,7 @@
 #include "Records.h"
 #include "Rules.h"
 #include "Words.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 bool TExData::OpenTempFile(const std::u16string& fn) {
@@ -302,19 +302,29 @@ class TExReader {
   static void Solid2Points(TExData& d, const TWords& w) { StoreSolid(d, {Pt(w, 1), Pt(w, 3)}); }
   static void Solid3Points(TExData& d, const TWords& w) {
     const TPt p1 = Pt(w, 1), p2 = Pt(w, 3), p3 = Pt(w, 5);
-    if (Same(p1, p2)) StoreSolid(d, {p1, p3});
-    else if (Same(p2, p3)) StoreSolid(d, {p1, p2});
-    else StoreSolid(d, {p1, p2, p3});
+    if (Same(p1, p2))
+      StoreSolid(d, {p1, p3});
+    else if (Same(p2, p3))
+      StoreSolid(d, {p1, p2});
+    else
+      StoreSolid(d, {p1, p2, p3});
   }
   static void Solid4Points(TExData& d, const TWords& w) {
     const TPt p1 = Pt(w, 1), p2 = Pt(w, 3), p3 = Pt(w, 5), p4 = Pt(w, 7);
-    if (Same(p1, p2) && Same(p1, p3)) StoreSolid(d, {p1, p4});
-    else if (Same(p2, p3) && Same(p2, p4)) StoreSolid(d, {p1, p2});
-    else if (Same(p1, p2) && Same(p3, p4)) StoreSolid(d, {p1, p3});
-    else if (Same(p4, p1) || Same(p4, p2) || Same(p4, p3)) StoreSolid(d, {p1, p2, p3});
-    else if (Same(p3, p1) || Same(p3, p2)) StoreSolid(d, {p1, p2, p4});
-    else if (Same(p2, p1)) StoreSolid(d, {p1, p3, p4});
-    else StoreSolid(d, {p1, p2, p3, p4});
+    if (Same(p1, p2) && Same(p1, p3))
+      StoreSolid(d, {p1, p4});
+    else if (Same(p2, p3) && Same(p2, p4))
+      StoreSolid(d, {p1, p2});
+    else if (Same(p1, p2) && Same(p3, p4))
+      StoreSolid(d, {p1, p3});
+    else if (Same(p4, p1) || Same(p4, p2) || Same(p4, p3))
+      StoreSolid(d, {p1, p2, p3});
+    else if (Same(p3, p1) || Same(p3, p2))
+      StoreSolid(d, {p1, p2, p4});
+    else if (Same(p2, p1))
+      StoreSolid(d, {p1, p3, p4});
+    else
+      StoreSolid(d, {p1, p2, p3, p4});
   }
   static void SolidC(TExData& d, const TWords& w) {
     RoundSolid(d, w, kKindSolidC, d.EntSldC, d.EntSldCN).fl = w.I(8);
@@ -336,8 +346,10 @@ class TExReader {
   // line leaves the polyline run open.
   static void Line(TExData& d, const TWords& w) {
     TExEntLine* e = &d.EntSunLine;
-    if (d.w_DimFl) d.MakeEntAttr(d.EntSunLine.att);
-    else e = &d.NewEntity(kKindLine, d.EntLine, d.EntLineN);
+    if (d.w_DimFl)
+      d.MakeEntAttr(d.EntSunLine.att);
+    else
+      e = &d.NewEntity(kKindLine, d.EntLine, d.EntLineN);
     e->CrvNo = d.w_CrvFl && !d.w_DimFl ? d.w_CrvNo : 0;
     e->x1 = w.R(0);
     e->y1 = w.R(1);

@@ -7,7 +7,7 @@
 
 #include "ExData.h"
 #include "Kinds.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "Kinds.h"
 #include "ScriptLine.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -135,9 +135,7 @@ void TExData::S_Comment(const std::u16string& s) { SendMem(TScriptLine(u"h#", 0,
 
 void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
 
-void TExData::MakeEntAttr(TExEntAttr& a) {
-  a = TExEntAttr{w_IPNo, w_LGrp, w_Lay, w_Col, w_Ltp, w_Wid, w_Attr};
-}
+void TExData::MakeEntAttr(TExEntAttr& a) { a = TExEntAttr{w_IPNo, w_LGrp, w_Lay, w_Col, w_Ltp, w_Wid, w_Attr}; }
 
 // A text takes the sizes and colour of its numbered style, or the free-style
 // values of the running state when its style number is none of 1 to 10.

@@ -57,10 +57,10 @@ inline std::string ReadWhole(const std::filesystem::path& path) {
 }
 
 // A broken invariant is a finding: abort so that libFuzzer keeps the input.
-#define Q512_FUZZ_CHECK(condition)                                         \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
+#define Q512_FUZZ_CHECK(condition)                                                            \
+  do {                                                                                        \
+    if (!(condition)) {                                                                       \
       std::fprintf(stderr, "invariant broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                        \
-    }                                                                      \
+      std::abort();                                                                           \
+    }                                                                                         \
   } while (0)

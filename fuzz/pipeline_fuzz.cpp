@@ -20,7 +20,7 @@
 #include "FuzzSupport.h"
 #include "app/Unit1.h"
 #include "exchange/ExData.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -38,9 +38,12 @@ void CheckScript(std::string_view script, bool utf8) {
   Q512_FUZZ_CHECK(script.size() >= 4 && script.substr(script.size() - 2) == "\r\n");
   for (size_t i = 0; i < script.size(); ++i) {
     const auto byte = static_cast<unsigned char>(script[i]);
-    if (byte == '\r') Q512_FUZZ_CHECK(i + 1 < script.size() && script[i + 1] == '\n');
-    else if (byte == '\n') Q512_FUZZ_CHECK(i > 0 && script[i - 1] == '\r');
-    else Q512_FUZZ_CHECK(byte >= 0x20);
+    if (byte == '\r')
+      Q512_FUZZ_CHECK(i + 1 < script.size() && script[i + 1] == '\n');
+    else if (byte == '\n')
+      Q512_FUZZ_CHECK(i > 0 && script[i - 1] == '\r');
+    else
+      Q512_FUZZ_CHECK(byte >= 0x20);
   }
 }
 
@@ -99,8 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Too few texts for the mode: nothing is buffered.
   if (pair ? texts != 2 : texts < 2) Q512_FUZZ_CHECK(answeredHq);
   // Esc empties the buffer, "hd" included; otherwise a join answers with "hd".
-  if (gEscHeld) Q512_FUZZ_CHECK(body.substr(0, 4) != "hd\r\n");
-  else if (!answeredHq) Q512_FUZZ_CHECK(body.substr(0, 4) == "hd\r\n");
+  if (gEscHeld)
+    Q512_FUZZ_CHECK(body.substr(0, 4) != "hd\r\n");
+  else if (!answeredHq)
+    Q512_FUZZ_CHECK(body.substr(0, 4) == "hd\r\n");
 
   // The saved script read back: it keeps its encoding, holds no more texts
   // than the selection did, and re-emitting it settles. The first round may

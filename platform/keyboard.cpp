@@ -1,5 +1,5 @@
 // The Esc key state with its test seam; EscKeyHeld is the platform's answer.
-#include "platform.h"
+#include "Platform.h"
 
 bool EscKeyHeld();
 

@@ -1,5 +1,5 @@
 // Text files on top of the byte access of each platform.
-#include "platform.h"
+#include "Platform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -171,18 +171,26 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
       return head.size() < kUtf8Mark.size() || begin(head);
     }
     switch (*encoding) {
-      case TTextEncoding::Utf8: return utf8.Add(piece);
-      case TTextEncoding::Ansi: return ansi.Add(piece);
+      case TTextEncoding::Utf8:
+        return utf8.Add(piece);
+      case TTextEncoding::Ansi:
+        return ansi.Add(piece);
       case TTextEncoding::Utf16LE:
-      case TTextEncoding::Utf16BE: utf16.append(piece); return true;
+      case TTextEncoding::Utf16BE:
+        utf16.append(piece);
+        return true;
     }
     return false;
   });
   if (!read || probeFailed) return std::nullopt;
   if (!encoding) begin(head);  // the file ended within its first bytes
   switch (*encoding) {
-    case TTextEncoding::Utf8: utf8.Finish(); break;
-    case TTextEncoding::Ansi: ansi.Finish(); break;
+    case TTextEncoding::Utf8:
+      utf8.Finish();
+      break;
+    case TTextEncoding::Ansi:
+      ansi.Finish();
+      break;
     case TTextEncoding::Utf16LE:
     case TTextEncoding::Utf16BE: {
       const std::u16string text = Utf16BytesToText(utf16, *encoding == TTextEncoding::Utf16BE);

@@ -242,11 +242,13 @@ TEST_F(TAppendTest, RecordsTakeTheirArgumentsInOrder) {
 
   d.A_SolidC(1, 2, 3, 4, 5, 6, 7, 100);
   const TExEntSldC& c = d.EntSldC[0];
-  EXPECT_EQ(std::tie(c.cx, c.cy, c.cr, c.he, c.ka, c.sa, c.da, c.fl), std::make_tuple(1., 2., 3., 4., 5., 6., 7., 100));
+  EXPECT_EQ(std::tie(c.cx, c.cy, c.cr, c.he, c.ka, c.sa, c.da, c.fl),
+            std::make_tuple(1., 2., 3., 4., 5., 6., 7., 100));
 
   d.A_SolidG(1, 2, 3, 4, 5, 6, 7, 2.5);
   const TExEntSldD& g = d.EntSldG[0];
-  EXPECT_EQ(std::tie(g.cx, g.cy, g.cr, g.he, g.ka, g.sa, g.da, g.ri), std::make_tuple(1., 2., 3., 4., 5., 6., 7., 2.5));
+  EXPECT_EQ(std::tie(g.cx, g.cy, g.cr, g.he, g.ka, g.sa, g.da, g.ri),
+            std::make_tuple(1., 2., 3., 4., 5., 6., 7., 2.5));
 
   d.A_Mark(1, 2, 3, 4, 5);
   const TExEntMark& m = d.EntMark[0];
@@ -326,9 +328,9 @@ TEST_F(TAppendTest, TextsTakeTheValuesOfTheirStyle) {
     double mw, mh, md;
     int32_t col;
   } const cases[] = {
-      {3, 4.5, 5.5, 0.5, 6},     // numbered: the style's values, whatever the free values hold
-      {0, 1.0, 1.5, 0.25, 9},    // free: the working free-style values
-      {11, 1.0, 1.5, 0.25, 9},   // no numbered style: the free values too
+      {3, 4.5, 5.5, 0.5, 6},    // numbered: the style's values, whatever the free values hold
+      {0, 1.0, 1.5, 0.25, 9},   // free: the working free-style values
+      {11, 1.0, 1.5, 0.25, 9},  // no numbered style: the free values too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mjs);
@@ -350,9 +352,9 @@ TEST_F(TAppendTest, BlankDimensionTextIsTheLengthOfTheLinePart) {
   } const cases[] = {
       {3, 4, u"", u"5"},
       {3, 4, u" \u3000", u"5"},
-      {1, 1, u"", u"1.4142135624"},          // rounded to ten decimals
-      {2e9, 0, u"", u"2000000000"},          // too long for a whole-number rounding
-      {3, 4, u" 12 ", u" 12 "},              // a given text stays as it is
+      {1, 1, u"", u"1.4142135624"},  // rounded to ten decimals
+      {2e9, 0, u"", u"2000000000"},  // too long for a whole-number rounding
+      {3, 4, u" 12 ", u" 12 "},      // a given text stays as it is
   };
   for (const auto& c : cases) {
     d.A_Dim(0, 0, c.x2, c.y2, 0, 0, 1, 0, c.m);
@@ -418,8 +420,10 @@ TEST_F(TAppendTest, FourPointSolidFoldsIntoATriangle) {
       SCOPED_TRACE(std::string(c.name) + (at ? " (given attributes)" : ""));
       const TSnapshot before = Snap(d);
       const double* p = c.p;
-      if (at) d.A_Solid4(*at, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-      else d.A_Solid4(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+      if (at)
+        d.A_Solid4(*at, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+      else
+        d.A_Solid4(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
       if (c.kind == 0) {
         EXPECT_TRUE(Snap(d) == before);
         continue;
@@ -455,11 +459,11 @@ TEST(AppendReemitTest, AppendedEntitiesFollowTheOnesRead) {
   d.S_Init();
   d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
   const std::vector<std::string> expected = {
-      "lg0", "ly1", "lc2", "lt1", "0 0 1 0",           // read
-      "lg2", "ly3", "lc5", "ci 0 0 2",                 // working attributes
-      "lg1", "ly4", "lc7", "lt2", "0 0 0 3",           // given attributes
-      "lg2", "ly3", "pn1", "pt 1 1",                   // working point colour
-      "lg0", "ly1",                                    // the host's current layer again
+      "lg0", "ly1", "lc2", "lt1",      "0 0 1 0",  // read
+      "lg2", "ly3", "lc5", "ci 0 0 2",             // working attributes
+      "lg1", "ly4", "lc7", "lt2",      "0 0 0 3",  // given attributes
+      "lg2", "ly3", "pn1", "pt 1 1",               // working point colour
+      "lg0", "ly1",                                // the host's current layer again
   };
   EXPECT_EQ(Lines(d), expected);
 }

@@ -381,11 +381,27 @@ TEST(AttributeMapping, GaplessColourAndLineTypeNumbers) {
   TExDataProbe probe(data);
   data.CurCol = 7;
   data.CurLtp = 5;
-  const TMapCase colours[] = {{-3, 7}, {0, 7}, {1, 1}, {9, 9}, {10, 101}, {25, 116}, {1000, 1091},
-                                 {INT32_MAX - 91, INT32_MAX}, {INT32_MAX - 90, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+  const TMapCase colours[] = {{-3, 7},
+                              {0, 7},
+                              {1, 1},
+                              {9, 9},
+                              {10, 101},
+                              {25, 116},
+                              {1000, 1091},
+                              {INT32_MAX - 91, INT32_MAX},
+                              {INT32_MAX - 90, INT32_MAX},
+                              {INT32_MAX, INT32_MAX}};
   for (const TMapCase& c : colours) EXPECT_EQ(probe.ColNo(c.from), c.to) << "colour " << c.from;
-  const TMapCase lineTypes[] = {{-1, 5}, {0, 5}, {1, 1}, {9, 9}, {10, 11}, {18, 19}, {19, 31}, {100, 112},
-                                   {INT32_MAX - 12, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+  const TMapCase lineTypes[] = {{-1, 5},
+                                {0, 5},
+                                {1, 1},
+                                {9, 9},
+                                {10, 11},
+                                {18, 19},
+                                {19, 31},
+                                {100, 112},
+                                {INT32_MAX - 12, INT32_MAX},
+                                {INT32_MAX, INT32_MAX}};
   for (const TMapCase& c : lineTypes) EXPECT_EQ(probe.LtpNo(c.from), c.to) << "line type " << c.from;
 }
 
@@ -393,10 +409,11 @@ TEST(AttributeMapping, PaletteGivesTheHostColoursAndZeroElsewhere) {
   TExData data;
   TExDataProbe probe(data);
   const TMapCase palette[] = {
-      {1, 12632064}, {2, 0},         {3, 49152},     {4, 49344},     {5, 12583104},  {6, 16711680},  {7, 8421376},
-      {8, 8388863},  {9, 16744703},  {101, 0},       {102, 255},     {103, 65280},   {104, 16711680}, {105, 65535},
-      {106, 16711935}, {107, 16776960}, {108, 0},    {109, 8388800}, {110, 4227264}, {111, 33023},   {112, 8437888},
-      {113, 16744448}, {114, 16728192}, {115, 12632256}, {116, 8421504},
+      {1, 12632064},   {2, 0},          {3, 49152},      {4, 49344},      {5, 12583104},
+      {6, 16711680},   {7, 8421376},    {8, 8388863},    {9, 16744703},   {101, 0},
+      {102, 255},      {103, 65280},    {104, 16711680}, {105, 65535},    {106, 16711935},
+      {107, 16776960}, {108, 0},        {109, 8388800},  {110, 4227264},  {111, 33023},
+      {112, 8437888},  {113, 16744448}, {114, 16728192}, {115, 12632256}, {116, 8421504},
   };
   for (const TMapCase& c : palette) EXPECT_EQ(probe.ColToRGB(c.from), c.to) << "colour " << c.from;
   for (int32_t outside : {-1, -101, 0, 10, 11, 100, 117, 356})

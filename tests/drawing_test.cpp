@@ -29,7 +29,8 @@ class TSeparator {
 
 TEST(DrawingTest, EachKindWritesItsLine) {
   ExpectScripts({
-      {"area", [](TExData& d) { d.AreaX1 = 0, d.AreaY1 = -5, d.AreaX2 = 420, d.AreaY2 = 297.5, d.S_Area(); },
+      {"area",
+       [](TExData& d) { d.AreaX1 = 0, d.AreaY1 = -5, d.AreaX2 = 420, d.AreaY2 = 297.5, d.S_Area(); },
        {"hn 0 -5 420 297.5"}},
       {"line has no code", [](TExData& d) { d.S_Line(1, 2.5, -3, 4); }, {"1 2.5 -3 4"}},
       {"polyline brackets", [](TExData& d) { d.S_PLineStart(), d.S_PLineEnd(); }, {"pl", "#"}},
@@ -53,7 +54,8 @@ TEST(DrawingTest, DecimalSeparatorOfTheRegionAppearsInsideNumbersOnly) {
   TSeparator comma(u',');
   ExpectScripts({
       {"circle", [](TExData& d) { d.S_Circle(1.5, -2, 1.5e-7); }, {"ci 1,5 -2 1,5E-7"}},
-      {"dimension length", [](TExData& d) { d.S_Dim(0, 0, 0.5, 0, 0, 1, 1, 0, u""); },
+      {"dimension length",
+       [](TExData& d) { d.S_Dim(0, 0, 0.5, 0, 0, 1, 1, 0, u""); },
        {"msg", "0 0 0,5 0", "cs 0 1 1 0 \"0,5"}},
   });
 }
@@ -97,7 +99,8 @@ TEST(DrawingTest, DegenerateGeometryIsDroppedAtTheTolerance) {
       {"solid O, ri 1e-10", [](TExData& d) { d.S_SolidO(0, 0, 1, 1, 0, 0, 0, kTol); }, {}},
       {"solid O, ri 2e-10", [](TExData& d) { d.S_SolidO(0, 0, 1, 1, 0, 0, 0, 2e-10); }, {"so 0 0 1 1 0 0 0 2E-10"}},
       {"solid O, ri 1e-10 inside r", [](TExData& d) { d.S_SolidO(0, 0, 1, 1, 0, 0, 0, 1 - kTol); }, {}},
-      {"solid O, ri 2e-10 inside r", [](TExData& d) { d.S_SolidO(0, 0, 1, 1, 0, 0, 0, 1 - 2e-10); },
+      {"solid O, ri 2e-10 inside r",
+       [](TExData& d) { d.S_SolidO(0, 0, 1, 1, 0, 0, 0, 1 - 2e-10); },
        {"so 0 0 1 1 0 0 0 0.9999999998"}},
       {"solid O, ri beyond r", [](TExData& d) { d.S_SolidO(0, 0, 1, 1, 0, 0, 0, 2); }, {}},
       {"solid O, r 0", [](TExData& d) { d.S_SolidO(0, 0, 0, 1, 0, 0, 0, -1); }, {}},
@@ -138,7 +141,7 @@ TEST(DrawingTest, TextCodeFollowsTheKind) {
   const struct {
     int32_t no;
     const char* code;
-  } kinds[] = {{0, "ch"}, {1, "cv"}, {2, "cs"}, {3, "cr"}, {4, "co"}, {5, "cp"}, {6, "ct"},
+  } kinds[] = {{0, "ch"}, {1, "cv"}, {2, "cs"}, {3, "cr"},  {4, "co"},  {5, "cp"},        {6, "ct"},
                {7, "ck"}, {8, "cz"}, {9, "c2"}, {10, "ch"}, {-1, "ch"}, {INT32_MIN, "ch"}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.no);
@@ -154,11 +157,14 @@ TEST(DrawingTest, TextIsTestedStrippedAndWrittenUnchanged) {
       {"empty", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u""); }, {}},
       {"spaces, ideographic spaces, tab", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u" \u3000\t \u3000"); }, {}},
       {"control characters", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"\x01\x1F"); }, {}},
-      {"leading and trailing blanks", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, U("\u3000 A B ")); },
+      {"leading and trailing blanks",
+       [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, U("\u3000 A B ")); },
        {"ch 0 0 1 0 \"\u3000 A B "}},
-      {"double quotes inside", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"say \"hi\""); },
+      {"double quotes inside",
+       [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"say \"hi\""); },
        {"ch 0 0 1 0 \"say \"hi\""}},
-      {"surrogate pair", [](TExData& d) { d.S_Text(2, 0, 0, 1, 0, U("\U00020BB7野家")); },
+      {"surrogate pair",
+       [](TExData& d) { d.S_Text(2, 0, 0, 1, 0, U("\U00020BB7野家")); },
        {"cs 0 0 1 0 \"\U00020BB7野家"}},
   });
 }
@@ -169,10 +175,10 @@ TEST(DrawingTest, LineBreaksInsideTextValuesAreWrittenAsBlanks) {
   const TLines inject = {"ch 0 0 1 0 \"a ci 0 0 5"};
   ExpectScripts({
       {"text, CR LF", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"a\r\nci 0 0 5"); }, inject},
-      {"text, CR and LF alone", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"\ra\n\nb\r"); },
-       {"ch 0 0 1 0 \" a  b "}},
+      {"text, CR and LF alone", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"\ra\n\nb\r"); }, {"ch 0 0 1 0 \" a  b "}},
       {"text, LF CR is two breaks", [](TExData& d) { d.S_Text(0, 0, 0, 1, 0, u"a\n\rb"); }, {"ch 0 0 1 0 \"a  b"}},
-      {"dimension", [](TExData& d) { d.S_Dim(0, 0, 10, 0, 5, 1, 1, 0, u"10\nhq"); },
+      {"dimension",
+       [](TExData& d) { d.S_Dim(0, 0, 10, 0, 5, 1, 1, 0, u"10\nhq"); },
        {"msg", "0 0 10 0", "cs 5 1 1 0 \"10 hq"}},
       {"font", [](TExData& d) { d.S_Font(u"<a>\r\nhd"); }, {"cn\"$<a> hd"}},
       {"comment", [](TExData& d) { d.S_Comment(u"note\rhd"); }, {"h#note hd"}},
@@ -190,8 +196,7 @@ TEST(DrawingTest, LineBreaksInsideTextValuesAreWrittenAsBlanks) {
          d.S_Init();
          d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
        },
-       {"lg0", "ly0", "lc1", "lt1", "cn1", "cc0", N(u"cn\"$" + kDefaultFont), "msg", "0 0 10 0",
-        "cs 5 1 1 0 \"x y"}},
+       {"lg0", "ly0", "lc1", "lt1", "cn1", "cc0", N(u"cn\"$" + kDefaultFont), "msg", "0 0 10 0", "cs 5 1 1 0 \"x y"}},
   });
   // The stored texts stay as given; only their lines change.
   TExData data;
@@ -201,15 +206,19 @@ TEST(DrawingTest, LineBreaksInsideTextValuesAreWrittenAsBlanks) {
 
 TEST(DrawingTest, DimensionWritesLineAndTextOrNothing) {
   ExpectScripts({
-      {"given text", [](TExData& d) { d.S_Dim(0, 0, 10, 0, 5, 1, 1, 0, U(" 10mm")); },
+      {"given text",
+       [](TExData& d) { d.S_Dim(0, 0, 10, 0, 5, 1, 1, 0, U(" 10mm")); },
        {"msg", "0 0 10 0", "cs 5 1 1 0 \" 10mm"}},
-      {"blank text gives the length", [](TExData& d) { d.S_Dim(0, 0, 3, 4, 1, 2, 0, 1, u" \u3000"); },
+      {"blank text gives the length",
+       [](TExData& d) { d.S_Dim(0, 0, 3, 4, 1, 2, 0, 1, u" \u3000"); },
        {"msg", "0 0 3 4", "cs 1 2 0 1 \"5"}},
       {"line points coincide", [](TExData& d) { d.S_Dim(0, 0, 5e-11, 0, 0, 0, 1, 0, u"A"); }, {}},
-      {"line exactly 1e-10 long", [](TExData& d) { d.S_Dim(0, 0, 0, kTol, 0, 0, 1, 0, u""); },
+      {"line exactly 1e-10 long",
+       [](TExData& d) { d.S_Dim(0, 0, 0, kTol, 0, 0, 1, 0, u""); },
        {"msg", "0 0 0 1E-10", "cs 0 0 1 0 \"1E-10"}},
       {"null text direction", [](TExData& d) { d.S_Dim(0, 0, 1, 0, 0, 0, kTol, 0, u"A"); }, {}},
-      {"text direction just beyond", [](TExData& d) { d.S_Dim(0, 0, 1, 0, 0, 0, 0, -2e-10, u"A"); },
+      {"text direction just beyond",
+       [](TExData& d) { d.S_Dim(0, 0, 1, 0, 0, 0, 0, -2e-10, u"A"); },
        {"msg", "0 0 1 0", "cs 0 0 0 -2E-10 \"A"}},
   });
 }
@@ -225,7 +234,7 @@ TEST(DrawingTest, DimensionLengthIsRoundedToTheTolerance) {
       {0.3, "0.3"},
       {1.4e-10, "1E-10"},
       {1.6e-10, "2E-10"},
-      {2e9, "2000000000"},        // beyond the range of a 64-bit count of 1e-10 steps
+      {2e9, "2000000000"},  // beyond the range of a 64-bit count of 1e-10 steps
       {123456.123456789, "123456.123456789"},
       {1e150, "1E150"},
   };
@@ -258,10 +267,12 @@ TEST(DrawingTest, FourPointSolidReducesToATriangleOrNothing) {
       {"P1 = P2 = P3", [](TExData& d) { d.S_Solid4(0, 0, 0, 0, 0, 0, 0, 3); }, {}},
       {"P2 on P1 and P4 on P3", [](TExData& d) { d.S_Solid4(0, 0, 0, 0, 4, 3, 4, 3); }, {}},
       // Coincidence is not transitive: these corners lie 6e-11 apart in a row, so only the order decides.
-      {"P2 on P1 before P3 on P2", [](TExData& d) { d.S_Solid4(0, 0, 6e-11, 0, 1.2e-10, 0, 0, 3); },
+      {"P2 on P1 before P3 on P2",
+       [](TExData& d) { d.S_Solid4(0, 0, 6e-11, 0, 1.2e-10, 0, 0, 3); },
        {"sl 0 0 1.2E-10 0 0 3"}},
       {"P4 on P2 before P4 on P3", [](TExData& d) { d.S_Solid4(0, 0, 4, 0, 4, 1.2e-10, 4, 6e-11); }, {}},
-      {"P4 2e-10 from P3", [](TExData& d) { d.S_Solid4(0, 0, 4, 0, 4, 3, 4 + 2e-10, 3); },
+      {"P4 2e-10 from P3",
+       [](TExData& d) { d.S_Solid4(0, 0, 4, 0, 4, 3, 4 + 2e-10, 3); },
        {"sl 0 0 4 0 4 3 4.0000000002 3"}},
   });
 }
@@ -297,11 +308,11 @@ TEST(DrawingTest, PendingPolylineGrowsByOneAndIsWrittenUntilReset) {
 
 TEST(DrawingTest, PendingPolylineOfOneOrDegenerateSegments) {
   ExpectScripts({
-      {"one segment is a plain line",
-       [](TExData& d) { d.S_PLineSet(0, 0, 2, 3), d.S_PLine(); }, {"0 0 2 3"}},
+      {"one segment is a plain line", [](TExData& d) { d.S_PLineSet(0, 0, 2, 3), d.S_PLine(); }, {"0 0 2 3"}},
       {"one degenerate segment", [](TExData& d) { d.S_PLineSet(1, 1, 1, 1), d.S_PLine(); }, {}},
       {"two degenerate segments keep the brackets",
-       [](TExData& d) { d.S_PLineSet(1, 1, 1, 1), d.S_PLineSet(2, 2, 2, 2), d.S_PLine(); }, {"pl", "#"}},
+       [](TExData& d) { d.S_PLineSet(1, 1, 1, 1), d.S_PLineSet(2, 2, 2, 2), d.S_PLine(); },
+       {"pl", "#"}},
   });
 }
 

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kTimeLimitSeconds = 30;  // the slowest case takes a few seconds under the sanitizers
-constexpr int kTimedOut = 124;  // the exit code of timeout(1)
+constexpr int kTimedOut = 124;         // the exit code of timeout(1)
 
 // Two texts that mode "1" joins into "ab" at the place of the left one.
 const std::string kTwoTexts = Crlf({"ch 0 0 1 0 \"a", "ch 5 0 1 0 \"b"});
@@ -118,8 +118,11 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
   const TContentCase cases[] = {
       {"random binary", [] { return "\x01" + RandomBytes(1u << 20, 7); }, "", false},
       {"a file of NULs", [] { return std::string(1u << 20, '\0'); }, "", false},
-      {"a NUL ends the text", [] { return kTwoTexts + std::string("\0", 1) + "ch 9 0 1 0 \"c\r\n"; }, kJoinedAb,
-       false, {{"ch 9 0 1 0 \"c", 0}}},
+      {"a NUL ends the text",
+       [] { return kTwoTexts + std::string("\0", 1) + "ch 9 0 1 0 \"c\r\n"; },
+       kJoinedAb,
+       false,
+       {{"ch 9 0 1 0 \"c", 0}}},
       {"a 50 MB single line before the texts", [&] { return hugeWord + "\r\n" + kTwoTexts; }, kJoinedAb, false},
       {"a 50 MB line alone", [&] { return hugeWord; }, "", false},
       {"a line of 100 000 words",
@@ -131,28 +134,50 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
        kJoinedAb, false},
       // Each ill-formed UTF-8 sequence (a maximal invalid subpart) becomes one
       // U+FFFD: C3 before "(", then FF and FE alone.
-      {"invalid UTF-8 after the mark", [] { return kBom + Crlf({"ch 0 0 1 0 \"a\xC3(", "ch 5 0 1 0 \"\xFF\xFE" "b"}); },
+      {"invalid UTF-8 after the mark",
+       [] {
+         return kBom + Crlf({"ch 0 0 1 0 \"a\xC3(",
+                             "ch 5 0 1 0 \"\xFF\xFE"
+                             "b"});
+       },
        "ch 0 0 1 0 \"a\uFFFD(\uFFFD\uFFFDb", true},
       // An encoded surrogate is ill-formed UTF-8: three replacements; an
       // overlong form two; a sequence cut by the line end one.
       {"encoded surrogates, overlong and cut sequences",
-       [] { return kBom + Crlf({"ch 0 0 1 0 \"a\xED\xA0\x80\xC0\xAF", "ch 5 0 1 0 \"\xE3\x81" "b"}); },
+       [] {
+         return kBom + Crlf({"ch 0 0 1 0 \"a\xED\xA0\x80\xC0\xAF",
+                             "ch 5 0 1 0 \"\xE3\x81"
+                             "b"});
+       },
        "ch 0 0 1 0 \"a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb", true},
       // UTF-16 input is answered in the ANSI code page, where U+FFFD and lone
       // surrogates have no form and are written as "?".
       {"an odd byte after the UTF-16 mark",
        [] { return "\xFF\xFE" + Utf16Le(u"ch 0 0 1 0 \"a\r\nch 5 0 1 0 \"b") + "c"; }, "ch 0 0 1 0 \"ab?", false},
       {"lone surrogates in UTF-16",
-       [] { return "\xFF\xFE" + Utf16Le(u"ch 0 0 1 0 \"\xDC00" "a\r\nch 5 0 1 0 \"b\xD800\r\n"); },
+       [] {
+         return "\xFF\xFE" + Utf16Le(
+                                 u"ch 0 0 1 0 \"\xDC00"
+                                 "a\r\nch 5 0 1 0 \"b\xD800\r\n");
+       },
        "ch 0 0 1 0 \"?ab?", false},
       // A lead byte without a valid trail byte is one U+FFFD, the byte after
       // it is read on its own.
-      {"invalid CP932 byte pairs", [] { return Crlf({"ch 0 0 1 0 \"\x81 a", "ch 5 0 1 0 \"b\x82"}); },
+      {"invalid CP932 byte pairs",
+       [] {
+         return Crlf({"ch 0 0 1 0 \"\x81 a", "ch 5 0 1 0 \"b\x82"});
+       },
        "ch 0 0 1 0 \"? ab?", false},
       // Numbers beyond the double range read as 0, as any other non-number.
       {"numbers of 10 000 digits",
-       [] { return Crlf({"ch " + std::string(10000, '9') + " 0 1 0 \"a", "ch 5 0 1 0 \"b"}); }, kJoinedAb, false},
-      {"exponents beyond the double range", [] { return Crlf({"ch 1e400 1e-400 1 0 \"a", "ch 5 0 1 0 \"b"}); },
+       [] {
+         return Crlf({"ch " + std::string(10000, '9') + " 0 1 0 \"a", "ch 5 0 1 0 \"b"});
+       },
+       kJoinedAb, false},
+      {"exponents beyond the double range",
+       [] {
+         return Crlf({"ch 1e400 1e-400 1 0 \"a", "ch 5 0 1 0 \"b"});
+       },
        kJoinedAb, false},
       {"thousands of polylines never closed",
        [] {
@@ -160,10 +185,17 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
          for (int i = 0; i < 3000; ++i) text += "pl\r\n0 0 1 1\r\n";
          return text + kTwoTexts;
        },
-       kJoinedAb, false, {{"0 0 1 1", 3000}}},
+       kJoinedAb,
+       false,
+       {{"0 0 1 1", 3000}}},
       // The line held for the dimension never becomes an entity.
-      {"msg never followed by its text", [] { return Crlf({"msg", "0 0 10 0"}) + kTwoTexts + "msg\r\n"; },
-       kJoinedAb, false, {{"0 0 10 0", 0}, {"msg", 0}}},
+      {"msg never followed by its text",
+       [] {
+         return Crlf({"msg", "0 0 10 0"}) + kTwoTexts + "msg\r\n";
+       },
+       kJoinedAb,
+       false,
+       {{"0 0 10 0", 0}, {"msg", 0}}},
   };
   for (const TContentCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,8 +259,12 @@ TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
       {"a named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false,
        TCase::UnchangedOrGone},
       // Neither readable nor writable: the failed write deletes it.
-      {"no access", [](const std::filesystem::path& p) { WriteBytes(p, kTwoTexts); chmod(p.c_str(), 0); }, true,
-       TCase::Gone},
+      {"no access",
+       [](const std::filesystem::path& p) {
+         WriteBytes(p, kTwoTexts);
+         chmod(p.c_str(), 0);
+       },
+       true, TCase::Gone},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,8 +280,12 @@ TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
     ASSERT_EQ(Run("", "1", c.unprivileged ? Unprivileged() : ""), 0) << Stderr();
     const auto after = std::filesystem::symlink_status(Exchange()).type();
     switch (c.left) {
-      case TCase::Unchanged: EXPECT_EQ(after, before); break;
-      case TCase::Gone: EXPECT_EQ(after, std::filesystem::file_type::not_found); break;
+      case TCase::Unchanged:
+        EXPECT_EQ(after, before);
+        break;
+      case TCase::Gone:
+        EXPECT_EQ(after, std::filesystem::file_type::not_found);
+        break;
       case TCase::UnchangedOrGone:
         EXPECT_TRUE(after == before || after == std::filesystem::file_type::not_found);
         break;
@@ -353,8 +393,10 @@ TEST_F(THostileTest, HostileSettingsFilesLeaveDefaultsOrTheirFirstFourLines) {
     const auto lines = ScriptLines(ReadBytes(Exchange()));
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(CountLine(*lines, c.joinedLine), 1u);
-    if (c.settingsAfter) EXPECT_EQ(ReadBytes(DatFile()), *c.settingsAfter);
-    else EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(DatFile())));
+    if (c.settingsAfter)
+      EXPECT_EQ(ReadBytes(DatFile()), *c.settingsAfter);
+    else
+      EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(DatFile())));
   }
 }
 

@@ -43,10 +43,14 @@ std::vector<double> RandomKeys(std::mt19937& random, size_t n, int distinct, boo
   std::vector<double> keys(n);
   for (double& key : keys) {
     const int roll = percent(random);
-    if (withNaN && roll < 5) key = std::numeric_limits<double>::quiet_NaN();
-    else if (withInfinity && roll >= 90) key = (roll % 2 == 0 ? -1 : 1) * std::numeric_limits<double>::infinity();
-    else if (roll < 10) key = roll % 2 == 0 ? -0.0 : 0.0;
-    else key = value(random) - distinct / 2;
+    if (withNaN && roll < 5)
+      key = std::numeric_limits<double>::quiet_NaN();
+    else if (withInfinity && roll >= 90)
+      key = (roll % 2 == 0 ? -1 : 1) * std::numeric_limits<double>::infinity();
+    else if (roll < 10)
+      key = roll % 2 == 0 ? -0.0 : 0.0;
+    else
+      key = value(random) - distinct / 2;
   }
   return keys;
 }
@@ -79,12 +83,12 @@ TEST(SortIndexByKeyDescending, SamePermutationAsTheSelectionSort) {
     bool withInfinity = false;
   };
   const TCase cases[] = {
-      {8, 2, false, 2000},     // every small shape with heavy ties
-      {40, 3, true, 500},      // NaN keys are never chosen and never move a smaller key
-      {300, 10, false, 200},   // many ties over longer runs
-      {3000, 1000, true, 10},  // few ties
-      {8, 2, true, 2000, true},   // infinite keys among the ties and the NaN keys
-      {60, 3, true, 500, true},   // the same over longer runs
+      {8, 2, false, 2000},       // every small shape with heavy ties
+      {40, 3, true, 500},        // NaN keys are never chosen and never move a smaller key
+      {300, 10, false, 200},     // many ties over longer runs
+      {3000, 1000, true, 10},    // few ties
+      {8, 2, true, 2000, true},  // infinite keys among the ties and the NaN keys
+      {60, 3, true, 500, true},  // the same over longer runs
   };
   std::mt19937 random(20240613);
   for (const TCase& c : cases) {

@@ -1,6 +1,6 @@
 // Where the window opens: a saved place that shows any of it is kept, one that
 // shows none of it is brought onto the nearest monitor.
-#include "platform/placement.h"
+#include "platform/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,9 @@ TEST(Placement, KeepsAVisiblePlaceAndMovesAnUnreachableOneOntoTheNearestWorkArea
       {"above the main monitor", WindowAt(500, -500), {kMain, kLeft}, {500, 0}},
       {"the main monitor listed second", WindowAt(3000, 2000), {kLeft, kMain}, {1024 - kWidth, 728 - kHeight}},
       {"larger than the work area", {2000, 2000, 3500, 3000}, {kMain}, {0, 0}},
-      {"at the far end of the integer range", WindowAt(INT_MAX - kWidth, INT_MAX - kHeight), {kMain, kLeft},
+      {"at the far end of the integer range",
+       WindowAt(INT_MAX - kWidth, INT_MAX - kHeight),
+       {kMain, kLeft},
        {1024 - kWidth, 728 - kHeight}},
       {"no monitor known", WindowAt(3000, 2000), {}, {3000, 2000}},
   };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "support.h"
 
 namespace {
@@ -24,10 +24,17 @@ TEST(AnsiCodePage, FollowsTheLanguageOfTheFirstLocaleVariableSet) {
     uint32_t expected;
   };
   const TCase cases[] = {
-      {"ja_JP.UTF-8", "", "", 932},       {"", "ko_KR.UTF-8", "", 949}, {"", "", "zh_CN.GB2312", 936},
-      {"zh_SG", "", "", 936},             {"zh_TW.UTF-8", "", "", 950}, {"zh_HK", "", "", 950},
-      {"de_DE.UTF-8", "ja_JP", "", 1252}, {"", "", "C", 1252},          {"POSIX", "", "", 1252},
-      {"", "", "", 1252},                 {"", "ja_JP.eucJP", "ko", 932},
+      {"ja_JP.UTF-8", "", "", 932},
+      {"", "ko_KR.UTF-8", "", 949},
+      {"", "", "zh_CN.GB2312", 936},
+      {"zh_SG", "", "", 936},
+      {"zh_TW.UTF-8", "", "", 950},
+      {"zh_HK", "", "", 950},
+      {"de_DE.UTF-8", "ja_JP", "", 1252},
+      {"", "", "C", 1252},
+      {"POSIX", "", "", 1252},
+      {"", "", "", 1252},
+      {"", "ja_JP.eucJP", "ko", 932},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.all) + "|" + c.ctype + "|" + c.lang);
@@ -90,9 +97,9 @@ TEST_F(TextFiles, SaveEndsEveryLineWithCrLfInEitherEncoding) {
 // Random text-file contents: mixed line ends, Japanese, ill-formed UTF-8,
 // a NUL now and then.
 std::string RandomFileBytes(std::mt19937& random, bool utf8) {
-  static const char* const kPieces[] = {"ch 1 2 3 4 \"", "12.5 ", "\r\n", "\r", "\n", "\r\r\n", "a",
-                                        "\xE6\x96\x87\xE5\xAD\x97", "\xF0\x9F\x98\x80", "\xE6\x96", "\xC0\x80",
-                                        "\xFF", "\x95\xB6", "\xEA\x80", " ", "\t"};
+  static const char* const kPieces[] = {
+      "ch 1 2 3 4 \"",    "12.5 ",    "\r\n",     "\r",   "\n",       "\r\r\n",   "a", "\xE6\x96\x87\xE5\xAD\x97",
+      "\xF0\x9F\x98\x80", "\xE6\x96", "\xC0\x80", "\xFF", "\x95\xB6", "\xEA\x80", " ", "\t"};
   std::string bytes = utf8 ? "\xEF\xBB\xBF" : "";
   const int pieces = static_cast<int>(random() % 400);
   for (int i = 0; i < pieces; ++i) {
@@ -194,7 +201,9 @@ TEST_F(TextFiles, AnsiKeepsTheUnitAfterALoneHighSurrogate) {
   // the letter in the next line stay.
   TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
   EXPECT_EQ(TextToAnsi(u"a\xD83D\r\nb"), "a?\r\nb");
-  EXPECT_EQ(TextToAnsi(u"a\xD83D" u"b"), "a?b");
+  EXPECT_EQ(TextToAnsi(u"a\xD83D"
+                       u"b"),
+            "a?b");
   EXPECT_EQ(TextToAnsi(u"a\U0001F600b"), "a?b");
 }
 

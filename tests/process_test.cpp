@@ -53,11 +53,13 @@ class TProcessTest : public ::testing::Test {
   // with no locale variable but those given ("LANG=ja_JP.UTF-8 ...").
   TRun Run(const std::vector<std::string>& params, const std::string& input = "", const std::string& locale = "") {
     WriteBytes(dir / "stdin.txt", input);
-    std::string command = "cd '" + dir.Path().string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG " + locale + " ./q512";
+    std::string command =
+        "cd '" + dir.Path().string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG " + locale + " ./q512";
     for (const std::string& param : params) command += " '" + param + "'";
     command += " <stdin.txt >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout.txt"), ReadBytes(dir / "stderr.txt")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout.txt"),
+            ReadBytes(dir / "stderr.txt")};
   }
 
   // Runs "q512 3" with standard input on a terminal on which `typed` was
@@ -111,9 +113,11 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
       {{" 1"}, true, std::nullopt, read, false},
       {{"join"}, true, std::nullopt, read, false},
       {{"2", "1"}, true, kJoinedPair, read, false},
-      {{"1"}, false, kBom + Crlf({"hd", "lg0", "ly0", "lc1", "lt1", "0 5 10 5", "cn1", "cc0", kFont,
-                                  "ch 0 0 1 0 \"\u3042\u3044"}),
-       Settings({"50", "50", "0", ""}), false},
+      {{"1"},
+       false,
+       kBom + Crlf({"hd", "lg0", "ly0", "lc1", "lt1", "0 5 10 5", "cn1", "cc0", kFont, "ch 0 0 1 0 \"\u3042\u3044"}),
+       Settings({"50", "50", "0", ""}),
+       false},
       {{"3"}, false, std::nullopt, Settings({"50", "50", "0", ""}), true},
   };
   for (const TCase& c : cases) {
@@ -149,19 +153,33 @@ TEST_F(TProcessTest, DialogShowsTheSettingsAndTakesThemOnOk) {
     std::vector<std::string> shown;  // pieces of the printed dialog
   };
   const TCase cases[] = {
-      {"ok takes order and separator, blanks kept", {"10", "20", "0", "-"}, "2\nsep  - \nok\n",
-       {"10", "20", "1", " - "}, {"( ) 1", "(*) 2", "[-]", "[ - ]"}},
+      {"ok takes order and separator, blanks kept",
+       {"10", "20", "0", "-"},
+       "2\nsep  - \nok\n",
+       {"10", "20", "1", " - "},
+       {"( ) 1", "(*) 2", "[-]", "[ - ]"}},
       {"typing keeps four units", {"10", "20", "0", ""}, "sep abcdef\ny\n", {"10", "20", "0", "abcd"}, {"[abcd]"}},
-      {"typing never splits a surrogate pair", {"1", "2", "0", ""}, "sep abc\U0002000Bd\nok\n",
-       {"1", "2", "0", "abc"}, {"[abc]"}},
-      {"cancel keeps what was read", {"10", "20", "1", " x "}, "1\nsep y\ncancel\n", {"10", "20", "1", "x"},
+      {"typing never splits a surrogate pair",
+       {"1", "2", "0", ""},
+       "sep abc\U0002000Bd\nok\n",
+       {"1", "2", "0", "abc"},
+       {"[abc]"}},
+      {"cancel keeps what was read",
+       {"10", "20", "1", " x "},
+       "1\nsep y\ncancel\n",
+       {"10", "20", "1", "x"},
        {"(*) 2", "[x]", "[y]"}},
-      {"end of input closes as the close box", {"10", "20", "1", "x"}, "1\nsep y\nmove 300 400\n",
-       {"300", "400", "1", "x"}, {"[y]"}},
-      {"order 7 shows the second item", {"1", "2", "7", "abcdef"}, "q\n", {"1", "2", "7", "abcdef"},
+      {"end of input closes as the close box",
+       {"10", "20", "1", "x"},
+       "1\nsep y\nmove 300 400\n",
+       {"300", "400", "1", "x"},
+       {"[y]"}},
+      {"order 7 shows the second item",
+       {"1", "2", "7", "abcdef"},
+       "q\n",
+       {"1", "2", "7", "abcdef"},
        {"(*) 2", "[abcdef]"}},
-      {"order -5 shows none, ok stores -1", {"1", "2", "-5", ""}, "ok\n", {"1", "2", "-1", ""},
-       {"( ) 1", "( ) 2"}},
+      {"order -5 shows none, ok stores -1", {"1", "2", "-5", ""}, "ok\n", {"1", "2", "-1", ""}, {"( ) 1", "( ) 2"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,26 +270,58 @@ TEST_F(TProcessTest, DialogTakesCommandsInAnyCaseAndByAccessKey) {
   };
   const std::vector<std::string> read = {"10", "20", "1", "x"};
   const TCase cases[] = {
-      {"A switches to the other order, Y presses OK", {"10", "20", "0", "x"}, "A\nY\n", {"10", "20", "1", "x"},
-       SavedOnOk(kVertical, "x", "10, 20"), {"(*) 2"}},
-      {"A twice comes back, OK in capitals", {"10", "20", "0", "x"}, "A\na\nOK\n", {"10", "20", "0", "x"},
-       SavedOnOk(kHorizontal, "x", "10, 20"), {}},
-      {"A 1 selects the first order", read, " A  1 \nOk\n", {"10", "20", "0", "x"},
-       SavedOnOk(kHorizontal, "x", "10, 20"), {}},
-      {"A with none selected takes the first order", {"1", "2", "-5", ""}, "A\ny\n", {"1", "2", "0", ""},
-       SavedOnOk(kHorizontal, "", "1, 2"), {}},
-      {"OK with none selected stores -1", {"1", "2", "-5", ""}, "Y\n", {"1", "2", "-1", ""},
-       SavedOnOk("none", "", "1, 2"), {}},
-      {"SEP keeps the case typed, MOVE moves", read, "SEP Ab c\nMOVE 3 4\nyes\nY\n", {"3", "4", "1", "Ab c"},
-       SavedOnOk(kVertical, "Ab c", "3, 4"), {"Unknown command: yes\nCommands (upper or lower case):\n"}},
+      {"A switches to the other order, Y presses OK",
+       {"10", "20", "0", "x"},
+       "A\nY\n",
+       {"10", "20", "1", "x"},
+       SavedOnOk(kVertical, "x", "10, 20"),
+       {"(*) 2"}},
+      {"A twice comes back, OK in capitals",
+       {"10", "20", "0", "x"},
+       "A\na\nOK\n",
+       {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"),
+       {}},
+      {"A 1 selects the first order",
+       read,
+       " A  1 \nOk\n",
+       {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"),
+       {}},
+      {"A with none selected takes the first order",
+       {"1", "2", "-5", ""},
+       "A\ny\n",
+       {"1", "2", "0", ""},
+       SavedOnOk(kHorizontal, "", "1, 2"),
+       {}},
+      {"OK with none selected stores -1",
+       {"1", "2", "-5", ""},
+       "Y\n",
+       {"1", "2", "-1", ""},
+       SavedOnOk("none", "", "1, 2"),
+       {}},
+      {"SEP keeps the case typed, MOVE moves",
+       read,
+       "SEP Ab c\nMOVE 3 4\nyes\nY\n",
+       {"3", "4", "1", "Ab c"},
+       SavedOnOk(kVertical, "Ab c", "3, 4"),
+       {"Unknown command: yes\nCommands (upper or lower case):\n"}},
       {"N cancels", read, "A 1\nSep y\nN\n", read, "Cancel: " + Kept("10, 20"), {"(*) 1", "[y]"}},
       {"CANCEL cancels", read, "CANCEL\n", read, "Cancel: " + Kept("10, 20"), {}},
       {"Q is the close box", read, "move 5 6\nQ\n", {"5", "6", "1", "x"}, "Close box: " + Kept("5, 6"), {}},
       {"CLOSE is the close box", read, "Close\n", read, "Close box: " + Kept("10, 20"), {}},
-      {"end of input closes as the close box", read, "A 1\nsep y\nmove 7 8\n", {"7", "8", "1", "x"},
-       "End of input: closed as by the close box; " + Kept("7, 8"), {}},
-      {"a wrong order changes nothing", {"10", "20", "0", "x"}, "A 3\n1 2\nY\n", {"10", "20", "0", "x"},
-       SavedOnOk(kHorizontal, "x", "10, 20"), {"Unknown command: A 3\n", "Unknown command: 1 2\n"}},
+      {"end of input closes as the close box",
+       read,
+       "A 1\nsep y\nmove 7 8\n",
+       {"7", "8", "1", "x"},
+       "End of input: closed as by the close box; " + Kept("7, 8"),
+       {}},
+      {"a wrong order changes nothing",
+       {"10", "20", "0", "x"},
+       "A 3\n1 2\nY\n",
+       {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"),
+       {"Unknown command: A 3\n", "Unknown command: 1 2\n"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +354,8 @@ TEST_F(TProcessTest, DialogSpeaksJapaneseWhereTheLocaleLanguageIs) {
       {"LC_MESSAGES=ja_JP.UTF-8", false},
   };
   const std::string japaneseHeading = "コマンド";
-  const std::string japaneseOk = "ＯＫ: 並び順 2 垂直揃え（上→下）、区切文字 [・]、ウィンドウ位置 10, 20 を設定ファイルに保存しました。";
+  const std::string japaneseOk =
+      "ＯＫ: 並び順 2 垂直揃え（上→下）、区切文字 [・]、ウィンドウ位置 10, 20 を設定ファイルに保存しました。";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.locale);
     WriteBytes(Exchange(), kSelection);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exchange/Words.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "support.h"
 #include "tools/StoreJson.h"
 
@@ -44,8 +44,8 @@ TEST_F(TReaderTest, SplitsWordsAtBlanksAndTabsUntilAQuoteOrEqualsSign) {
   };
   const Case cases[] = {
       {"ch 1 2 3 4 \"A B\"C", true, "A B\"C"},  // a later quote is text
-      {"ch 1 2 3 4 \"", true, ""},               // the blank before the quote opened word 5
-      {"ch 1 2 3 4 ", true, ""},                 // a trailing blank counts one more word
+      {"ch 1 2 3 4 \"", true, ""},              // the blank before the quote opened word 5
+      {"ch 1 2 3 4 ", true, ""},                // a trailing blank counts one more word
       {"ch 1 2 3 4", false, ""},
       {"ch 1 2 3 4 AB CD", true, "AB"},
       {"ch 1 2 3 4 ＡＢ　ＣＤ", true, "ＡＢ　ＣＤ"},  // the ideographic space separates nothing
@@ -104,10 +104,10 @@ TEST_F(TReaderTest, TakesATenMegabyteLine) {
 // after a blank or inside a word, holding blanks, quotes, equals signs and
 // ideographic spaces. Nothing in it needs the general splitting.
 std::string RandomRecordLine(std::mt19937& random) {
-  static const char* const kCodes[] = {"lc3", "lc10", "lt2", "lw1", "lgA", "ly4", "lyF", "cn1", "cn0", "cc2", "z1",
-                                       "z4", "pn2", "pl", "#", "msg", "ch", "cs", "cr", "ci", "pt", "sl", "sc", "so",
-                                       "BL", "hk", "hs", "hzs", "hcw", "hn", "bz", "hp3", "hhp2ln", "lgn", "lyn",
-                                       "hrgb", "-12.5", "3e2", "x1F", "$ff", "文", "a字b"};
+  static const char* const kCodes[] = {
+      "lc3", "lc10", "lt2", "lw1", "lgA",    "ly4", "lyF", "cn1",  "cn0",   "cc2", "z1",  "z4",  "pn2", "pl",
+      "#",   "msg",  "ch",  "cs",  "cr",     "ci",  "pt",  "sl",   "sc",    "so",  "BL",  "hk",  "hs",  "hzs",
+      "hcw", "hn",   "bz",  "hp3", "hhp2ln", "lgn", "lyn", "hrgb", "-12.5", "3e2", "x1F", "$ff", "文",  "a字b"};
   const auto token = [&random]() -> std::string {
     if (random() % 3 == 0) return kCodes[random() % std::size(kCodes)];
     std::string number = random() % 4 == 0 ? "-" : "";
@@ -150,8 +150,20 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
   for (int k = 0; k < 450; ++k) manyWords += u"w" + std::u16string(static_cast<size_t>(k % 7 + 1), u'a') + u" ";
   longCopied[3000] = u'\x01';
   std::vector<std::u16string> lines = {
-      u"", u" ", u"\t \t", u"\"", u"=", manyWords, u"a b", longCopied, u"a\x01" u"b", u"a=b c",
-      manyWords + u"\"x", longCopied, manyWords.substr(0, manyWords.size() - 60) + u"\x02",
+      u"",
+      u" ",
+      u"\t \t",
+      u"\"",
+      u"=",
+      manyWords,
+      u"a b",
+      longCopied,
+      u"a\x01"
+      u"b",
+      u"a=b c",
+      manyWords + u"\"x",
+      longCopied,
+      manyWords.substr(0, manyWords.size() - 60) + u"\x02",
   };
   static const char16_t kInserted[] = {u'\x01', u'\x1F', u'\t', u'"', u'=', u' ', u'\u3000', u'\xD800'};
   for (int round = 0; round < 20000; ++round) {
@@ -376,11 +388,16 @@ TEST_F(TReaderTest, RecordsThatCloseOrKeepAPolylineRun) {
     bool keepsRun;
   };
   const Case cases[] = {
-      {"#", false},         {"lg1", false},         {"ly1", false},       {"lc2", false},
-      {"lt2", false},       {"lw2", false},         {"cn$Gothic", false}, {"cn2", false},
-      {"cc2", false},       {"pn2", false},         {"ci 0 0 1", false},  {"ch 0 0 1 0 a", false},
-      {"pt 1 1", false},    {"sl 0 0 1 1", false},  {"z1", true},         {"hhp3", true},
-      {"hp3 1 2", true},    {"hk 10", true},        {"lgnA", true},       {"lynA", true},
+      {"#", false},         {"lg1", false},
+      {"ly1", false},       {"lc2", false},
+      {"lt2", false},       {"lw2", false},
+      {"cn$Gothic", false}, {"cn2", false},
+      {"cc2", false},       {"pn2", false},
+      {"ci 0 0 1", false},  {"ch 0 0 1 0 a", false},
+      {"pt 1 1", false},    {"sl 0 0 1 1", false},
+      {"z1", true},         {"hhp3", true},
+      {"hp3 1 2", true},    {"hk 10", true},
+      {"lgnA", true},       {"lynA", true},
       {"unknown 1", true},  {"hrgb 1 2 3 4 5 6 7 8", true},
   };
   for (const Case& c : cases) {
@@ -539,7 +556,8 @@ TEST_F(TReaderTest, TextTakesItsCodeStyleFontAndTextCode) {
     SCOPED_TRACE(codes[no]);
     EXPECT_EQ(t.no, no);
     EXPECT_EQ((std::array{t.cc, t.cn, t.att.Col}), (std::array{3, 5, 9}));
-    EXPECT_EQ((std::array{t.mw, t.mh, t.md, t.x1, t.y1, t.x2, t.y2}), (std::array{5.5, 6.5, 0.5, 1.0, 2.0, 3.0, 4.0}));
+    EXPECT_EQ((std::array{t.mw, t.mh, t.md, t.x1, t.y1, t.x2, t.y2}),
+              (std::array{5.5, 6.5, 0.5, 1.0, 2.0, 3.0, 4.0}));
     EXPECT_EQ(N(t.fo), "Mincho");
   }
   Read({"cn0 2.5 2.5 0.5 3", "ch 1 2 3 4 t", "cn11", "ch 1 2 3 4 t"});
@@ -594,7 +612,7 @@ TEST_F(TReaderTest, SolidsDropCoincidentCorners) {
       {"sl 0 0 0 0 1 0 1 1", 10, {0, 0, 1, 0, 1, 1}},
       {"sl 0 0 1 0 1 1 0 1", 11, {0, 0, 1, 0, 1, 1, 0, 1}},
       {"sl 0 0 1 0 1 1 0 1 9", 11, {0, 0, 1, 0, 1, 1, 0, 1}},
-      {"sl 0 0 1e-12 -1e-12 1 1 0 1", 10, {0, 0, 1, 1, 0, 1}},     // the bound is within
+      {"sl 0 0 1e-12 -1e-12 1 1 0 1", 10, {0, 0, 1, 1, 0, 1}},       // the bound is within
       {"sl 0 0 5e-11 0 1 1 0 1", 11, {0, 0, 5e-11, 0, 1, 1, 0, 1}},  // finer than the writers' tolerance
   };
   for (const Case& c : cases) {
@@ -627,9 +645,9 @@ TEST_F(TReaderTest, IndicatedPointsTakeNumberAndForm) {
     int32_t sta;
   };
   const Case cases[] = {
-      {"hp3 10 20", 3, 0}, {"hp5- 10 20", 5, 1}, {"hp3ln 10 20", 3, 2}, {"hp7ci 10 20", 7, 3},
-      {"hp99ch 10 20", 99, 4}, {"hp0 10 20", 0, 0}, {"hp100 10 20", 0, 0}, {"hp3 10", 0, 0},
-      {"hpx 10 20", 0, 0},
+      {"hp3 10 20", 3, 0},   {"hp5- 10 20", 5, 1},    {"hp3ln 10 20", 3, 2},
+      {"hp7ci 10 20", 7, 3}, {"hp99ch 10 20", 99, 4}, {"hp0 10 20", 0, 0},
+      {"hp100 10 20", 0, 0}, {"hp3 10", 0, 0},        {"hpx 10 20", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

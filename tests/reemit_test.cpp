@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
 #include "exchange/Kinds.h"
+#include "platform/Platform.h"
 #include "support.h"
 
 namespace {
@@ -39,7 +39,8 @@ template <typename TRecord>
 constexpr int32_t KindOf() {
   int32_t code = -1, matches = 0;
   TExKinds::ForEach([&](const auto& kind) {
-    if constexpr (std::is_same_v<typename std::decay_t<decltype(kind)>::TRecordType, TRecord>) code = kind.code, ++matches;
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(kind)>::TRecordType, TRecord>)
+      code = kind.code, ++matches;
   });
   return matches == 1 ? code : -1;
 }
@@ -94,8 +95,19 @@ TExEntLine Line(double x1, double y1, double x2, double y2, int32_t crv = 0, TEx
 TExEntLine StockLine() { return Line(1, 2, 3, 4); }
 TExEntPnt StockPoint() { return {.att = kAtt, .px = 1, .py = 2}; }
 TExEntText StockText(int32_t cn = 5) {
-  return {.att = kAtt, .no = 2, .cc = 3, .cn = cn, .mw = 2.5, .mh = 3, .md = 0.5, .x1 = 1, .y1 = 2, .x2 = 3,
-          .y2 = 0, .fo = u"F", .st = u"ABC"};
+  return {.att = kAtt,
+          .no = 2,
+          .cc = 3,
+          .cn = cn,
+          .mw = 2.5,
+          .mh = 3,
+          .md = 0.5,
+          .x1 = 1,
+          .y1 = 2,
+          .x2 = 3,
+          .y2 = 0,
+          .fo = u"F",
+          .st = u"ABC"};
 }
 // Layer group, layer and flags of its own, pen of its line, style of its
 // text; the blank text makes the writer put the line's length.
@@ -103,8 +115,19 @@ TExEntDim StockDim() {
   TExEntDim dim;
   dim.att = {.IPNo = 0, .LGrp = 4, .Lay = 6, .Col = 1, .Ltp = 1, .Wid = 1, .Attr = 1};
   dim.lin = Line(0, 0, 3, 4, 0, {.IPNo = 0, .LGrp = 9, .Lay = 9, .Col = 7, .Ltp = 8, .Wid = 9, .Attr = 2});
-  dim.txt = {.att = {.IPNo = 0, .LGrp = 9, .Lay = 9, .Col = 3, .Ltp = 9, .Wid = 9, .Attr = 4}, .no = 1, .cc = 1,
-             .cn = 0, .mw = 2, .mh = 2, .md = 0, .x1 = 0, .y1 = -1, .x2 = 1, .y2 = 0, .fo = u"F", .st = u""};
+  dim.txt = {.att = {.IPNo = 0, .LGrp = 9, .Lay = 9, .Col = 3, .Ltp = 9, .Wid = 9, .Attr = 4},
+             .no = 1,
+             .cc = 1,
+             .cn = 0,
+             .mw = 2,
+             .mh = 2,
+             .md = 0,
+             .x1 = 0,
+             .y1 = -1,
+             .x2 = 1,
+             .y2 = 0,
+             .fo = u"F",
+             .st = u""};
   return dim;
 }
 TExEntSld2 RgbSolid2() { return {.att = AttWith(10), .Color = 65280, .x1 = 0, .y1 = 0, .x2 = 1, .y2 = 1}; }
@@ -128,42 +151,63 @@ struct TKindCase {
 // attribute lines go before its drawing line and in which order.
 const std::vector<TKindCase>& KindCases() {
   static const std::vector<TKindCase> cases = {
-      {"line with flags", [](TStore& s) { s.Add(Line(1, 2, 3, 4, 0, AttWith(5, 9))); },
+      {"line with flags",
+       [](TStore& s) { s.Add(Line(1, 2, 3, 4, 0, AttWith(5, 9))); },
        {"lg2", "ly3", "lc5", "lt4", "lw7", "z1", "z4", "1 2 3 4"}},
-      {"circle", [](TStore& s) { s.Add(TExEntCircle{.att = kAtt, .cx = 1, .cy = 2, .cr = 3}); },
+      {"circle",
+       [](TStore& s) { s.Add(TExEntCircle{.att = kAtt, .cx = 1, .cy = 2, .cr = 3}); },
        {"lg2", "ly3", "lc5", "lt4", "lw7", "ci 1 2 3"}},
       {"arc",
        [](TStore& s) {
          s.Add(TExEntArc{.att = kAtt, .cx = 1, .cy = 2, .cr = 3, .sa = 10, .ea = 20, .he = 0.5, .ka = 30});
        },
        {"lg2", "ly3", "lc5", "lt4", "lw7", "ci 1 2 3 10 20 0.5 30"}},
-      {"text of a numbered style", [](TStore& s) { s.Add(StockText(5)); },
+      {"text of a numbered style",
+       [](TStore& s) { s.Add(StockText(5)); },
        {"lg2", "ly3", "cn5", "cc3", kFont, "cs 1 2 3 0 \"ABC"}},
-      {"text of the free style", [](TStore& s) { s.Add(StockText(0)); },
+      {"text of the free style",
+       [](TStore& s) { s.Add(StockText(0)); },
        {"lg2", "ly3", "cn0 2.5 3 0.5 5", "cc3", kFont, "cs 1 2 3 0 \"ABC"}},
       {"point", [](TStore& s) { s.Add(StockPoint()); }, {"lg2", "ly3", "pn5", "lw7", "pt 1 2"}},
       {"mark",
        [](TStore& s) { s.Add(TExEntMark{.att = kAtt, .px = 1, .py = 2, .bai = 2, .ang = 45, .cod = 3}); },
        {"lg2", "ly3", "pn5", "lw7", "pt 1 2 2 45 3"}},
-      {"dimension", [](TStore& s) { s.Add(StockDim()); },
+      {"dimension",
+       [](TStore& s) { s.Add(StockDim()); },
        {"lg4", "ly6", "lc7", "lt8", "lw9", "cn0 2 2 0 3", "cc1", kFont, "z1", "msg", "0 0 3 4", "cs 0 -1 1 0 \"5",
         "lg2", "ly3"}},
-      {"two-point solid in its own RGB", [](TStore& s) { s.Add(RgbSolid2()); },
+      {"two-point solid in its own RGB",
+       [](TStore& s) { s.Add(RgbSolid2()); },
        {"lg2", "ly3", "lc10 65280", "lw7", "sl 0 0 1 1"}},
-      {"three-point solid in a colour number", [](TStore& s) { s.Add(StockSolid3()); },
+      {"three-point solid in a colour number",
+       [](TStore& s) { s.Add(StockSolid3()); },
        {"lg2", "ly3", "lc5", "sl 0 0 1 0 0 1"}},
       {"four-point solid",
        [](TStore& s) {
-         s.Add(TExEntSld4{.att = AttWith(10), .Color = 255, .x1 = 0, .y1 = 0, .x2 = 1, .y2 = 0, .x3 = 1, .y3 = 1,
-                          .x4 = 0, .y4 = 1});
+         s.Add(TExEntSld4{.att = AttWith(10),
+                          .Color = 255,
+                          .x1 = 0,
+                          .y1 = 0,
+                          .x2 = 1,
+                          .y2 = 0,
+                          .x3 = 1,
+                          .y3 = 1,
+                          .x4 = 0,
+                          .y4 = 1});
        },
        {"lg2", "ly3", "lc10 255", "sl 0 0 1 0 1 1 0 1"}},
-      {"circular solid C", [](TStore& s) { s.Add<kKindSolidC>(CircularSolid(100)); },
+      {"circular solid C",
+       [](TStore& s) { s.Add<kKindSolidC>(CircularSolid(100)); },
        {"lg2", "ly3", "lc5", "sc 1 2 3 1 0 0 90 100"}},
-      {"circular solid E has a width", [](TStore& s) { s.Add<kKindSolidE>(CircularSolid(0)); },
+      {"circular solid E has a width",
+       [](TStore& s) { s.Add<kKindSolidE>(CircularSolid(0)); },
        {"lg2", "ly3", "lc5", "lw7", "se 1 2 3 1 0 0 90 0"}},
-      {"circular solid O", [](TStore& s) { s.Add<kKindSolidO>(RingSolid()); }, {"lg2", "ly3", "lc5", "so 1 2 3 1 0 0 90 1"}},
-      {"circular solid G", [](TStore& s) { s.Add<kKindSolidG>(RingSolid()); }, {"lg2", "ly3", "lc5", "sg 1 2 3 1 0 0 90 1"}},
+      {"circular solid O",
+       [](TStore& s) { s.Add<kKindSolidO>(RingSolid()); },
+       {"lg2", "ly3", "lc5", "so 1 2 3 1 0 0 90 1"}},
+      {"circular solid G",
+       [](TStore& s) { s.Add<kKindSolidG>(RingSolid()); },
+       {"lg2", "ly3", "lc5", "sg 1 2 3 1 0 0 90 1"}},
       {"removed entries, blocks, unknown kinds and dangling indexes",
        [](TStore& s) {
          s.Add(StockLine());
@@ -226,11 +270,17 @@ TEST(ReEmission, OverridesReachTheirKindsAndOnlyMinusOneKeepsTheStoredValue) {
       {"colour 10 on a line", line, {.a3 = 10, .a8 = 255}, {"lg2", "ly3", "lc10", "lt4", "lw7", "1 2 3 4"}},
       {"colour of a point", point, {.a3 = 7}, {"lg2", "ly3", "pn7", "lw7", "pt 1 2"}},
       {"colour 10 on a point", point, {.a3 = 10, .a8 = 255}, {"lg2", "ly3", "pn10", "lw7", "pt 1 2"}},
-      {"colour 10 fills a solid with a8", rgbSolid, {.a3 = 10, .a8 = 255},
+      {"colour 10 fills a solid with a8",
+       rgbSolid,
+       {.a3 = 10, .a8 = 255},
        {"lg2", "ly3", "lc10 255", "lw7", "sl 0 0 1 1"}},
-      {"colour 10 fills a numbered solid with a8", solid3, {.a3 = 10, .a8 = 255},
+      {"colour 10 fills a numbered solid with a8",
+       solid3,
+       {.a3 = 10, .a8 = 255},
        {"lg2", "ly3", "lc10 255", "sl 0 0 1 0 0 1"}},
-      {"another colour on an RGB solid ignores a8", rgbSolid, {.a3 = 3, .a8 = 255},
+      {"another colour on an RGB solid ignores a8",
+       rgbSolid,
+       {.a3 = 3, .a8 = 255},
        {"lg2", "ly3", "lc3", "lw7", "sl 0 0 1 1"}},
       {"a8 alone changes nothing", rgbSolid, {.a8 = 255}, {"lg2", "ly3", "lc10 65280", "lw7", "sl 0 0 1 1"}},
       {"line type", line, {.a4 = 6}, {"lg2", "ly3", "lc5", "lt6", "lw7", "1 2 3 4"}},
@@ -240,14 +290,19 @@ TEST(ReEmission, OverridesReachTheirKindsAndOnlyMinusOneKeepsTheStoredValue) {
       {"width of a point", point, {.a5 = 12}, {"lg2", "ly3", "pn5", "lw12", "pt 1 2"}},
       {"width of a two-point solid", rgbSolid, {.a5 = 12}, {"lg2", "ly3", "lc10 65280", "lw12", "sl 0 0 1 1"}},
       {"width does not reach three-point solids", solid3, {.a5 = 12}, {"lg2", "ly3", "lc5", "sl 0 0 1 0 0 1"}},
-      {"text colour turns a numbered text free", text, {.a6 = 3},
+      {"text colour turns a numbered text free",
+       text,
+       {.a6 = 3},
        {"lg2", "ly3", "cn0 2.5 3 0.5 3", "cc3", kFont, textLine}},
       {"cc value", text, {.a7 = 8}, {"lg2", "ly3", "cn5", "cc8", kFont, textLine}},
       {"cc value -2 is an override", text, {.a7 = -2}, {"lg2", "ly3", "cn5", "cc0", kFont, textLine}},
-      {"text overrides and colour do not reach a text's pen", text, {.a3 = 7, .a4 = 6, .a5 = 12},
+      {"text overrides and colour do not reach a text's pen",
+       text,
+       {.a3 = 7, .a4 = 6, .a5 = 12},
        {"lg2", "ly3", "cn5", "cc3", kFont, textLine}},
       {"text overrides do not reach lines", line, {.a6 = 3, .a7 = 8}, stockLine},
-      {"dimension takes pen and text overrides", [](TStore& s) { s.Add(StockDim()); },
+      {"dimension takes pen and text overrides",
+       [](TStore& s) { s.Add(StockDim()); },
        {.a3 = 2, .a4 = 6, .a5 = 12, .a6 = 6, .a7 = 8},
        {"lg4", "ly6", "lc2", "lt6", "lw12", "cn0 2 2 0 6", "cc8", kFont, "z1", "msg", "0 0 3 4", "cs 0 -1 1 0 \"5",
         "lg2", "ly3"}},
@@ -273,9 +328,9 @@ TEST(ReEmission, KeepsListOrderWritesOnlyChangedAttributesAndRestoresTheHostLaye
   store.data.S_Init();
   store.data.SendMem(u"hd");
   store.data.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-  EXPECT_EQ(Lines(store.data), (TLines{"hd", "bz", "lg2", "ly3", "lc5", "lt4", "lw7", "1 2 3 4", "ci 1 2 3", "cn5",
-                                       "cc3", kFont, "cs 1 2 3 0 \"ABC", "pn6", "pt 1 2", "lc6", "5 6 7 8", "lg0",
-                                       "ly1"}));
+  EXPECT_EQ(Lines(store.data),
+            (TLines{"hd", "bz", "lg2", "ly3", "lc5", "lt4", "lw7", "1 2 3 4", "ci 1 2 3", "cn5", "cc3", kFont,
+                    "cs 1 2 3 0 \"ABC", "pn6", "pt 1 2", "lc6", "5 6 7 8", "lg0", "ly1"}));
 }
 
 TEST(ReEmission, EmptyStoreWritesDrawingMarkAndClosingLayerLinesOnly) {
@@ -384,17 +439,17 @@ TEST(ReEmissionEsc, PollsEveryHundredthPositionAndAbortsAtTheThirdPoll) {
 
 TEST(ReEmissionGrouped, WritesEachCurveAsOneRunAfterAllOtherEntities) {
   TStore store;
-  store.Add(Line(0, 0, 1, 0, 1));                                        // curve 1, a
+  store.Add(Line(0, 0, 1, 0, 1));                                         // curve 1, a
   store.Add(TExEntCircle{.att = AttWith(6), .cx = 1, .cy = 2, .cr = 3});  // in place
-  store.Add(Line(0, 1, 1, 1, 2));                                        // curve 2, b
-  store.Add(Line(1, 0, 2, 0, 1, AttWith(6, 2)));                         // curve 1, c: other colour, a flag
-  store.Add(Line(5, 5, 6, 6));                                           // no curve: in place
-  store.Add(Line(9, 9, 8, 8, 2));                                        // curve 2, removed
+  store.Add(Line(0, 1, 1, 1, 2));                                         // curve 2, b
+  store.Add(Line(1, 0, 2, 0, 1, AttWith(6, 2)));                          // curve 1, c: other colour, a flag
+  store.Add(Line(5, 5, 6, 6));                                            // no curve: in place
+  store.Add(Line(9, 9, 8, 8, 2));                                         // curve 2, removed
   store.RemoveLast();
-  store.Add(Line(1, 1, 2, 1, 2));  // curve 2, d
+  store.Add(Line(1, 1, 2, 1, 2));                                                                   // curve 2, d
   EXPECT_EQ(store.AllP(), (TLines{"lg2", "ly3", "lc6", "lt4", "lw7", "ci 1 2 3", "lc5", "5 5 6 6",  // first pass
-                                  "pl", "0 0 1 0", "lc6", "z2", "1 0 2 0", "#",                    // curve 1
-                                  "lc5", "pl", "0 1 1 1", "1 1 2 1", "#"}));                      // curve 2
+                                  "pl", "0 0 1 0", "lc6", "z2", "1 0 2 0", "#",                     // curve 1
+                                  "lc5", "pl", "0 1 1 1", "1 1 2 1", "#"}));                        // curve 2
 }
 
 // Curves 1 and 3 are listed; the only line of curve 2 was removed. Esc is

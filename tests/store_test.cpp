@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "support.h"
 #include "util/MyFunc.h"
 
@@ -17,8 +17,8 @@ namespace {
 // Checks every default that a fresh store and DataInit promise.
 void ExpectDefaults(TExData& d) {
   TExDataProbe p(d);
-  for (bool flag : {p.w_FlgLGrp(), p.w_FlgLay(), p.w_FlgCol(), p.w_FlgLtp(), p.w_FlgWid(), p.w_FlgMjs(),
-                    p.w_FlgMbs(), p.w_FlgFont(), p.w_FlgPCol(), p.w_FlgSCol()})
+  for (bool flag : {p.w_FlgLGrp(), p.w_FlgLay(), p.w_FlgCol(), p.w_FlgLtp(), p.w_FlgWid(), p.w_FlgMjs(), p.w_FlgMbs(),
+                    p.w_FlgFont(), p.w_FlgPCol(), p.w_FlgSCol()})
     EXPECT_TRUE(flag);
   EXPECT_EQ(p.w_IPNo(), 0);
   EXPECT_EQ(p.w_Col(), 1);
@@ -61,9 +61,9 @@ void ExpectDefaults(TExData& d) {
   EXPECT_EQ(d.LayStat, std::vector<int32_t>(256, 0));
   EXPECT_EQ(d.LayName, std::vector<std::u16string>(256));
 
-  for (int32_t count : {d.EntN, d.EntLineN, d.EntCircN, d.EntArcN, d.EntTextN, d.EntPntN, d.EntMarkN, d.EntDimN,
-                        d.EntBlkN, d.EntSld2N, d.EntSld3N, d.EntSld4N, d.EntSldCN, d.EntSldEN, d.EntSldON,
-                        d.EntSldGN, d.t_MemN, d.t_PLineN})
+  for (int32_t count :
+       {d.EntN, d.EntLineN, d.EntCircN, d.EntArcN, d.EntTextN, d.EntPntN, d.EntMarkN, d.EntDimN, d.EntBlkN,
+        d.EntSld2N, d.EntSld3N, d.EntSld4N, d.EntSldCN, d.EntSldEN, d.EntSldON, d.EntSldGN, d.t_MemN, d.t_PLineN})
     EXPECT_EQ(count, 0);
   EXPECT_TRUE(d.EntNo.empty());
   EXPECT_TRUE(d.EntText.empty());

@@ -27,7 +27,7 @@ struct TPosCase {
 
 TEST(TextAccess, TextPosFindsTheFirstOccurrence) {
   const TPosCase cases[] = {
-      {u"lg", u"lg3", 0},  {u"lg", u"ly1", -1}, {u"", u"lg3", -1}, {u"lg", u"", -1}, {u"", u"", -1},
+      {u"lg", u"lg3", 0},   {u"lg", u"ly1", -1}, {u"", u"lg3", -1},   {u"lg", u"", -1},  {u"", u"", -1},
       {u"ab", u"xabab", 1}, {u"abc", u"ab", -1}, {u"lg3", u"lg3", 0}, {u"3", u"lg3", 2},
   };
   for (const auto& c : cases) {
@@ -57,9 +57,8 @@ TEST(TextAccess, TextMidClipsToTheText) {
     const char16_t* expected;
   };
   const TCase cases[] = {
-      {-1, 1, u"f"},     {0, 4, u"file"},   {5, 2, u"C:"},         {5, 100, u"C:"},        {3, 0, u""},
-      {7, 1, u""},       {2, -1, u""},      {-5, 3, u"fil"},       {INT32_MIN, 2, u"fi"},  {1, INT32_MAX, u"ile=C:"},
-      {-1, -1, u""},     {6, 1, u":"},
+      {-1, 1, u"f"}, {0, 4, u"file"}, {5, 2, u"C:"},         {5, 100, u"C:"},           {3, 0, u""},   {7, 1, u""},
+      {2, -1, u""},  {-5, 3, u"fil"}, {INT32_MIN, 2, u"fi"}, {1, INT32_MAX, u"ile=C:"}, {-1, -1, u""}, {6, 1, u":"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.from << " count " << c.count);
@@ -76,7 +75,9 @@ TEST(StripBlanks, DropsSpacesIdeographicSpacesAndControlUnitsOnly) {
       {u"\tA\u3000B", u"AB"},
       {u"", u""},
       {u" \u3000\r\n\x01\x1F ", u""},
-      {u"a b\u3000c\x1f" u"d", u"abcd"},
+      {u"a b\u3000c\x1f"
+       u"d",
+       u"abcd"},
       // U+007F, U+00A0, other wide spaces and surrogate halves are kept, in order.
       {u"\x7F\xA0\u2003\uFF01", u"\x7F\xA0\u2003\uFF01"},
       {u"\xD83D \xDE00\xDC00 \xD800", u"\xD83D\xDE00\xDC00\xD800"},
@@ -111,8 +112,19 @@ TEST(SurrogateKind, ClassifiesTheFirstUnit) {
     int32_t expected;
   };
   const TCase cases[] = {
-      {u"\xD83D", 1}, {u"\xD800", 1}, {u"\xDBFF", 1}, {u"\xDE00", 2}, {u"\xDC00", 2}, {u"\xDFFF", 2},
-      {u"A", 0},      {u"\xD7FF", 0}, {u"\xE000", 0}, {u"\xD83D\xDE00", 1}, {u"\xDE00" u"A", 2},
+      {u"\xD83D", 1},
+      {u"\xD800", 1},
+      {u"\xDBFF", 1},
+      {u"\xDE00", 2},
+      {u"\xDC00", 2},
+      {u"\xDFFF", 2},
+      {u"A", 0},
+      {u"\xD7FF", 0},
+      {u"\xE000", 0},
+      {u"\xD83D\xDE00", 1},
+      {u"\xDE00"
+       u"A",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.c[0]));
@@ -125,8 +137,10 @@ TEST(MakeRGB, ComposesWithoutMasking) {
     int32_t r, g, b, expected;
   };
   const TCase cases[] = {
-      {255, 0, 0, 255},         {0, 255, 0, 65280},      {0, 0, 255, 16711680}, {255, 255, 255, 16777215},
-      {256, 0, 0, 256},         {0, 256, 0, 65536},      {0, 0, 256, 16777216}, {-1, 0, 0, -1},
+      {255, 0, 0, 255},         {0, 255, 0, 65280},
+      {0, 0, 255, 16711680},    {255, 255, 255, 16777215},
+      {256, 0, 0, 256},         {0, 256, 0, 65536},
+      {0, 0, 256, 16777216},    {-1, 0, 0, -1},
       {0, 0, 32768, INT32_MIN}, {1, 2, 3, 1 + 2 * 256 + 3 * 65536},
   };
   for (const auto& c : cases) {
@@ -140,14 +154,15 @@ TEST(RotatePoint, TurnsCounterClockwiseAboutTheCentre) {
     double px, py, cx, cy, ang, rx, ry;
   };
   const TCase cases[] = {
-      {1, 0, 0, 0, 90, 0, 1},      {1, 0, 0, 0, -90, 0, -1},   {1, 0, 0, 0, 180, -1, 0},
-      {0, 1, 0, 0, 90, -1, 0},     {3, 2, 2, 2, 90, 2, 3},     {3, 2, 2, 2, -90, 2, 1},
-      {5, 7, 5, 7, 33, 5, 7},      {2, 1, 1, 1, 45, 1 + std::sqrt(0.5), 1 + std::sqrt(0.5)},
-      {1, 0, 0, 0, 360, 1, 0},     {10, -4, 0, 0, 0, 10, -4},
+      {1, 0, 0, 0, 90, 0, 1},   {1, 0, 0, 0, -90, 0, -1},
+      {1, 0, 0, 0, 180, -1, 0}, {0, 1, 0, 0, 90, -1, 0},
+      {3, 2, 2, 2, 90, 2, 3},   {3, 2, 2, 2, -90, 2, 1},
+      {5, 7, 5, 7, 33, 5, 7},   {2, 1, 1, 1, 45, 1 + std::sqrt(0.5), 1 + std::sqrt(0.5)},
+      {1, 0, 0, 0, 360, 1, 0},  {10, -4, 0, 0, 0, 10, -4},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.px << "," << c.py << ") about (" << c.cx << "," << c.cy
-                                    << ") by " << c.ang);
+    SCOPED_TRACE(testing::Message() << "(" << c.px << "," << c.py << ") about (" << c.cx << "," << c.cy << ") by "
+                                    << c.ang);
     double rx = NAN, ry = NAN;
     RotatePoint(c.px, c.py, c.cx, c.cy, c.ang, rx, ry);
     EXPECT_NEAR(rx, c.rx, 1e-12);

@@ -20,7 +20,8 @@ std::string Hex(const TText& text) {
   std::string out;
   for (const auto unit : text) {
     const auto value = static_cast<uint32_t>(static_cast<std::make_unsigned_t<decltype(unit)>>(unit));
-    for (int shift = static_cast<int>(sizeof unit) * 8 - 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 15];
+    for (int shift = static_cast<int>(sizeof unit) * 8 - 4; shift >= 0; shift -= 4)
+      out += kDigits[(value >> shift) & 15];
     out += ' ';
   }
   return out;
@@ -58,12 +59,18 @@ TEST(Utf8ToUtf16, DecodesWellFormedSequencesAtTheirBounds) {
 TEST(Utf8ToUtf16, EachMaximalInvalidSubpartBecomesOneReplacement) {
   const TDecodeCase cases[] = {
       // The standard's own example: a F1 80 80 | E1 80 | C2 | b | 80 | c | 80 | BF | d.
-      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", {u'a', R, R, R, u'b', R, u'c', R, R, u'd'}},
+      {"a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
+       {u'a', R, R, R, u'b', R, u'c', R, R, u'd'}},
       // Truncated sequences, at the end and before another character.
       {"\xC3", {R}},
       {"\xE3\x81", {R}},
       {"\xF0\x9F\x98", {R}},
-      {"\xE3\x81" "A", {R, u'A'}},
+      {"\xE3\x81"
+       "A",
+       {R, u'A'}},
       {"\xF0\x9F\x98\xE3\x81\x82", {R, u'\u3042'}},
       {"\xC3\xC3\xA9", {R, u'\xE9'}},
       // Overlong forms: the lead byte (or lead and first trail) is a subpart of its own.
@@ -82,7 +89,9 @@ TEST(Utf8ToUtf16, EachMaximalInvalidSubpartBecomesOneReplacement) {
       {"\xF5\x80\x80\x80", {R, R, R, R}},
       {"\xF8\x88\x80\x80\x80", {R, R, R, R, R}},
       {"\xFE\xFF", {R, R}},
-      {"\xFF" "a", {R, u'a'}},
+      {"\xFF"
+       "a",
+       {R, u'a'}},
       // Stray continuation bytes, one replacement each.
       {"\x80", {R}},
       {"\x80\xBF\xBF", {R, R, R}},
@@ -106,7 +115,9 @@ TEST(Utf16ToUtf8, LoneSurrogatesBecomeReplacements) {
       {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
       {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
       {u"\xD83D", r},
-      {u"\xD83D" u"A", r + "A"},
+      {u"\xD83D"
+       u"A",
+       r + "A"},
       {u"\xDE00", r},
       {u"\xDE00\xD83D", r + r},
       {u"\xD83D\xD83D\xDE00", r + "\xF0\x9F\x98\x80"},
@@ -124,8 +135,17 @@ TEST(Utf16ToUtf8, LoneSurrogatesBecomeReplacements) {
 // bytes in a row, which the decoder takes at once.
 TEST(Utf8ToUtf16, AsciiRunsAsByteByByte) {
   std::mt19937 random(19);
-  static const char* const kPieces[] = {"12.5 ", "ch 1 2 3 4 \"", "abcdefghijklmnop", "\xE6\x96\x87", "\xF0\x9F\x98\x80",
-                                        "\xE6\x96", "\xC0\x80", "\xFF", "\xED\xA0\x80", "\x7F", "\x80"};
+  static const char* const kPieces[] = {"12.5 ",
+                                        "ch 1 2 3 4 \"",
+                                        "abcdefghijklmnop",
+                                        "\xE6\x96\x87",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xE6\x96",
+                                        "\xC0\x80",
+                                        "\xFF",
+                                        "\xED\xA0\x80",
+                                        "\x7F",
+                                        "\x80"};
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
     for (int k = static_cast<int>(random() % 40); k > 0; --k) bytes += kPieces[random() % std::size(kPieces)];
@@ -176,15 +196,18 @@ std::u16string Utf8Reference(std::string_view bytes) {
 // anywhere: the decoder's fast paths against the byte-by-byte table.
 TEST(Utf8ToUtf16, AsByTheTableOfWellFormedSequences) {
   std::mt19937 random(37);
-  static const char* const kPieces[] = {"\xE6\x96\x87", "\xEF\xBD\xB1", "\xE3\x80\x80", "12.5 abc", "\xE0\xA0\x80",
-                                        "\xE0\x9F\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xC3\xA9"};
+  static const char* const kPieces[] = {"\xE6\x96\x87",     "\xEF\xBD\xB1", "\xE3\x80\x80", "12.5 abc",
+                                        "\xE0\xA0\x80",     "\xE0\x9F\x80", "\xED\x9F\xBF", "\xED\xA0\x80",
+                                        "\xF0\x9F\x98\x80", "\xC3\xA9"};
   static const unsigned char kBytes[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE1,
                                          0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x9F, 0xA0};
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;
     for (int k = static_cast<int>(random() % 30); k > 0; --k) {
-      if (random() % 3 == 0) bytes += static_cast<char>(kBytes[random() % std::size(kBytes)]);
-      else bytes += kPieces[random() % std::size(kPieces)];
+      if (random() % 3 == 0)
+        bytes += static_cast<char>(kBytes[random() % std::size(kBytes)]);
+      else
+        bytes += kPieces[random() % std::size(kPieces)];
     }
     ASSERT_EQ(Utf8ToUtf16(bytes), Utf8Reference(bytes)) << ::testing::PrintToString(bytes);
   }
@@ -260,15 +283,18 @@ TEST(PackedLines, PackEachUnitInUtf8AndALoneSurrogateInItsOwnForm) {
 // lines each followed by CR LF; no line end but the last byte of each line.
 TEST(PackedLines, ComeBackUnitForUnitAndAsTheUtf8OfTheLines) {
   std::mt19937 random(47);
-  const std::u16string units = u"a1 .-\"\u007F\u0080\u00E9\u07FF\u0800\u6587\uFF71\uFFFF\U0001F600\xD800\xDBFF\xDC00\xDFFF";
+  const std::u16string units =
+      u"a1 .-\"\u007F\u0080\u00E9\u07FF\u0800\u6587\uFF71\uFFFF\U0001F600\xD800\xDBFF\xDC00\xDFFF";
   for (int round = 0; round < 3000; ++round) {
     std::string packed;
     std::u16string whole;
     for (int line = static_cast<int>(random() % 6); line > 0; --line) {
       std::u16string text;
       for (int k = static_cast<int>(random() % 24); k > 0; --k) {
-        if (random() % 3 == 0) text.append(random() % 10, u'x');
-        else text += units[random() % units.size()];
+        if (random() % 3 == 0)
+          text.append(random() % 10, u'x');
+        else
+          text += units[random() % units.size()];
       }
       const size_t start = packed.size();
       AppendPackedLine(packed, text);
@@ -290,7 +316,7 @@ TEST(PackedLines, ComeBackUnitForUnitAndAsTheUtf8OfTheLines) {
 TEST(WordAtATime, ByteTestsAsByteByByte) {
   static const unsigned char kEdges[] = {0x00, 0x01, 0x0A, 0x0D, 0x0E, 0x0F, 0x41, 0x7F,
                                          0x80, 0x81, 0xBF, 0xEC, 0xED, 0xEE, 0xFE, 0xFF};
-  const auto check = [](const unsigned char (&bytes)[8]) {
+  const auto check = [](const unsigned char(&bytes)[8]) {
     const uint64_t eight = LoadEightBytes(reinterpret_cast<const char*>(bytes));
     SCOPED_TRACE(Hex(std::string_view(reinterpret_cast<const char*>(bytes), 8)));
     bool ascii = true;
@@ -309,8 +335,10 @@ TEST(WordAtATime, ByteTestsAsByteByByte) {
       int first = 0;
       while (first < 8 && bytes[first] >= bound) ++first;
       const uint64_t marks = MarkFirstByteBelow(eight, bound);
-      if (first == 8) ASSERT_EQ(marks, 0u) << int{bound};
-      else ASSERT_EQ(marks == 0 ? -1 : FirstMarkedByte(marks), first) << int{bound};
+      if (first == 8)
+        ASSERT_EQ(marks, 0u) << int{bound};
+      else
+        ASSERT_EQ(marks == 0 ? -1 : FirstMarkedByte(marks), first) << int{bound};
     }
   };
   for (int lane = 0; lane < 8; ++lane) {
@@ -363,7 +391,8 @@ TEST(WordAtATime, UnitTestsAsUnitByUnit) {
         bytes[lane] = static_cast<char>(value);
         char16_t units[4];
         StoreFourUnits(units, WidenFourBytes(static_cast<uint32_t>(LoadEightBytes(bytes))));
-        for (int k = 0; k < 4; ++k) ASSERT_EQ(units[k], static_cast<unsigned char>(bytes[k])) << lane << ": " << value;
+        for (int k = 0; k < 4; ++k)
+          ASSERT_EQ(units[k], static_cast<unsigned char>(bytes[k])) << lane << ": " << value;
       }
     }
   }

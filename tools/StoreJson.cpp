@@ -306,14 +306,29 @@ std::string JsonString(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     switch (unit) {
-      case u'"': json += "\\\""; continue;
-      case u'\\': json += "\\\\"; continue;
-      case u'\b': json += "\\b"; continue;
-      case u'\f': json += "\\f"; continue;
-      case u'\n': json += "\\n"; continue;
-      case u'\r': json += "\\r"; continue;
-      case u'\t': json += "\\t"; continue;
-      default: break;
+      case u'"':
+        json += "\\\"";
+        continue;
+      case u'\\':
+        json += "\\\\";
+        continue;
+      case u'\b':
+        json += "\\b";
+        continue;
+      case u'\f':
+        json += "\\f";
+        continue;
+      case u'\n':
+        json += "\\n";
+        continue;
+      case u'\r':
+        json += "\\r";
+        continue;
+      case u'\t':
+        json += "\\t";
+        continue;
+      default:
+        break;
     }
     if (unit < 0x20) {
       AppendUnitEscape(json, unit);

@@ -5,7 +5,7 @@
 // The routines keep no state (the decimal separator of FloatStr excepted, which
 // start-up sets once), never report an error and return a fixed value where a
 // conversion fails. File existence, deletion and the Esc key live in the
-// platform layer (platform/platform.h).
+// platform layer (platform/Platform.h).
 #pragma once
 
 #include <cstdint>

@@ -73,14 +73,22 @@ void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
     // table of well-formed UTF-8), so overlong forms and surrogates fail.
     int length = 0;
     unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
-    else if (b0 == 0xE0) length = 3, low = 0xA0;
-    else if (b0 >= 0xE1 && b0 <= 0xEC) length = 3;
-    else if (b0 == 0xED) length = 3, high = 0x9F;
-    else if (b0 >= 0xEE && b0 <= 0xEF) length = 3;
-    else if (b0 == 0xF0) length = 4, low = 0x90;
-    else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
-    else if (b0 == 0xF4) length = 4, high = 0x8F;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+      length = 2;
+    else if (b0 == 0xE0)
+      length = 3, low = 0xA0;
+    else if (b0 >= 0xE1 && b0 <= 0xEC)
+      length = 3;
+    else if (b0 == 0xED)
+      length = 3, high = 0x9F;
+    else if (b0 >= 0xEE && b0 <= 0xEF)
+      length = 3;
+    else if (b0 == 0xF0)
+      length = 4, low = 0x90;
+    else if (b0 >= 0xF1 && b0 <= 0xF3)
+      length = 4;
+    else if (b0 == 0xF4)
+      length = 4, high = 0x8F;
     if (length == 0) {
       put(kReplacementChar);
       ++i;

@@ -250,7 +250,7 @@ TDecimal DecimalOf(double magnitude) {
 namespace {
 
 constexpr double kFastLimit = 1e9;
-constexpr double kFastLow = 1e-4;  // below it the general path writes an exponent
+constexpr double kFastLow = 1e-4;   // below it the general path writes an exponent
 constexpr double kFastScale = 1e6;  // six decimals
 constexpr uint64_t kFastUnit = 1000000;
 

@@ -7,9 +7,7 @@
 
 int32_t TextLen(std::u16string_view s) { return static_cast<int32_t>(s.size()); }
 
-std::u16string CharAt(std::u16string_view s, int32_t i) {
-  return std::u16string(1, s[static_cast<size_t>(i)]);
-}
+std::u16string CharAt(std::u16string_view s, int32_t i) { return std::u16string(1, s[static_cast<size_t>(i)]); }
 
 int32_t TextPos(std::u16string_view sub, std::u16string_view s) {
   if (sub.empty() || s.empty()) return -1;

@@ -37,7 +37,7 @@
 // A minimised form prints nothing and understands only "close" (or "q") and
 // end of input; other lines are ignored. A form closed inside its show handler
 // (modes "1" and "2") thus prints nothing and reads nothing.
-#include "platform/form.h"
+#include "platform/Form.h"
 
 #include <unistd.h>
 
@@ -48,7 +48,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "util/MyFunc.h"
 #include "util/TextCodec.h"
 
@@ -108,16 +108,20 @@ struct TCommandHelp {
   TText does;
 };
 constexpr TCommandHelp kCommandHelp[] = {
-    {u"1, 2, A 1, A 2, A", "RadioGroup1",
+    {u"1, 2, A 1, A 2, A",
+     "RadioGroup1",
      {u"並び順を選ぶ（A だけならもう一方に切り替える）", u"choose the reading order (A alone: the other one)"}},
-    {u"sep TEXT", "Label1",
+    {u"sep TEXT",
+     "Label1",
      {u"区切文字を TEXT にする（%1 文字まで、sep だけなら空にする）",
       u"type TEXT as the separator (up to %1 characters; sep alone empties it)"}},
     {u"move X Y", nullptr, {u"ウィンドウを左 X、上 Y に動かす", u"move the window to left X, top Y"}},
     {u"ok, Y", "Button1", {u"並び順と区切文字を保存して閉じる", u"save the order and the separator, and close"}},
-    {u"cancel, N", "Button2",
+    {u"cancel, N",
+     "Button2",
      {u"並び順と区切文字を変えずに閉じる", u"close, keeping the order and the separator as they were"}},
-    {u"close, Q", nullptr,
+    {u"close, Q",
+     nullptr,
      {u"閉じるボタン（×）: 並び順と区切文字を変えずに閉じる",
       u"the close box: close, keeping the order and the separator as they were"}},
 };
@@ -269,10 +273,9 @@ struct TCommandWord {
   TCommand command;
 };
 constexpr TCommandWord kCommandWords[] = {
-    {u"1", TCommand::Order},      {u"2", TCommand::Order},      {u"a", TCommand::Order},
-    {u"sep", TCommand::Separator}, {u"move", TCommand::Move},    {u"ok", TCommand::Ok},
-    {u"y", TCommand::Ok},          {u"cancel", TCommand::Cancel}, {u"n", TCommand::Cancel},
-    {u"close", TCommand::Close},   {u"q", TCommand::Close},
+    {u"1", TCommand::Order},   {u"2", TCommand::Order},     {u"a", TCommand::Order}, {u"sep", TCommand::Separator},
+    {u"move", TCommand::Move}, {u"ok", TCommand::Ok},       {u"y", TCommand::Ok},    {u"cancel", TCommand::Cancel},
+    {u"n", TCommand::Cancel},  {u"close", TCommand::Close}, {u"q", TCommand::Close},
 };
 
 struct TCommandLine {

@@ -1,7 +1,7 @@
 // POSIX side of the platform layer. There is no ANSI code page here, so it is
 // derived from the locale variables the way Windows picks it for a language,
 // and iconv converts.
-#include "platform/platform.h"
+#include "platform/Platform.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -40,11 +40,16 @@ bool IsCLocale(std::string_view name) {
 
 const char* IconvName(uint32_t codePage) {
   switch (codePage) {
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    default: return "CP1252";
+    case 932:
+      return "CP932";
+    case 936:
+      return "CP936";
+    case 949:
+      return "CP949";
+    case 950:
+      return "CP950";
+    default:
+      return "CP1252";
   }
 }
 
@@ -162,9 +167,7 @@ bool FileThere(const std::u16string& name) {
   return !name.empty() && stat(NativePath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool RemoveFile(const std::u16string& name) {
-  return !name.empty() && unlink(NativePath(name).c_str()) == 0;
-}
+bool RemoveFile(const std::u16string& name) { return !name.empty() && unlink(NativePath(name).c_str()) == 0; }
 
 bool EscKeyHeld() { return false; }
 

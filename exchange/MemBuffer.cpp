@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 
 std::unique_ptr<std::byte[]> NewChunk(size_t bytes, bool populate) {
   std::unique_ptr<std::byte[]> chunk = std::make_unique_for_overwrite<std::byte[]>(bytes);

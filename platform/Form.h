@@ -44,10 +44,10 @@ inline constexpr const char16_t* kOrderItems[] = {
     u"\u5782\u76F4\u63C3\u3048\uFF08\u4E0A\u2192\u4E0B\uFF09",
 };
 
-inline constexpr int kEditMaxLength = 4;                   // characters that can be typed into Edit1
+inline constexpr int kEditMaxLength = 4;                             // characters that can be typed into Edit1
 inline constexpr unsigned kFormColour = 192 | 220 << 8 | 192 << 16;  // light green, as an RGB integer
 inline constexpr char16_t kFontName[] = u"Tahoma";
-inline constexpr int kFontHeight = 13;                     // character height in pixels
+inline constexpr int kFontHeight = 13;  // character height in pixels
 
 class TForm {
  public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "exchange/ExData.h"
-#include "platform/platform.h"
+#include "platform/Platform.h"
 #include "tools/StoreJson.h"
 #include "util/MyFunc.h"
 #include "util/TextCodec.h"
@@ -76,9 +76,12 @@ TParsed ParseCall(const std::vector<std::u16string>& args) {
       if (i + 1 == args.size()) return Refuse(Utf16ToUtf8(arg) + " needs a value");
       const std::u16string& value = args[++i];
       if (arg == u"--emit") {
-        if (value == u"all") call.emit = TEmit::All;
-        else if (value == u"allp") call.emit = TEmit::AllP;
-        else return Refuse("--emit takes all or allp, not \"" + Utf16ToUtf8(value) + "\"");
+        if (value == u"all")
+          call.emit = TEmit::All;
+        else if (value == u"allp")
+          call.emit = TEmit::AllP;
+        else
+          return Refuse("--emit takes all or allp, not \"" + Utf16ToUtf8(value) + "\"");
       } else {
         const std::optional<TOverrides> overrides = ParseOverrides(value);
         if (!overrides) return Refuse("--args takes 8 comma-separated integers, not \"" + Utf16ToUtf8(value) + "\"");
@@ -116,8 +119,10 @@ int Run(const std::vector<std::u16string>& args) {
   }
   const TOverrides& a = call.overrides;
   data.S_Init();
-  if (call.emit == TEmit::All) data.S_EntAll(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-  else data.S_EntAllp(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+  if (call.emit == TEmit::All)
+    data.S_EntAll(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+  else
+    data.S_EntAllp(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
   for (int32_t i = 0; i < data.t_MemN; ++i)
     WriteStandardOutput(Utf16ToUtf8(data.t_Mem[static_cast<size_t>(i)]) + "\n");
   return 0;

@@ -1,4 +1,4 @@
-#include "platform/placement.h"
+#include "platform/Placement.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,8 +36,10 @@ TScreenPoint ReachablePlace(const TScreenRect& window, std::span<const TScreenRe
   if (workAreas.empty()) return kept;
   if (std::any_of(workAreas.begin(), workAreas.end(), [&](const TScreenRect& area) { return Overlap(window, area); }))
     return kept;
-  const TScreenRect& nearest = *std::min_element(workAreas.begin(), workAreas.end(),
-      [&](const TScreenRect& a, const TScreenRect& b) { return SquaredDistance(window, a) < SquaredDistance(window, b); });
+  const TScreenRect& nearest =
+      *std::min_element(workAreas.begin(), workAreas.end(), [&](const TScreenRect& a, const TScreenRect& b) {
+        return SquaredDistance(window, a) < SquaredDistance(window, b);
+      });
   return {Clamp(window.left, window.right, nearest.left, nearest.right),
           Clamp(window.top, window.bottom, nearest.top, nearest.bottom)};
 }

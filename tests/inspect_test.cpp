@@ -1,7 +1,7 @@
 // The inspector: the JSON form of a store (in-process) and the built program
 // (its calls, its argument errors, its output for real files).
-#include <algorithm>
 #include <sys/wait.h>
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -352,8 +352,10 @@ TEST(InspectProgram, EmitPrintsTheReEmittedLines) {
     TExData data;
     data.OpenTempFile(U16Path(file));
     data.S_Init();
-    if (c.regroup) data.S_EntAllp(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], c.a[6], c.a[7]);
-    else data.S_EntAll(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], c.a[6], c.a[7]);
+    if (c.regroup)
+      data.S_EntAllp(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], c.a[6], c.a[7]);
+    else
+      data.S_EntAll(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], c.a[6], c.a[7]);
     std::string expected;
     for (const std::string& line : Lines(data)) expected += line + "\n";
     SCOPED_TRACE(c.args.back());

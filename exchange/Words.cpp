@@ -8,8 +8,10 @@ void TWords::ForgetCopies() {
     const auto at = static_cast<size_t>(k);
     if (!copied_[at]) continue;
     copied_[at] = false;
-    if (copies_[at].capacity() > kKeep) std::u16string().swap(copies_[at]);
-    else copies_[at].clear();
+    if (copies_[at].capacity() > kKeep)
+      std::u16string().swap(copies_[at]);
+    else
+      copies_[at].clear();
   }
   anyCopied_ = false;
 }
@@ -61,11 +63,13 @@ void TWords::SplitGeneral(std::u16string_view line) {
       // The rest of the line is one word, blanks and quotes included; a
       // quote itself is not part of it, an equals sign is.
       if (c == u'=') Append(cur, line, i, i + 1), equals_ = true;
-      AppendRun(cur, line, i + 1, [](char16_t u) { return u >= 0x20; }, [](char16_t u) { return u < 0x20; });
+      AppendRun(
+          cur, line, i + 1, [](char16_t u) { return u >= 0x20; }, [](char16_t u) { return u < 0x20; });
       break;
     } else {
       // A run of ordinary units goes in at once; control units are dropped.
-      i = AppendRun(cur, line, i, [](char16_t u) { return Ordinary(u); }, [](char16_t u) { return u < 0x20 && u != u'\t'; });
+      i = AppendRun(
+          cur, line, i, [](char16_t u) { return Ordinary(u); }, [](char16_t u) { return u < 0x20 && u != u'\t'; });
     }
   }
   n_ = cur + 1;
