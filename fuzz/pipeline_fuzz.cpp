@@ -58,7 +58,7 @@ std::string Reemit(const std::filesystem::path& fn) {
     store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
     store.SaveTempFile(U16(fn));
   }
-  return ReadWhole(fn);
+  return ReadBytes(fn);
 }
 
 }  // namespace
@@ -80,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool comma = control & 128;
   SetDecimalSeparator(comma ? u',' : u'.');
 
-  const std::filesystem::path program = Scratch() / "q512";
-  const std::filesystem::path file = Scratch() / "JWC_TEMP.TXT";
+  const std::filesystem::path program = Scratch().Program();
+  const std::filesystem::path file = Scratch().Exchange();
   WriteWhole(file, exchange);
-  WriteWhole(Scratch() / "q512.dat", std::string(kBom) + "50\r\n50\r\n" + kOrders[(control >> 1) & 3] + "\r\n" +
+  WriteWhole(Scratch().DatFile(), std::string(kBom) + "50\r\n50\r\n" + kOrders[(control >> 1) & 3] + "\r\n" +
                                          kSeparators[(control >> 3) & 3] + "\r\n");
 
   // What the form will find in the exchange file.
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   form.FormShow();
   Q512_FUZZ_CHECK(form.Closed());
 
-  const std::string script = ReadWhole(file);
+  const std::string script = ReadBytes(file);
   CheckScript(script, input.MojiCode);
   const std::string_view body = std::string_view(script).substr(input.MojiCode ? 3 : 0);
   const bool answeredHq = body == "hq\r\n";

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::filesystem::path file = Scratch() / "JWC_TEMP.TXT";
+  const std::filesystem::path file = Scratch().Exchange();
   WriteWhole(file, bytes);
   TExData store;
   store.OpenTempFile(U16(file));

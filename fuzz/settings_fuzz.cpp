@@ -16,20 +16,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::filesystem::path dat = Scratch() / "q512.dat";
+  const std::filesystem::path dat = Scratch().DatFile();
   WriteWhole(dat, std::string_view(reinterpret_cast<const char*>(data), size));
 
-  TForm1 form(U16(Scratch() / "q512"), {});
+  TForm1 form(U16(Scratch().Program()), {});
   form.DatFile = U16(dat);
   form.OpenDatFile();
   const int32_t rm = form.rm;
   form.SaveDatFile();
-  const std::string written = ReadWhole(dat);
+  const std::string written = ReadBytes(dat);
   Q512_FUZZ_CHECK(written.substr(0, 3) == "\xEF\xBB\xBF");
 
   form.OpenDatFile();
   Q512_FUZZ_CHECK(form.rm == rm);
   form.SaveDatFile();
-  Q512_FUZZ_CHECK(ReadWhole(dat) == written);
+  Q512_FUZZ_CHECK(ReadBytes(dat) == written);
   return 0;
 }

@@ -26,21 +26,19 @@ bool IsAttributeLine(const std::string& line) {
 
 class TAppTest : public ::testing::Test {
  protected:
-  std::filesystem::path Exchange() const { return dir / "JWC_TEMP.TXT"; }
-  std::filesystem::path DatFile() const { return dir / "q512.dat"; }
 
-  void WriteExchange(const std::vector<std::string>& records) { WriteBytes(Exchange(), kBom + Crlf(records)); }
+  void WriteExchange(const std::vector<std::string>& records) { WriteBytes(dir.Exchange(), kBom + Crlf(records)); }
 
   // A form of a program file q512 in the test folder, shown with the parameters.
   std::unique_ptr<TForm1> Show(std::vector<std::u16string> params) {
-    auto form = std::make_unique<TForm1>(U16Path(dir / "q512"), std::move(params));
+    auto form = std::make_unique<TForm1>(U16Path(dir.Program()), std::move(params));
     form->FormShow();
     return form;
   }
 
   // The rewritten exchange file without its byte-order mark and attribute lines.
   std::vector<std::string> Drawn() const {
-    std::string text = ReadBytes(Exchange());
+    std::string text = ReadBytes(dir.Exchange());
     if (text.rfind(kBom, 0) == 0) text.erase(0, 3);
     std::vector<std::string> lines;
     for (size_t start = 0, end = 0; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -48,7 +46,7 @@ class TAppTest : public ::testing::Test {
     return lines;
   }
 
-  TTempDir dir;
+  TProgramFolder dir;
 };
 
 // --- The show sequence ---
@@ -76,8 +74,8 @@ TEST_F(TAppTest, ShowSequenceFollowsTheFirstParameter) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.params.empty() ? std::string("no parameter") : "first parameter '" + N(c.params[0]) + "'");
     WriteExchange(records);
-    const std::string before = ReadBytes(Exchange());
-    WriteBytes(DatFile(), Settings({"10", "20", "1", " \u30FB ", "fifth line"}));
+    const std::string before = ReadBytes(dir.Exchange());
+    WriteBytes(dir.DatFile(), Settings({"10", "20", "1", " \u30FB ", "fifth line"}));
 
     const auto form = Show(c.params);
     EXPECT_EQ(form->Minimised(), c.minimised);
@@ -91,9 +89,9 @@ TEST_F(TAppTest, ShowSequenceFollowsTheFirstParameter) {
     if (c.written) {
       ASSERT_FALSE(Drawn().empty());
       EXPECT_EQ(Drawn()[0], "hd");
-      EXPECT_EQ(ReadBytes(DatFile()), Settings({"10", "20", "1", "\u30FB"}));
+      EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "1", "\u30FB"}));
     } else {
-      EXPECT_EQ(ReadBytes(Exchange()), before);
+      EXPECT_EQ(ReadBytes(dir.Exchange()), before);
     }
   }
 }
@@ -101,7 +99,7 @@ TEST_F(TAppTest, ShowSequenceFollowsTheFirstParameter) {
 TEST_F(TAppTest, PathsComeFromTheProgramFile) {
   const auto form = Show({});
   EXPECT_EQ(form->AppPath, U16Path(dir.Path()) + u"/");
-  EXPECT_EQ(form->DatFile, U16Path(DatFile()));
+  EXPECT_EQ(form->DatFile, U16Path(dir.DatFile()));
 
   // The extension of the program file is replaced, a dot in a folder name is not one.
   const std::filesystem::path folder = dir / "tools.v2";
@@ -116,8 +114,8 @@ TEST_F(TAppTest, PathsComeFromTheProgramFile) {
 
 TEST_F(TAppTest, ModeOneWithoutExchangeFileAnswersHq) {
   const auto form = Show({u"1"});
-  EXPECT_EQ(ReadBytes(Exchange()), "hq\r\n");
-  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
+  EXPECT_EQ(ReadBytes(dir.Exchange()), "hq\r\n");
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
 }
 
 // --- The settings file ---
@@ -154,8 +152,8 @@ TEST_F(TAppTest, SettingsFileIsReadLineByLine) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(DatFile());
-    if (!c.bytes.empty()) WriteBytes(DatFile(), c.bytes);
+    std::filesystem::remove(dir.DatFile());
+    if (!c.bytes.empty()) WriteBytes(dir.DatFile(), c.bytes);
     std::unique_ptr<TScopedEnv> locale;
     if (c.locale) locale = std::make_unique<TScopedEnv>("LC_ALL", c.locale);
 
@@ -170,7 +168,7 @@ TEST_F(TAppTest, SettingsFileIsReadLineByLine) {
 }
 
 TEST_F(TAppTest, SettingsFileThatIsAFolderLeavesTheDefaults) {
-  std::filesystem::create_directory(DatFile());
+  std::filesystem::create_directory(dir.DatFile());
   const auto form = Show({u"3"});
   EXPECT_EQ(form->Left(), 50);
   EXPECT_EQ(form->rm, 0);
@@ -237,8 +235,8 @@ TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(DatFile());
-    if (!c.before.empty()) WriteBytes(DatFile(), c.before);
+    std::filesystem::remove(dir.DatFile());
+    if (!c.before.empty()) WriteBytes(dir.DatFile(), c.before);
 
     const auto form = Show(c.params);
     if (c.itemIndex != -2) form->SetItemIndex(c.itemIndex);
@@ -259,7 +257,7 @@ TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
     }
     EXPECT_TRUE(form->Closed());
     EXPECT_EQ(form->OKflag, c.end == TEnd::Ok);
-    EXPECT_EQ(ReadBytes(DatFile()), c.after);
+    EXPECT_EQ(ReadBytes(dir.DatFile()), c.after);
   }
 }
 
@@ -267,11 +265,11 @@ TEST_F(TAppTest, FailedSettingsWriteLeavesNoFile) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make a write fail";
   // The settings file is a link to a device that refuses every write; the
   // tool removes the link (the only thing it can see there) and stays silent.
-  std::filesystem::create_symlink("/dev/full", DatFile());
+  std::filesystem::create_symlink("/dev/full", dir.DatFile());
   const auto form = Show({u"3"});
   form->Button2Click();
-  EXPECT_FALSE(std::filesystem::is_symlink(DatFile()));
-  EXPECT_FALSE(std::filesystem::exists(DatFile()));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.DatFile()));
+  EXPECT_FALSE(std::filesystem::exists(dir.DatFile()));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 

@@ -63,9 +63,8 @@ size_t CountLine(const std::vector<std::string>& lines, const std::string& line)
 class THostileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(Q512_PROGRAM, dir / "q512");
     // Open to everyone, so that a run as an unprivileged user works in it.
-    std::filesystem::permissions(dir / "q512", std::filesystem::perms::all);
+    dir.CopyProgram(Q512_PROGRAM, std::filesystem::perms::all);
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
   }
 
@@ -77,8 +76,6 @@ class THostileTest : public ::testing::Test {
   }
   static constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
-  std::filesystem::path Exchange() const { return dir / "JWC_TEMP.TXT"; }
-  std::filesystem::path DatFile() const { return dir / "q512.dat"; }
 
   // Runs "q512 <mode>" in its folder in the Japanese locale, under a time
   // limit. prefix: shell commands run first in the same shell (limits, traps).
@@ -95,7 +92,7 @@ class THostileTest : public ::testing::Test {
   }
   std::string Stderr() const { return ReadBytes(output / "stderr"); }
 
-  TTempDir dir;
+  TProgramFolder dir;
   TTempDir output;  // the program's standard output and error, apart from its folder
 
  private:
@@ -199,11 +196,11 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
   };
   for (const TContentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(Exchange(), c.bytes());
-    std::filesystem::remove(DatFile());
+    WriteBytes(dir.Exchange(), c.bytes());
+    std::filesystem::remove(dir.DatFile());
     ASSERT_EQ(Run(), 0) << Stderr();
 
-    const std::string script = ReadBytes(Exchange());
+    const std::string script = ReadBytes(dir.Exchange());
     EXPECT_EQ(script.rfind(kBom, 0) == 0, c.utf8);
     const auto lines = ScriptLines(script);
     ASSERT_TRUE(lines.has_value()) << "not a complete script";
@@ -215,7 +212,7 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
       EXPECT_EQ(CountLine(*lines, c.joinedLine), 1u) << N(U(script.substr(0, 2000)));
     }
     for (const auto& [line, count] : c.lineCounts) EXPECT_EQ(CountLine(*lines, line), count) << line;
-    EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
   }
 }
 
@@ -226,9 +223,9 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
 TEST_F(THostileTest, JoinLosesNoTextThatCanBeWritten) {
   for (const char* mode : {"1", "2"}) {
     SCOPED_TRACE(std::string("mode ") + mode);
-    WriteBytes(Exchange(), Crlf({"ch 0 0 0 0 \"a", "ch 5 0 1 0 \"b"}));
+    WriteBytes(dir.Exchange(), Crlf({"ch 0 0 0 0 \"a", "ch 5 0 1 0 \"b"}));
     ASSERT_EQ(Run("", mode), 0) << Stderr();
-    const auto lines = ScriptLines(ReadBytes(Exchange()));
+    const auto lines = ScriptLines(ReadBytes(dir.Exchange()));
     ASSERT_TRUE(lines.has_value());
     const bool unchanged = *lines == std::vector<std::string>{"hq"};
     const bool keptB = std::any_of(lines->begin(), lines->end(), [](const std::string& line) {
@@ -273,12 +270,12 @@ TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
       continue;
     }
     std::error_code ignored;
-    std::filesystem::remove_all(Exchange(), ignored);
-    std::filesystem::remove(DatFile(), ignored);
-    c.make(Exchange());
-    const auto before = std::filesystem::symlink_status(Exchange()).type();
+    std::filesystem::remove_all(dir.Exchange(), ignored);
+    std::filesystem::remove(dir.DatFile(), ignored);
+    c.make(dir.Exchange());
+    const auto before = std::filesystem::symlink_status(dir.Exchange()).type();
     ASSERT_EQ(Run("", "1", c.unprivileged ? Unprivileged() : ""), 0) << Stderr();
-    const auto after = std::filesystem::symlink_status(Exchange()).type();
+    const auto after = std::filesystem::symlink_status(dir.Exchange()).type();
     switch (c.left) {
       case TCase::Unchanged:
         EXPECT_EQ(after, before);
@@ -290,7 +287,7 @@ TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
         EXPECT_TRUE(after == before || after == std::filesystem::file_type::not_found);
         break;
     }
-    EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
   }
 }
 
@@ -302,10 +299,10 @@ TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
 TEST_F(THostileTest, FailedWriteLeavesNoExchangeFile) {
   std::string selection;
   for (int i = 0; i < 200; ++i) selection += "0 " + std::to_string(i) + " 10 " + std::to_string(i) + "\r\n";
-  WriteBytes(Exchange(), selection + kTwoTexts);
+  WriteBytes(dir.Exchange(), selection + kTwoTexts);
   ASSERT_EQ(Run("trap '' XFSZ; ulimit -f 1;"), 0) << Stderr();
-  EXPECT_FALSE(std::filesystem::exists(Exchange()));
-  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
+  EXPECT_FALSE(std::filesystem::exists(dir.Exchange()));
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
 }
 
 // A read-only folder with a read-only exchange file: it can be neither
@@ -313,14 +310,14 @@ TEST_F(THostileTest, FailedWriteLeavesNoExchangeFile) {
 // settings file can be made.
 TEST_F(THostileTest, ReadOnlyFolderLeavesExchangeFileUntouched) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "no way to run without root's rights";
-  WriteBytes(Exchange(), kTwoTexts);
-  chmod(Exchange().c_str(), 0444);
+  WriteBytes(dir.Exchange(), kTwoTexts);
+  chmod(dir.Exchange().c_str(), 0444);
   chmod(dir.Path().c_str(), 0555);
   const int code = Run("", "1", Unprivileged());
   chmod(dir.Path().c_str(), 0777);
   ASSERT_EQ(code, 0) << Stderr();
-  EXPECT_EQ(ReadBytes(Exchange()), kTwoTexts);
-  EXPECT_FALSE(std::filesystem::exists(DatFile()));
+  EXPECT_EQ(ReadBytes(dir.Exchange()), kTwoTexts);
+  EXPECT_FALSE(std::filesystem::exists(dir.DatFile()));
 }
 
 // A read-only folder with a writable exchange file on a full disk: the file
@@ -333,25 +330,25 @@ TEST_F(THostileTest, ReadOnlyFolderOnAFullDiskNeverLeavesAHalfWrittenFile) {
   selection += kTwoTexts;
   // A separator long enough that the settings file outgrows the limit too.
   const std::string settings = Settings({"10", "20", "0", std::string(1000, '-')});
-  WriteBytes(Exchange(), selection);
-  WriteBytes(DatFile(), settings);
+  WriteBytes(dir.Exchange(), selection);
+  WriteBytes(dir.DatFile(), settings);
   ASSERT_EQ(Run(), 0) << Stderr();
-  const std::string script = ReadBytes(Exchange());
+  const std::string script = ReadBytes(dir.Exchange());
 
-  WriteBytes(Exchange(), selection);
-  WriteBytes(DatFile(), settings);
-  chmod(Exchange().c_str(), 0666);
-  chmod(DatFile().c_str(), 0666);
+  WriteBytes(dir.Exchange(), selection);
+  WriteBytes(dir.DatFile(), settings);
+  chmod(dir.Exchange().c_str(), 0666);
+  chmod(dir.DatFile().c_str(), 0666);
   chmod(dir.Path().c_str(), 0555);
   const int code = Run("trap '' XFSZ; ulimit -f 1;", "1", Unprivileged());
   chmod(dir.Path().c_str(), 0777);
   ASSERT_EQ(code, 0) << Stderr();
   // Neither file can be deleted in that folder: each is cut back to what
   // means "no change", the script to "hq" and the settings to nothing.
-  const std::string after = ReadBytes(Exchange());
+  const std::string after = ReadBytes(dir.Exchange());
   EXPECT_TRUE(after == "hq\r\n" || after == script)
       << "half written: " << after.size() << " bytes, of them " << after.substr(0, 200);
-  EXPECT_EQ(ReadBytes(DatFile()), kBom);
+  EXPECT_EQ(ReadBytes(dir.DatFile()), kBom);
 }
 
 // --- Hostile settings files ---
@@ -385,18 +382,18 @@ TEST_F(THostileTest, HostileSettingsFilesLeaveDefaultsOrTheirFirstFourLines) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::error_code ignored;
-    std::filesystem::remove_all(DatFile(), ignored);
+    std::filesystem::remove_all(dir.DatFile(), ignored);
     // Vertical order puts the upper text b first, horizontal the left text a.
-    WriteBytes(Exchange(), Crlf({"ch 0 0 1 0 \"a", "ch 5 10 1 0 \"b"}));
-    c.make(DatFile());
+    WriteBytes(dir.Exchange(), Crlf({"ch 0 0 1 0 \"a", "ch 5 10 1 0 \"b"}));
+    c.make(dir.DatFile());
     ASSERT_EQ(Run(), 0) << Stderr();
-    const auto lines = ScriptLines(ReadBytes(Exchange()));
+    const auto lines = ScriptLines(ReadBytes(dir.Exchange()));
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(CountLine(*lines, c.joinedLine), 1u);
     if (c.settingsAfter)
-      EXPECT_EQ(ReadBytes(DatFile()), *c.settingsAfter);
+      EXPECT_EQ(ReadBytes(dir.DatFile()), *c.settingsAfter);
     else
-      EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(DatFile())));
+      EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.DatFile())));
   }
 }
 

@@ -36,13 +36,8 @@ const std::string kTitle = "q512\uFF0D\u6587\u5B57\u9023\u7D50";
 
 class TProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy_file(Q512_PROGRAM, dir / "q512");
-    std::filesystem::permissions(dir / "q512", std::filesystem::perms::owner_all);
-  }
+  void SetUp() override { dir.CopyProgram(Q512_PROGRAM); }
 
-  std::filesystem::path Exchange() const { return dir / "JWC_TEMP.TXT"; }
-  std::filesystem::path DatFile() const { return dir / "q512.dat"; }
 
   struct TRun {
     int exitCode;
@@ -92,7 +87,7 @@ class TProcessTest : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "stdout.txt"), ""};
   }
 
-  TTempDir dir;
+  TProgramFolder dir;
 };
 
 TEST_F(TProcessTest, OutcomePerFirstParameter) {
@@ -122,14 +117,14 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.params) + (c.settingsFile ? " with settings" : " without settings"));
-    WriteBytes(Exchange(), kSelection);
-    std::filesystem::remove(DatFile());
-    if (c.settingsFile) WriteBytes(DatFile(), Settings({"10", "20", "0", " \u3001 ", "fifth"}));
+    WriteBytes(dir.Exchange(), kSelection);
+    std::filesystem::remove(dir.DatFile());
+    if (c.settingsFile) WriteBytes(dir.DatFile(), Settings({"10", "20", "0", " \u3001 ", "fifth"}));
 
     const TRun run = Run(c.params);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(ReadBytes(Exchange()), c.exchange.value_or(kSelection));
-    EXPECT_EQ(ReadBytes(DatFile()), c.settingsAfter);
+    EXPECT_EQ(ReadBytes(dir.Exchange()), c.exchange.value_or(kSelection));
+    EXPECT_EQ(ReadBytes(dir.DatFile()), c.settingsAfter);
     EXPECT_EQ(!run.out.empty(), c.prints) << run.out;
     if (c.prints) {
       EXPECT_NE(run.out.find(kTitle), std::string::npos) << run.out;
@@ -140,8 +135,8 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
 TEST_F(TProcessTest, ModeOneWithoutExchangeFileWritesHq) {
   const TRun run = Run({"1"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadBytes(Exchange()), "hq\r\n");
-  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
+  EXPECT_EQ(ReadBytes(dir.Exchange()), "hq\r\n");
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
 }
 
 TEST_F(TProcessTest, DialogShowsTheSettingsAndTakesThemOnOk) {
@@ -183,33 +178,33 @@ TEST_F(TProcessTest, DialogShowsTheSettingsAndTakesThemOnOk) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(Exchange(), kSelection);
-    WriteBytes(DatFile(), Settings(c.before));
+    WriteBytes(dir.Exchange(), kSelection);
+    WriteBytes(dir.DatFile(), Settings(c.before));
     const TRun run = Run({"3"}, c.input);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(ReadBytes(DatFile()), Settings(c.after));
-    EXPECT_EQ(ReadBytes(Exchange()), kSelection);
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings(c.after));
+    EXPECT_EQ(ReadBytes(dir.Exchange()), kSelection);
     for (const std::string& piece : c.shown)
       EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
   }
 }
 
 TEST_F(TProcessTest, SeparatorTypedWithBlanksComesBackStripped) {
-  WriteBytes(Exchange(), kSelection);
+  WriteBytes(dir.Exchange(), kSelection);
   ASSERT_EQ(Run({"3"}, "sep  - \nok\n").exitCode, 0);
-  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", " - "}));
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", " - "}));
   ASSERT_EQ(Run({"1"}).exitCode, 0);
-  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", "-"}));
-  EXPECT_NE(ReadBytes(Exchange()).find("\"\u3042-\u3044\r\n"), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", "-"}));
+  EXPECT_NE(ReadBytes(dir.Exchange()).find("\"\u3042-\u3044\r\n"), std::string::npos);
 }
 
 TEST_F(TProcessTest, MinimisedFormWaitsForCloseOnly) {
-  WriteBytes(Exchange(), kSelection);
-  WriteBytes(DatFile(), Settings({"10", "20", "0", "x"}));
+  WriteBytes(dir.Exchange(), kSelection);
+  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
   const TRun run = Run({"x"}, "2\nsep y\nok\nclose\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(ReadBytes(DatFile()), Settings({"10", "20", "0", "x"}));
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "0", "x"}));
 }
 
 // --- The settings dialog as a person uses it ---
@@ -235,7 +230,7 @@ std::string Kept(const std::string& place) {
 }
 
 TEST_F(TProcessTest, DialogListsItsCommandsAndShowsCaptionsAsAWindowDoes) {
-  WriteBytes(Exchange(), kSelection);
+  WriteBytes(dir.Exchange(), kSelection);
   const TRun run = Run({"3"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.find('&'), std::string::npos) << run.out;
@@ -325,12 +320,12 @@ TEST_F(TProcessTest, DialogTakesCommandsInAnyCaseAndByAccessKey) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(Exchange(), kSelection);
-    WriteBytes(DatFile(), Settings(c.before));
+    WriteBytes(dir.Exchange(), kSelection);
+    WriteBytes(dir.DatFile(), Settings(c.before));
     const TRun run = Run({"3"}, c.input);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(ReadBytes(DatFile()), Settings(c.after));
-    EXPECT_EQ(ReadBytes(Exchange()), kSelection);
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings(c.after));
+    EXPECT_EQ(ReadBytes(dir.Exchange()), kSelection);
     EXPECT_EQ(LastLine(run.out), c.lastLine) << run.out;
     for (const std::string& piece : c.shown)
       EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
@@ -358,14 +353,14 @@ TEST_F(TProcessTest, DialogSpeaksJapaneseWhereTheLocaleLanguageIs) {
       "ＯＫ: 並び順 2 垂直揃え（上→下）、区切文字 [・]、ウィンドウ位置 10, 20 を設定ファイルに保存しました。";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.locale);
-    WriteBytes(Exchange(), kSelection);
-    WriteBytes(DatFile(), Settings({"10", "20", "0", "・"}));
+    WriteBytes(dir.Exchange(), kSelection);
+    WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "・"}));
     const TRun run = Run({"3"}, "a\ny\n", c.locale);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind(japaneseHeading, 0) == 0, c.japanese) << run.out;
     EXPECT_EQ(run.out.rfind("Commands (upper or lower case):\n", 0) == 0, !c.japanese) << run.out;
     EXPECT_EQ(LastLine(run.out), c.japanese ? japaneseOk : SavedOnOk(kVertical, "・", "10, 20"));
-    EXPECT_EQ(ReadBytes(DatFile()), Settings({"10", "20", "1", "・"}));
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "1", "・"}));
   }
 }
 
@@ -373,7 +368,7 @@ TEST_F(TProcessTest, ModesThatCloseAtOnceSayNothing) {
   for (const char* mode : {"1", "2", "x", "01"}) {
     for (const char* locale : {"", "LANG=ja_JP.UTF-8"}) {
       SCOPED_TRACE(std::string(mode) + " " + locale);
-      WriteBytes(Exchange(), kSelection);
+      WriteBytes(dir.Exchange(), kSelection);
       const TRun run = Run({mode}, "A\nY\nclose\n", locale);
       EXPECT_EQ(run.exitCode, 0);
       EXPECT_EQ(run.out, "");
@@ -383,7 +378,7 @@ TEST_F(TProcessTest, ModesThatCloseAtOnceSayNothing) {
 }
 
 TEST_F(TProcessTest, DialogOnATerminalPromptsForEachCommand) {
-  WriteBytes(Exchange(), kSelection);
+  WriteBytes(dir.Exchange(), kSelection);
   // "A", then Ctrl+D at the start of a line: end of input.
   const TRun run = RunOnTerminal("A\n\x04");
   EXPECT_EQ(run.exitCode, 0);
@@ -397,7 +392,7 @@ TEST_F(TProcessTest, DialogOnATerminalPromptsForEachCommand) {
   // The report starts on a line of its own after the prompt.
   EXPECT_EQ(run.out.substr(second + buttons.size()),
             "> \nEnd of input: closed as by the close box; " + Kept("50, 50") + "\n");
-  EXPECT_EQ(ReadBytes(DatFile()), Settings({"50", "50", "0", ""}));
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Helpers shared by the tests: readable UTF-16 literals, a probe into the
-// store's private state, temporary folders and whole-file byte access.
+// store's private state, the folders and files of Folders.h, and guards of
+// the process-wide settings.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Folders.h"
 #include "exchange/ExData.h"
 #include "util/TextCodec.h"
 
@@ -93,28 +95,6 @@ inline void ExpectScripts(const std::vector<TScriptCase>& cases) {
   }
 }
 
-// A fresh folder, removed with everything in it at the end of the test.
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "q512-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
 inline std::u16string U16Path(const std::filesystem::path& path) { return Utf8ToUtf16(path.string()); }
 
 // Bytes of files as the host and the tool write them: the UTF-8 byte-order
@@ -126,16 +106,6 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
   return text;
 }
 inline std::string Settings(const std::vector<std::string>& lines) { return kBom + Crlf(lines); }
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Sets an environment variable for the lifetime of the object.
 class TScopedEnv {
@@ -154,4 +124,20 @@ class TScopedEnv {
  private:
   std::string name_, old_;
   bool had_ = false;
+};
+
+// Sets one of the process-wide settings (the decimal separator, the Esc key
+// probe, the read probe) for the lifetime of the object, then puts back the
+// value it has outside the tests.
+template <typename T>
+class TScopedSetting {
+ public:
+  TScopedSetting(void (*set)(T), T value, T normal) : set_(set), normal_(normal) { set_(value); }
+  ~TScopedSetting() { set_(normal_); }
+  TScopedSetting(const TScopedSetting&) = delete;
+  TScopedSetting& operator=(const TScopedSetting&) = delete;
+
+ private:
+  void (*set_)(T);
+  T normal_;
 };
