@@ -3,7 +3,7 @@
 // manager's (IsDialogMessage), so Tab, the arrow keys, Enter (OK), Esc (Cancel)
 // and the access keys behave as in any dialog. The layout is in pixels and the
 // program is declared not DPI-aware, so the design's sizes hold on any screen.
-#include "platform/form.h"
+#include "platform/Form.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/placement.h"
+#include "platform/Placement.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Windows side of the platform layer: wide-character API only.
-#include "platform/platform.h"
+#include "platform/Platform.h"
 
 #include <windows.h>
 
