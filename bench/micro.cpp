@@ -3,6 +3,7 @@
 // splitting, and the re-emission of a store into command lines.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -54,6 +55,28 @@ void StrToFloatZCoordinate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(StrToFloatZ(texts[i++ % texts.size()]));
 }
 BENCHMARK(StrToFloatZCoordinate);
+
+// The same coordinates as other writers spell them: a trailing zero, an
+// exponent, or the 17 digits of the exact double (the canonical text again
+// only for the few coordinates that a double holds exactly), to set the
+// general number path beside the short one above.
+std::u16string OtherSpelling(double v, int kind) {
+  std::u16string text = FloatStr(v);
+  if (kind == 0) return text + (text.find(u'.') == std::u16string::npos ? u".0" : u"0");
+  if (kind == 1) return text + u"E0";
+  char digits[32];
+  const std::to_chars_result result =
+      std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 17);
+  return std::u16string(digits, result.ptr);
+}
+
+void StrToFloatZNonCanonical(benchmark::State& state) {
+  std::vector<std::u16string> texts;
+  for (const double v : Coordinates()) texts.push_back(OtherSpelling(v, static_cast<int>(texts.size() % 3)));
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(StrToFloatZ(texts[i++ % texts.size()]));
+}
+BENCHMARK(StrToFloatZNonCanonical);
 
 void StrToIntZColour(benchmark::State& state) {
   const std::u16string text = u"16777215";
