@@ -9,12 +9,10 @@
 // A rectangle in screen pixels; right and bottom lie just outside it.
 struct TScreenRect {
   int left = 0, top = 0, right = 0, bottom = 0;
-  friend bool operator==(const TScreenRect&, const TScreenRect&) = default;
 };
 
 struct TScreenPoint {
   int left = 0, top = 0;
-  friend bool operator==(const TScreenPoint&, const TScreenPoint&) = default;
 };
 
 // The top-left corner for `window` (its outer rectangle at the saved place),

@@ -2,10 +2,14 @@
 # The two builds agreeing: the POSIX program and the Windows program under Wine
 # run on the same exchange and settings files and must leave byte-identical
 # files. Inputs: DIFF_COUNT (default 300) small generated selections with random
-# seeds (UTF-8 with a mark and the Japanese ANSI code page, all entity mixes,
-# modes "1" and "2", both reading orders, several separators), then the hostile
+# seeds (UTF-8 and UTF-16 with a mark and the Japanese ANSI code page, half of
+# them with characters outside the Basic Multilingual Plane and lone surrogate
+# halves in their texts, all entity mixes, modes "1" and "2", both reading
+# orders, several separators, one of them a surrogate pair), then the hostile
 # fixtures in tests/fixtures/hostile. DIFF_SEED replays a run; the seed is
-# printed. Differences are kept in build/differential/ for inspection.
+# printed. Differences are kept in build/differential/ (DIFF_KEEP) for
+# inspection. DEV_BUILD and MINGW_BUILD name the build folders of the presets
+# dev and mingw (default build/dev and build/mingw).
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
 
@@ -15,25 +19,28 @@ COUNT=${DIFF_COUNT:-300}
 SEED=${DIFF_SEED:-$(( $(date +%s) % 32768 ))}
 echo "differential: $COUNT generated files, DIFF_SEED=$SEED"
 
-# build PRESET TARGET...: quiet unless the build fails.
+DEV_BUILD=${DEV_BUILD:-build/dev}
+MINGW_BUILD=${MINGW_BUILD:-build/mingw}
+
+# build PRESET FOLDER TARGET...: quiet unless the build fails.
 build() {
-  local preset=$1 log
-  shift
+  local preset=$1 folder=$2 log
+  shift 2
   log=$(mktemp)
-  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$JOBS" --target "$@"; } >"$log" 2>&1; then
+  if ! { cmake --preset "$preset" -B "$folder" && cmake --build "$folder" -j "$JOBS" --target "$@"; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     exit 1
   fi
   rm -f "$log"
 }
-build dev q512 q512-generate
-build mingw q512
-POSIX_EXE="$ROOT/build/dev/bin/q512"
-GENERATE="$ROOT/build/dev/bin/q512-generate"
-WIN_EXE="$ROOT/build/mingw/bin/q512.exe"
+build dev "$DEV_BUILD" q512 q512-generate
+build mingw "$MINGW_BUILD" q512
+POSIX_EXE="$(cd "$DEV_BUILD" && pwd)/bin/q512"
+GENERATE="$(cd "$DEV_BUILD" && pwd)/bin/q512-generate"
+WIN_EXE="$(cd "$MINGW_BUILD" && pwd)/bin/q512.exe"
 
-KEEP="$ROOT/build/differential"
+KEEP="$ROOT/${DIFF_KEEP:-build/differential}"
 rm -rf "$KEEP"
 
 # The window is created even when it stays minimised: give Wine a display of
@@ -70,20 +77,23 @@ add_case() {
 }
 
 BOM='\xef\xbb\xbf'
-SEPARATORS=('' '\xe3\x80\x81' '-' ' \xe3\x83\xbb ')
+SEPARATORS=('' '\xe3\x80\x81' '-' ' \xe3\x83\xbb ' '\xf0\x9f\x98\x80')
 MIXES=(all texts lines)
+ENCODINGS=(utf8 ansi utf16)
 RANDOM=$SEED
 for i in $(seq "$COUNT"); do
   seed=$((RANDOM * 32768 + RANDOM))
   n=$((1 + RANDOM % 30))
   mix=${MIXES[$((RANDOM % 3))]}
-  ansi=$((RANDOM % 2))
+  encoding=${ENCODINGS[$((RANDOM % 3))]}
+  astral=$((RANDOM % 2))
   mode=$((1 + RANDOM % 2))
-  settings="$BOM$((RANDOM % 400))\r\n$((RANDOM % 300))\r\n$((RANDOM % 2))\r\n${SEPARATORS[$((RANDOM % 4))]}\r\n"
+  settings="$BOM$((RANDOM % 400))\r\n$((RANDOM % 300))\r\n$((RANDOM % 2))\r\n${SEPARATORS[$((RANDOM % 5))]}\r\n"
   args=(--seed "$seed" --mix "$mix")
-  [ "$ansi" -eq 1 ] && args+=(--ansi)
+  [ "$encoding" = utf8 ] || args+=("--$encoding")
+  [ "$astral" -eq 1 ] && args+=(--astral)
   LC_ALL=$JA "$GENERATE" "${args[@]}" "$n" "$WORK/input.txt"
-  add_case "generated-$i-seed$seed-n$n-$mix-ansi$ansi-mode$mode" "$WORK/input.txt" "$mode" "$settings"
+  add_case "generated-$i-seed$seed-n$n-$mix-$encoding-astral$astral-mode$mode" "$WORK/input.txt" "$mode" "$settings"
 done
 for fixture in tests/fixtures/hostile/*; do
   for mode in 1 2; do

@@ -4,6 +4,8 @@
 # which end by themselves) and the way a person uses the dialog (mode "3",
 # driven with xdotool). The exchange and settings files it leaves are compared
 # byte for byte with what the POSIX build writes for the same input.
+# DEV_BUILD and MINGW_BUILD name the build folders of the presets dev and mingw
+# (default build/dev and build/mingw).
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
 
@@ -11,14 +13,17 @@ need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 font
   fonts-noto-cjk perl
 
 # --- Build: the Windows program, and the POSIX one to compare with.
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j "$JOBS"
-WIN_EXE="$ROOT/build/mingw/bin/q512.exe"
-POSIX_EXE="$ROOT/build/dev/bin/q512"
-if [ ! -x "$POSIX_EXE" ]; then
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev -j "$JOBS" --target q512
+DEV_BUILD=${DEV_BUILD:-build/dev}
+MINGW_BUILD=${MINGW_BUILD:-build/mingw}
+cmake --preset mingw -B "$MINGW_BUILD" >/dev/null
+cmake --build "$MINGW_BUILD" -j "$JOBS"
+MINGW_BUILD=$(cd "$MINGW_BUILD" && pwd)
+WIN_EXE="$MINGW_BUILD/bin/q512.exe"
+if [ ! -x "$DEV_BUILD/bin/q512" ]; then
+  cmake --preset dev -B "$DEV_BUILD" >/dev/null
+  cmake --build "$DEV_BUILD" -j "$JOBS" --target q512
 fi
+POSIX_EXE="$(cd "$DEV_BUILD" && pwd)/bin/q512"
 [ -f "$WIN_EXE" ] || die "no $WIN_EXE"
 
 # --- A private X server and Wine prefix, stopped at the end.
@@ -90,7 +95,8 @@ if ! run_win "$(new_case probe "$ROOT/samples/JWC_TEMP.TXT" "")/win" 1; then
 fi
 
 FIVE_LINES=$(settings five 10 20 7 $' \xE3\x83\xBB ' fifth)  # vertical order (7), separator with blanks
-inputs=("$ROOT/samples/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP_CP932.TXT" "$ROOT/tests/fixtures/windows/two-texts.txt")
+inputs=("$ROOT/samples/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP_CP932.TXT" "$ROOT/tests/fixtures/windows/two-texts.txt"
+  "$ROOT/tests/fixtures/windows/astral-utf16.txt")
 count=0
 for input in "${inputs[@]}"; do
   [ -f "$input" ] || die "missing input $input"
@@ -107,6 +113,13 @@ for input in "${inputs[@]}"; do
   done
 done
 echo "modes 1 and 2: $count inputs compared"
+
+# A UTF-16 selection answered in the ANSI code page: each character that the
+# code page cannot hold is one "?", a surrogate pair as much as a lone half.
+dir=$(new_case astral "$ROOT/tests/fixtures/windows/astral-utf16.txt" "")
+run_win "$dir/win" 2 || fail "q512.exe 2 on astral-utf16.txt exited with $?"
+grep -aq '"a?bc?d???'$'\r''$' "$dir/win/JWC_TEMP.TXT" ||
+  fail "astral-utf16.txt joined as $(grep -a '^ch' "$dir/win/JWC_TEMP.TXT" | tr -d '\r'), not a?bc?d???"
 
 # A minimised run writes the normal placement, not the minimised one.
 dir=$(new_case minimised "$ROOT/samples/JWC_TEMP.TXT" "$(settings minimised 130 70 0 x)")
@@ -166,7 +179,13 @@ open_dialog() {
     kill -0 "$DIALOG_PID" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$DIALOG_WINDOW" ] || { kill "$DIALOG_PID" 2>/dev/null; die "the dialog did not appear within 15 s"; }
+  if [ -z "$DIALOG_WINDOW" ]; then
+    # Wine does not map a window that lies wholly outside the screen.
+    local hidden=""
+    xdotool search --name '^q512' >/dev/null 2>&1 && hidden=" (its window is there, but not on the screen)"
+    kill "$DIALOG_PID" 2>/dev/null
+    die "the dialog did not appear within 15 s$hidden"
+  fi
   sleep 0.5  # let it paint and take the focus
   timeout 5 xdotool windowfocus --sync "$DIALOG_WINDOW" || fail "the dialog did not take the keyboard"
 }
@@ -187,7 +206,7 @@ eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
 [ "$X" -ge 140 ] && [ "$X" -le 150 ] && [ "$Y" -ge 100 ] && [ "$Y" -le 140 ] ||
   fail "client area at $X,$Y for a window at 140,100"
 FRAME_X=$((X - 140)) FRAME_Y=$((Y - 100))  # border and title bar
-SHOT="$ROOT/build/mingw/q512-dialog.png"
+SHOT="$MINGW_BUILD/q512-dialog.png"
 import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$SHOT"
 # The form's light green, seen on both panels beside their controls.
 for point in 4,60 250,163; do
@@ -217,6 +236,76 @@ keys Return
 wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
 settings_are "OK on the settings shown, window moved" "$dir/win/q512.dat" 300 200 1 abcdef
 
+# The default button is what Enter presses, and it shows the default frame:
+# the focused push button, else OK. In Wine's theme the frame is a line of
+# one pixel, blue around the default button and grey around the other; it is
+# read at the middle of each button's top and left edges (Panel2 starts 143
+# pixels down the client area; OK is at 4,4 and 85 x 35 in it, Cancel at 100,4
+# and 130 x 35).
+DEFAULT_FRAME="rgb(48,150,250)"
+PLAIN_FRAME="rgb(174,174,174)"
+# frame_is STEP BUTTON COLOUR POINT... : the last screenshot shows the colour
+# at each point.
+frame_is() {
+  local step=$1 button=$2 expected=$3 point colour
+  shift 3
+  for point in "$@"; do
+    colour=$(convert "$WORK/frames.png" -format "%[pixel:p{$point}]" info:)
+    [ "${colour#s}" = "$expected" ] || fail "$step: the frame of $button at $point is $colour, expected $expected"
+  done
+}
+# frames_are STEP OK-FRAME CANCEL-FRAME : the frames in a screenshot taken now.
+frames_are() {
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$WORK/frames.png"
+  frame_is "$1" OK "$2" 46,147 4,164
+  frame_is "$1" Cancel "$3" 165,147 100,164
+}
+dir=$(new_case default-button "$ROOT/samples/JWC_TEMP.TXT" "$SEEDED")
+open_dialog "$dir/win"
+eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
+frames_are "at the start" "$DEFAULT_FRAME" "$PLAIN_FRAME"
+keys Tab
+frames_are "Tab on to the separator" "$DEFAULT_FRAME" "$PLAIN_FRAME"
+keys Tab Tab
+frames_are "Tab on to Cancel" "$PLAIN_FRAME" "$DEFAULT_FRAME"
+keys alt+a
+frames_are "Alt+A back to the order" "$DEFAULT_FRAME" "$PLAIN_FRAME"
+keys Down Return
+wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
+settings_are "Enter with the focus on the order (OK)" "$dir/win/q512.dat" 140 100 1 $'\xE3\x83\xBB'
+# Tab round to the order and back: Enter on the framed Cancel is Cancel, and
+# the vertical item chosen is not saved.
+dir=$(new_case default-cancel "$ROOT/samples/JWC_TEMP.TXT" "$SEEDED")
+open_dialog "$dir/win"
+eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
+keys Down Tab Tab Tab Tab
+frames_are "Tab round to the order" "$DEFAULT_FRAME" "$PLAIN_FRAME"
+keys shift+Tab
+frames_are "Shift+Tab back to Cancel" "$PLAIN_FRAME" "$DEFAULT_FRAME"
+keys Return
+wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
+settings_are "Enter with the focus on Cancel" "$dir/win/q512.dat" 140 100 0 $'\xE3\x83\xBB'
+
+# A saved place that shows none of the window (left by a larger screen or a
+# monitor that is gone) opens wholly on the screen, as near as it can, and that
+# is the place saved; a place that shows any of the window is kept. The screen
+# has no taskbar: its work area is the whole 1024 x 768.
+for place in "100 100 kept" "900 700 kept" "3000 2000 moved"; do
+  read -r left top how <<<"$place"
+  dir=$(new_case "place-$left-$top" "$ROOT/samples/JWC_TEMP.TXT" "$(settings "place-$left" "$left" "$top" 0 x)")
+  open_dialog "$dir/win"
+  eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
+  shown="$((X - FRAME_X)) $((Y - FRAME_Y))"
+  # The outer window: a border as wide as the left one on the right and below.
+  expected="$left $top"
+  [ "$how" = kept ] || expected="$((1024 - WIDTH - 2 * FRAME_X)) $((768 - HEIGHT - FRAME_Y - FRAME_X))"
+  [ "$shown" = "$expected" ] || fail "a window saved at $left,$top shows at $shown, expected $expected"
+  keys Return
+  wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
+  read -r shownLeft shownTop <<<"$shown"
+  settings_are "closed at $shown after opening at $left,$top" "$dir/win/q512.dat" "$shownLeft" "$shownTop" 0 x
+done
+
 # Esc (Cancel), Cancel's access key and the close command of the system menu
 # (what the close box sends) keep the values read at show, whatever the
 # controls hold.
@@ -231,4 +320,4 @@ for closer in Escape alt+n alt+F4; do
 done
 
 [ "$FAILS" -eq 0 ] || die "$FAILS Windows check(s) failed"
-echo "Windows program under Wine: all checks passed (screenshot: build/mingw/q512-dialog.png)"
+echo "Windows program under Wine: all checks passed (screenshot: $SHOT)"
