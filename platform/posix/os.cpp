@@ -93,6 +93,31 @@ std::string Convert(const char* to, const char* from, std::string_view input, si
   return out;
 }
 
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Files are rewritten in place and cut to their new length at the end rather
+// than truncated when opened: the result is the same, but emptying a file with
+// data first costs the file system far more than a small program's whole run
+// (and the tool rewrites two files on every run).
+// O_NONBLOCK: a named pipe without a reader fails at once instead of
+// blocking the program for good; regular files ignore the flag.
+int OpenForWriting(const std::u16string& path) {
+  return open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+}
+
+bool CloseAtLength(int fd, off_t length, bool ok) {
+  struct stat info {};
+  if (ok && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd, length) == 0;
+  return close(fd) == 0 && ok;
+}
+
 }  // namespace
 
 uint32_t AnsiCodePage() {
@@ -185,35 +210,6 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   close(fd);
   return regular && n >= 0;
 }
-
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Files are rewritten in place and cut to their new length at the end rather
-// than truncated when opened: the result is the same, but emptying a file with
-// data first costs the file system far more than a small program's whole run
-// (and the tool rewrites two files on every run).
-// O_NONBLOCK: a named pipe without a reader fails at once instead of
-// blocking the program for good; regular files ignore the flag.
-int OpenForWriting(const std::u16string& path) {
-  return open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-}
-
-bool CloseAtLength(int fd, off_t length, bool ok) {
-  struct stat info {};
-  if (ok && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd, length) == 0;
-  return close(fd) == 0 && ok;
-}
-
-}  // namespace
 
 bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
   const int fd = OpenForWriting(path);

@@ -64,6 +64,16 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& work = info.rcWork;
+    reinterpret_cast<std::vector<TScreenRect>*>(list)->push_back({work.left, work.top, work.right, work.bottom});
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 struct TForm::TWindow {
@@ -274,20 +284,6 @@ void TForm::TWindow::SetNormalOrigin(int left, int top) const {
   placement.flags = 0;
   SetWindowPlacement(form, &placement);
 }
-
-namespace {
-
-BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (GetMonitorInfoW(monitor, &info)) {
-    const RECT& work = info.rcWork;
-    reinterpret_cast<std::vector<TScreenRect>*>(list)->push_back({work.left, work.top, work.right, work.bottom});
-  }
-  return TRUE;
-}
-
-}  // namespace
 
 // A place saved on a larger screen or on a monitor that is gone would show
 // the window where it cannot be reached: it is moved onto the nearest

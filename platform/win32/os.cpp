@@ -27,12 +27,6 @@ THandle OpenFile(const std::u16string& path, DWORD access, DWORD disposition) {
   return THandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
-}  // namespace
-
-uint32_t AnsiCodePage() { return GetACP(); }
-
-namespace {
-
 constexpr char16_t kReplacement = 0xFFFD;
 
 // A single byte that the code page's table leaves without a real character:
@@ -75,25 +69,6 @@ std::u16string AnsiToTextByCharacter(std::string_view bytes) {
   return text;
 }
 
-}  // namespace
-
-// The whole text in one call when it is valid throughout (the usual case),
-// else character by character.
-std::u16string AnsiToText(std::string_view bytes) {
-  if (bytes.empty()) return std::u16string();
-  const int size = static_cast<int>(bytes.size());
-  const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-  if (units <= 0) return AnsiToTextByCharacter(bytes);
-  std::u16string text(static_cast<size_t>(units), u'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), units);
-  const bool suspect = std::any_of(text.begin(), text.end(), [](char16_t u) {
-    return (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF);
-  });
-  return suspect ? AnsiToTextByCharacter(bytes) : text;
-}
-
-namespace {
-
 bool IsSurrogate(char16_t unit) { return IsHighSurrogate(unit) || IsLowSurrogate(unit); }
 
 // A character the code page cannot hold becomes "?", never a look-alike
@@ -131,7 +106,34 @@ std::string SurrogateCharacterToAnsi(std::u16string_view character) {
   return bytes > 0 ? std::string(out, static_cast<size_t>(bytes)) : std::string("?");
 }
 
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
 }  // namespace
+
+uint32_t AnsiCodePage() { return GetACP(); }
+
+// The whole text in one call when it is valid throughout (the usual case),
+// else character by character.
+std::u16string AnsiToText(std::string_view bytes) {
+  if (bytes.empty()) return std::u16string();
+  const int size = static_cast<int>(bytes.size());
+  const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (units <= 0) return AnsiToTextByCharacter(bytes);
+  std::u16string text(static_cast<size_t>(units), u'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), units);
+  const bool suspect = std::any_of(text.begin(), text.end(), [](char16_t u) {
+    return (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF);
+  });
+  return suspect ? AnsiToTextByCharacter(bytes) : text;
+}
 
 // The whole text in one call when it holds no surrogate (the usual case);
 // else the runs between surrogates in one call each and every character
@@ -215,20 +217,6 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
     if (n == 0 || !piece(std::string_view(buffer.get(), n))) return true;
   }
 }
-
-namespace {
-
-bool WriteAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
-}
-
-}  // namespace
 
 bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
   THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
