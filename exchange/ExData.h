@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BlockArray.h"
@@ -316,6 +317,7 @@ class TExData {
   friend class TExDataJson;   // the inspector prints the private state too
   friend class TExReader;     // the reader's record handlers (reader.cpp)
   friend struct TExKinds;     // the table of entity kinds (Kinds.h)
+  friend class TScriptLine;   // hands its packed bytes to the command buffer
 
   bool w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs, w_FlgFont, w_FlgPCol, w_FlgSCol;
   int32_t w_IPNo;
@@ -408,6 +410,8 @@ class TExData {
   int32_t aSCol;
 
  private:
+  // SendMem for a line already in the packed form of the command buffer.
+  void SendPacked(std::string_view packed);
   // Appends (kind, index) to the order list; called before the kind's count grows.
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.
@@ -422,11 +426,18 @@ class TExData {
 
   // Reading one line of the exchange file.
   void ReadTempLine(const std::u16string& line);
+  // The same for a line of ASCII bytes, its units: the same store as
+  // ReadTempLine on the widened line.
+  void ReadTempAsciiLine(std::string_view line);
 
   // Gapless colour / line-type numbering to the script's, and the palette.
   int32_t ColNo(int32_t col);
   int32_t LtpNo(int32_t ltp);
   int32_t ColToRGB(int32_t col);
+
+  // True when the layer and pen calls of a re-emitted line, circle or arc
+  // (S_LGrp, S_Lay, S_Col, S_Ltp, S_Wid) would all write nothing.
+  bool PenCached(const TExEntAttr& att, const TExOverrides& o) const;
 
   // One emitter per kind for the re-emission (the kind table names which),
   // and the dispatch of one order-list entry to its kind's emitter.

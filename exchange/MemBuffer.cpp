@@ -40,7 +40,18 @@ std::string_view TExMemBuffer::Packed(size_t i) const {
   return std::string_view(chunks_[at.chunk].Bytes() + at.offset, EndOf(at) - at.offset);
 }
 
-void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
+char* TExMemBuffer::NewLine(size_t bytes) {
+  const size_t room = bytes + 1;
+  if (chunks_.empty() || chunks_.back().size + room > chunks_.back().capacity) {
+    const size_t capacity = std::max(kChunkBytes, room);
+    chunks_.push_back(TChunk{NewChunk(capacity, !chunks_.empty()), 0, capacity});
+  }
+  TChunk& chunk = chunks_.back();
+  if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
+  return chunk.Bytes() + chunk.size;
+}
+
+char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
   if (index < lines_) {
     // Rewriting an earlier line: everything from it on goes, and so does a
     // chunk it would leave empty.
@@ -51,23 +62,30 @@ void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
     lines_ = index;
   }
   // Missing lines before it (never made by the store itself) stay empty.
-  while (lines_ <= index) {
-    const std::u16string_view text = lines_ == index ? line : std::u16string_view();
-    const size_t room = kPackedUnitBytes * text.size() + 1;  // the worst case, and the line end
-    if (chunks_.empty() || chunks_.back().size + room > chunks_.back().capacity) {
-      const size_t capacity = std::max(kChunkBytes, room);
-      chunks_.push_back(TChunk{NewChunk(capacity, !chunks_.empty()), 0, capacity});
-    }
-    TChunk& chunk = chunks_.back();
-    if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
-    // The room for the worst case is there: packed in place.
-    char* const end = PackText(text, chunk.Bytes() + chunk.size);
+  while (lines_ < index) {
+    char* const end = NewLine(0);
     *end = kPackedLineEnd;
-    chunk.size = static_cast<size_t>(end + 1 - chunk.Bytes());
+    chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
     ++lines_;
   }
+  return NewLine(bytes);
+}
+
+void TExMemBuffer::EndLine(size_t index, char* end) {
+  *end = kPackedLineEnd;
+  chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
+  ++lines_;
   if (index % kBlock == 0) length_ = WholeBlocks(index + 1);
   length_ = std::max(length_, index + 1);
+}
+
+void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
+  // The room for the worst case is there: packed in place.
+  EndLine(index, PackText(line, LineRoom(index, kPackedUnitBytes * line.size())));
+}
+
+void TExMemBuffer::SetPackedLineAnywhere(size_t index, std::string_view packed) {
+  EndLine(index, std::copy(packed.begin(), packed.end(), LineRoom(index, packed.size())));
 }
 
 void TExMemBuffer::Release() {

@@ -1,8 +1,11 @@
 // The command buffer of the store: the lines of the outgoing script.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +29,16 @@ class TExMemBuffer {
   // Makes line `index` (0-based) `line` and drops the lines after it; when
   // index is a multiple of kBlock the length becomes index + kBlock.
   void SetLine(size_t index, std::u16string_view line);
+  // The same for a line given in its packed form (no kPackedLineEnd in it):
+  // the bytes are kept as they are, so a writer that builds its lines packed
+  // never has them in UTF-16.
+  void SetPackedLine(size_t index, std::string_view packed) {
+    assert(packed.find(kPackedLineEnd) == std::string_view::npos);
+    if (index == lines_ && lines_ % kMarkEvery != 0 && chunks_.back().size + packed.size() < chunks_.back().capacity)
+      AppendNextLine(packed);
+    else
+      SetPackedLineAnywhere(index, packed);
+  }
   // Frees everything: no lines, length 0.
   void Release();
 
@@ -75,6 +88,28 @@ class TExMemBuffer {
   size_t EndOf(TPlace at) const;
   // The place behind the end of the line that ends at `end` in chunk `chunk`.
   TPlace After(size_t chunk, size_t end) const;
+  // Makes line `index` the next one to write (dropping it and the lines after
+  // it, adding empty ones before it) and returns where its `bytes` bytes go,
+  // with room for them and the line end; EndLine then closes it at `end`.
+  char* LineRoom(size_t index, size_t bytes);
+  void EndLine(size_t index, char* end);
+  // Where a new line of at most `bytes` bytes starts, in a chunk with room for
+  // them and the line end.
+  char* NewLine(size_t bytes);
+  // SetPackedLine in general, and for the common case of the next line of a
+  // script that fits in the last chunk and needs no mark: what LineRoom and
+  // EndLine do there, in a few steps.
+  void SetPackedLineAnywhere(size_t index, std::string_view packed);
+  void AppendNextLine(std::string_view packed) {
+    TChunk& chunk = chunks_.back();
+    char* const at = chunk.Bytes() + chunk.size;
+    std::memcpy(at, packed.data(), packed.size());
+    at[packed.size()] = kPackedLineEnd;
+    chunk.size += packed.size() + 1;
+    if (lines_ % kBlock == 0) length_ = WholeBlocks(lines_ + 1);
+    ++lines_;
+    length_ = std::max(length_, lines_);
+  }
 
   std::vector<TChunk> chunks_;
   std::vector<TPlace> marks_;  // the start of line k * kMarkEvery

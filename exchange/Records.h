@@ -24,10 +24,17 @@ struct TPackedCode {
 };
 constexpr size_t kPackedUnits = 4;
 
-// The packed form of text: its first four units and its whole length.
+// The packed form of text: its first four units and its whole length. The
+// bytes of an ASCII text pack as its units.
 constexpr TPackedCode PackCode(std::u16string_view text) {
   TPackedCode packed{0, text.size()};
   for (size_t k = 0; k < text.size() && k < kPackedUnits; ++k) packed.units |= uint64_t{text[k]} << (16 * k);
+  return packed;
+}
+constexpr TPackedCode PackCode(std::string_view text) {
+  TPackedCode packed{0, text.size()};
+  for (size_t k = 0; k < text.size() && k < kPackedUnits; ++k)
+    packed.units |= uint64_t{static_cast<unsigned char>(text[k])} << (16 * k);
   return packed;
 }
 template <size_t N>
@@ -74,11 +81,14 @@ constexpr TCountRule AnyCount{TCountTest::Any, 0};
 constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
 constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
 
-// Whether word 0, w0, passes the rule; word is w0 packed.
-inline bool CodeMatches(const TCodeRule& rule, std::u16string_view w0, TPackedCode word) {
+// Whether word 0, w0, passes the rule; word is w0 packed. Word 0 is in
+// UTF-16 units or the bytes of an ASCII text, compared as those units.
+template <typename TUnit>
+bool CodeMatches(const TCodeRule& rule, std::basic_string_view<TUnit> w0, TPackedCode word) {
   switch (rule.test) {
     case TCodeTest::Contains:
-      return w0.find(rule.code) != std::u16string_view::npos;
+      return std::search(w0.begin(), w0.end(), rule.code.begin(), rule.code.end(),
+                         [](TUnit a, char16_t b) { return static_cast<char16_t>(a) == b; }) != w0.end();
     case TCodeTest::Equals:
       return IsCode(word, rule.packed);
     case TCodeTest::BeginsWith:
@@ -178,8 +188,10 @@ class TRecordChain {
   // The first row that takes a line whose word 0 is w0, of n words; nullptr
   // when no row does. When equals is false, the rows whose code holds an
   // equals sign are not tried.
-  static const TRow* Find(std::u16string_view w0, int32_t n, bool equals) {
-    const size_t bucket = !w0.empty() && w0[0] < 128 ? w0[0] : 128;
+  template <typename TUnit>
+  static const TRow* Find(std::basic_string_view<TUnit> w0, int32_t n, bool equals) {
+    const auto first = w0.empty() ? 0u : static_cast<uint32_t>(static_cast<std::make_unsigned_t<TUnit>>(w0[0]));
+    const size_t bucket = !w0.empty() && first < 128 ? first : 128;
     const TPackedCode word = PackCode(w0);
     // The rows in order: the lowest index first.
     for (TRowSet rows = kRowsByFirstUnit[equals ? 1 : 0][bucket]; rows != 0; rows &= rows - 1) {

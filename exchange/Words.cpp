@@ -8,6 +8,7 @@ void TWords::ForgetCopies() {
     const auto at = static_cast<size_t>(k);
     if (!copied_[at]) continue;
     copied_[at] = false;
+    words_[at] = std::u16string_view();
     if (copies_[at].capacity() > kKeep)
       std::u16string().swap(copies_[at]);
     else

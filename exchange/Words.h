@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "util/MyFunc.h"
+#include "util/WordAtATime.h"
 
 // The words of one line. Blanks and tabs separate words, and runs of them,
 // leading ones included, make no empty word. A double quote, dropped, or an
@@ -34,7 +35,24 @@ class TWords {
   // other line by SplitGeneral. Both give the same words, count and Equals.
   void Split(std::u16string_view line) {
     Clear();
-    if (!SplitPlain(line)) SplitGeneral(line);
+    if (!SplitPlain(line, words_)) SplitGeneral(line);
+  }
+  // The same words of a line of ASCII bytes (none from 0x80 up), whose bytes
+  // are its units: the file's bytes of such a line in UTF-8 or an ANSI code
+  // page. A line that SplitPlain takes keeps its words as bytes, read as
+  // numbers from the bytes and widened only when a word is asked for as
+  // text; any other line (controls, an equals sign: rare) is widened whole
+  // and split by SplitGeneral. Either way the words, count and Equals are
+  // those of Split on the widened line.
+  void SplitAscii(std::string_view line) {
+    Clear();
+    if (SplitPlain(line, ascii_)) {
+      isAscii_ = true;
+      return;
+    }
+    std::fill_n(ascii_.begin(), n_, std::string_view());
+    widened_.assign(line.begin(), line.end());
+    SplitGeneral(widened_);
   }
   // The same words by the rule alone, one unit at a time, for any line; kept
   // as the reference that Split is checked against.
@@ -49,11 +67,22 @@ class TWords {
   // Word k; the words from n() on are empty.
   std::u16string_view operator[](int32_t k) const {
     assert(k >= 0 && k < kMax);
-    return words_[static_cast<size_t>(k)];
+    const auto at = static_cast<size_t>(k);
+    if (isAscii_ && !copied_[at] && !ascii_[at].empty()) Widen(at);
+    return words_[at];
   }
-  // Word k as a real and as an integer; 0 when empty or not a number.
-  double R(int32_t k) const { return StrToFloatZ((*this)[k]); }
-  int32_t I(int32_t k) const { return StrToIntZ((*this)[k]); }
+  // Whether the words are held as bytes (SplitAscii); then Ascii(k) is word
+  // k as its bytes.
+  bool IsAscii() const { return isAscii_; }
+  std::string_view Ascii(int32_t k) const {
+    assert(isAscii_ && k >= 0 && k < kMax);
+    return ascii_[static_cast<size_t>(k)];
+  }
+  // Word k as a real and as an integer; 0 when empty or not a number. Bytes
+  // words are read as they stand: the parsers give the same for the bytes of
+  // an ASCII text as for its units.
+  double R(int32_t k) const { return isAscii_ ? StrToFloatZ(Ascii(k)) : StrToFloatZ((*this)[k]); }
+  int32_t I(int32_t k) const { return isAscii_ ? StrToIntZ(Ascii(k)) : StrToIntZ((*this)[k]); }
 
  private:
   // The ASCII units that go into a word as they are: not control units, not
@@ -64,6 +93,33 @@ class TWords {
     return ordinary;
   }();
   static bool Ordinary(char16_t u) { return u >= 0x80 || kOrdinaryAscii[u]; }
+  // The end of the run of ordinary units from p on, in a line that begins at
+  // begin and ends at end: the first other unit, or end.
+  static const char16_t* OrdinaryRunEnd(const char16_t* p, const char16_t*, const char16_t* end) {
+    while (p != end && Ordinary(*p)) ++p;
+    return p;
+  }
+  // The same on the bytes of an ASCII line, eight at a time: there the other
+  // units are exactly the bytes below 0x21 (controls, tab, blank), the double
+  // quote and the equals sign, and the first of each kind is marked exactly
+  // (MarkFirstByteBelow), so the first mark of the three is the first other
+  // byte. Near the end the line's last eight bytes are read, moved down, and
+  // the zeros behind them stand for its end; a line shorter than eight goes
+  // byte by byte.
+  static const char* OrdinaryRunEnd(const char* p, const char* begin, const char* end) {
+    if (end - begin < 8) {
+      while (p != end && Ordinary(static_cast<unsigned char>(*p))) ++p;
+      return p;
+    }
+    for (; p < end; p += 8) {
+      const auto left = end - p;
+      const uint64_t eight = left >= 8 ? LoadEightBytes(p) : LoadEightBytes(end - 8) >> (8 * (8 - left));
+      const uint64_t marks = MarkFirstByteBelow(eight, 0x21) | MarkFirstByteBelow(eight ^ (kEachByte * '"'), 1) |
+                             MarkFirstByteBelow(eight ^ (kEachByte * '='), 1);
+      if (marks != 0) return p + FirstMarkedByte(marks);
+    }
+    return end;
+  }
 
   // The fast path: the words of a line of ordinary units and blanks, perhaps
   // ending in a double quote that opens a word and the text after it. False
@@ -74,16 +130,32 @@ class TWords {
   // one run of ordinary units between blanks, or the rest of the line after
   // the quote, which the rule too builds as one view of the line, and the
   // count and the 400-word limit are worked out alike.
-  bool SplitPlain(std::u16string_view line);
-  // Empties the words of the previous line.
+  // The words go into `words`, views of line in its own units.
+  template <typename TUnit>
+  bool SplitPlain(std::basic_string_view<TUnit> line, std::array<std::basic_string_view<TUnit>, kMax>& words);
+  // Empties the words of the previous line: those of a bytes line are in
+  // ascii_, and in words_ only where widened, which ForgetCopies empties.
   void Clear() {
-    std::fill_n(words_.begin(), n_, std::u16string_view());
+    if (isAscii_)
+      std::fill_n(ascii_.begin(), n_, std::string_view());
+    else
+      std::fill_n(words_.begin(), n_, std::u16string_view());
     if (anyCopied_) ForgetCopies();
+    isAscii_ = false;
     equals_ = false;
     n_ = 0;
   }
-  // Empties the copies among words 0 to n_ - 1, keeping their storage unless
-  // a very long word made it large.
+  // Word `at` of a bytes line as units, into its copy, once per line: the
+  // view stays valid and the same until the next split.
+  void Widen(size_t at) const {
+    const std::string_view bytes = ascii_[at];
+    copies_[at].assign(bytes.begin(), bytes.end());
+    copied_[at] = true;
+    anyCopied_ = true;
+    words_[at] = copies_[at];
+  }
+  // Empties the copies among words 0 to n_ - 1 and their words, keeping
+  // their storage unless a very long word made it large.
   void ForgetCopies();
   // Adds units [begin, end) of line to word k: by widening its view when they
   // follow it in the line, else through its copy.
@@ -94,23 +166,33 @@ class TWords {
   template <typename TKeep, typename TDrop>
   size_t AppendRun(int32_t k, std::u16string_view line, size_t i, TKeep keep, TDrop drop);
 
-  std::array<std::u16string_view, kMax> words_{};
-  std::array<std::u16string, kMax> copies_;
-  std::array<bool, kMax> copied_{};
-  bool anyCopied_ = false;  // some word of the line is a copy
+  // The word views, their copies and the flags of the copies change while
+  // the words of a bytes line are widened on demand, which leaves the words
+  // as they are: hence mutable.
+  mutable std::array<std::u16string_view, kMax> words_{};
+  mutable std::array<std::u16string, kMax> copies_;
+  mutable std::array<bool, kMax> copied_{};
+  mutable bool anyCopied_ = false;              // some word of the line is a copy
+  std::array<std::string_view, kMax> ascii_{};  // the words of a bytes line
+  std::u16string widened_;                      // a bytes line SplitPlain refused, as units
+  bool isAscii_ = false;
   bool equals_ = false;
   int32_t n_ = 0;
 };
 
-// Inline, as every line of a file comes through it.
-inline bool TWords::SplitPlain(std::u16string_view line) {
+// Inline, as every line of a file comes through it. On bytes it meets only
+// ASCII (SplitAscii's lines), the units it would meet on the widened line.
+template <typename TUnit>
+inline bool TWords::SplitPlain(std::basic_string_view<TUnit> line,
+                               std::array<std::basic_string_view<TUnit>, kMax>& words) {
+  using TView = std::basic_string_view<TUnit>;
   int32_t cur = 0;
-  const char16_t* p = line.data();
-  const char16_t* const end = p + line.size();
+  const TUnit* p = line.data();
+  const TUnit* const end = p + line.size();
   while (p != end) {
-    const char16_t c = *p;
+    const char16_t c = static_cast<char16_t>(*p);
     if (c == u' ' || c == u'\t') {
-      if (!words_[static_cast<size_t>(cur)].empty()) {
+      if (!words[static_cast<size_t>(cur)].empty()) {
         if (cur + 1 == kMax) break;
         ++cur;
       }
@@ -118,15 +200,14 @@ inline bool TWords::SplitPlain(std::u16string_view line) {
     } else if (Ordinary(c)) {
       // Word cur is empty here: a run ends only at a blank, which moves on
       // from a filled word, or at the end of the line.
-      const char16_t* const first = p;
-      while (++p != end && Ordinary(*p)) {
-      }
-      words_[static_cast<size_t>(cur)] = std::u16string_view(first, static_cast<size_t>(p - first));
-    } else if (c == u'"' && words_[static_cast<size_t>(cur)].empty() &&
-               std::none_of(p + 1, end, [](char16_t u) { return u < 0x20; })) {
+      const TUnit* const first = p;
+      p = OrdinaryRunEnd(p + 1, line.data(), end);
+      words[static_cast<size_t>(cur)] = TView(first, static_cast<size_t>(p - first));
+    } else if (c == u'"' && words[static_cast<size_t>(cur)].empty() &&
+               std::none_of(p + 1, end, [](TUnit u) { return static_cast<char16_t>(u) < 0x20; })) {
       // A text after its blank: the quote is dropped and the rest of the
       // line, as it stands, is the word.
-      words_[static_cast<size_t>(cur)] = std::u16string_view(p + 1, static_cast<size_t>(end - p - 1));
+      words[static_cast<size_t>(cur)] = TView(p + 1, static_cast<size_t>(end - p - 1));
       break;
     } else {
       n_ = cur + 1;

@@ -35,11 +35,11 @@ enum class TValueForm { Decimal, Hex };
 // goes out when the flag forces it or the value differs from the one last
 // written; the cache then records it. Returns whether the line was written, for
 // the couplings between attributes.
-bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std::u16string_view code,
+bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std::string_view code,
                    TValueForm form = TValueForm::Decimal) {
   if (!flag && value == cache) return false;
   TScriptLine line(code);
-  data.SendMem((form == TValueForm::Hex ? line.AttachedHex(value) : line.Attached(value)).Str());
+  (form == TValueForm::Hex ? line.AttachedHex(value) : line.Attached(value)).SendTo(data);
   cache = value;
   flag = false;
   return true;
@@ -49,11 +49,11 @@ constexpr int32_t kSolidColour = 10;  // the colour number whose RGB value rides
 
 // The attribute-flag lines of one entity, z1 to z5; "z4" gives way to "z5".
 void SendAttrLines(TExData& data, bool at1, bool at2, bool at3, bool at4, bool at5) {
-  if (at1) data.SendMem(u"z1");
-  if (at2) data.SendMem(u"z2");
-  if (at3) data.SendMem(u"z3");
-  if (at4 && !at5) data.SendMem(u"z4");
-  if (at5) data.SendMem(u"z5");
+  if (at1) TScriptLine("z1").SendTo(data);
+  if (at2) TScriptLine("z2").SendTo(data);
+  if (at3) TScriptLine("z3").SendTo(data);
+  if (at4 && !at5) TScriptLine("z4").SendTo(data);
+  if (at5) TScriptLine("z5").SendTo(data);
 }
 
 }  // namespace
@@ -99,24 +99,24 @@ void TExData::S_Init() {
 void TExData::S_LGrp(int32_t lgrp) {
   // A layer number counts within its group, so after a new group line the
   // layer is stated again.
-  if (SendCachedInt(*this, w_FlgLGrp, w_LGrp, lgrp, u"lg", TValueForm::Hex)) w_FlgLay = true;
+  if (SendCachedInt(*this, w_FlgLGrp, w_LGrp, lgrp, "lg", TValueForm::Hex)) w_FlgLay = true;
 }
 
-void TExData::S_Lay(int32_t lay) { SendCachedInt(*this, w_FlgLay, w_Lay, lay, u"ly", TValueForm::Hex); }
+void TExData::S_Lay(int32_t lay) { SendCachedInt(*this, w_FlgLay, w_Lay, lay, "ly", TValueForm::Hex); }
 
 void TExData::S_Col(int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
-  if (SendCachedInt(*this, w_FlgCol, w_Col, col, u"lc")) w_FlgSCol = false;
+  if (SendCachedInt(*this, w_FlgCol, w_Col, col, "lc")) w_FlgSCol = false;
 }
 
 void TExData::S_Ltp(int32_t ltp, int32_t mode) {
   if (mode == 1) ltp = LtpNo(ltp);
-  SendCachedInt(*this, w_FlgLtp, w_Ltp, ltp, u"lt");
+  SendCachedInt(*this, w_FlgLtp, w_Ltp, ltp, "lt");
 }
 
 void TExData::S_Wid(int32_t wid) {
   if (!WidF) return;  // a drawing without widths gets no width lines
-  SendCachedInt(*this, w_FlgWid, w_Wid, WidthValue(wid, CurWid), u"lw");
+  SendCachedInt(*this, w_FlgWid, w_Wid, WidthValue(wid, CurWid), "lw");
 }
 
 void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
@@ -126,32 +126,32 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   const bool freeChanged = freeStyle && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
   if (!w_FlgMjs && mjs == w_Mjs && !freeChanged) return;
   if (freeStyle) {
-    SendMem(TScriptLine(u"cn0", 4).Real(mw).Real(mh).Real(md).Int(col).Str());
+    TScriptLine("cn0", 4).Real(mw).Real(mh).Real(md).Int(col).SendTo(*this);
     w_MjsW = mw;
     w_MjsH = mh;
     w_MjsD = md;
     w_MjsC = col;
   } else {
-    SendMem(TScriptLine(u"cn").Attached(mjs).Str());
+    TScriptLine("cn").Attached(mjs).SendTo(*this);
   }
   w_Mjs = mjs;
   w_FlgMjs = false;
 }
 
-void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, CcValue(mbs), u"cc"); }
+void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, CcValue(mbs), "cc"); }
 
 void TExData::S_Font(const std::u16string& fnt) {
   const std::u16string& name = FontOrCurrent(fnt, CurFont);
   if (!w_FlgFont && name == w_Font) return;
   // The quote makes the reader take the rest of the line, blanks included, as the name.
-  SendMem(TScriptLine(u"cn\"$", 0, name.size()).AttachedText(name).Str());
+  TScriptLine("cn\"$", 0, name.size()).AttachedText(name).SendTo(*this);
   w_Font = name;
   w_FlgFont = false;
 }
 
 void TExData::S_PCol(int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
-  SendCachedInt(*this, w_FlgPCol, w_PtCol, col, u"pn");
+  SendCachedInt(*this, w_FlgPCol, w_PtCol, col, "pn");
 }
 
 void TExData::S_SCol(int32_t col) {
@@ -159,7 +159,7 @@ void TExData::S_SCol(int32_t col) {
   // The RGB value means something only with colour 10, so any other colour
   // written since forces the line again.
   if (!w_FlgCol && w_Col == kSolidColour && !w_FlgSCol && col == w_SlCol) return;
-  SendMem(TScriptLine(u"lc10", 1).Int(col).Str());
+  TScriptLine("lc10", 1).Int(col).SendTo(*this);
   w_SlCol = col;
   w_FlgSCol = false;
   w_Col = kSolidColour;
@@ -173,6 +173,7 @@ void TExData::S_SColRGB(int32_t r, int32_t g, int32_t b) {
 }
 
 void TExData::S_Attr(int32_t att) {
+  if ((att & 31) == 0) return;  // no flag line: most entities
   SendAttrLines(*this, (att & 1) != 0, (att & 2) != 0, (att & 4) != 0, (att & 8) != 0, (att & 16) != 0);
 }
 

@@ -14,9 +14,21 @@
 
 namespace {
 
+// The text codes as the bytes of a command line: each is ASCII.
+constexpr auto kTextCodeBytes = [] {
+  std::array<std::array<char, 2>, kTextCodes.size()> codes{};
+  for (size_t i = 0; i < kTextCodes.size(); ++i)
+    for (size_t k = 0; k < 2; ++k) codes[i][k] = static_cast<char>(kTextCodes[i][k]);
+  return codes;
+}();
+static_assert(std::all_of(kTextCodes.begin(), kTextCodes.end(), [](std::u16string_view code) {
+  return code.size() == 2 && code[0] < 0x80 && code[1] < 0x80;
+}));
+
 // Every kind outside 1..9 is written as a kind 0 text.
-std::u16string_view TextCode(int32_t no) {
-  return no >= 1 && no <= 9 ? kTextCodes[static_cast<size_t>(no)] : kTextCodes[0];
+std::string_view TextCode(int32_t no) {
+  const auto& code = kTextCodeBytes[no >= 1 && no <= 9 ? static_cast<size_t>(no) : 0];
+  return std::string_view(code.data(), code.size());
 }
 
 // The fields of a text line behind its code.
@@ -34,17 +46,17 @@ void Send(TExData& data, const TScriptLine& line) { SendAllOrNone(data, line); }
 
 }  // namespace
 
-void TExData::S_Area() { Send(*this, TScriptLine(u"hn", 4).Reals({AreaX1, AreaY1, AreaX2, AreaY2})); }
+void TExData::S_Area() { Send(*this, TScriptLine("hn", 4).Reals({AreaX1, AreaY1, AreaX2, AreaY2})); }
 
 void TExData::S_Line(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  TScriptLine line(u"", 4);
+  TScriptLine line("", 4);
   Send(*this, line.Reals({x1, y1, x2, y2}));
 }
 
-void TExData::S_PLineStart() { SendMem(u"pl"); }
+void TExData::S_PLineStart() { TScriptLine("pl").SendTo(*this); }
 
-void TExData::S_PLineEnd() { SendMem(u"#"); }
+void TExData::S_PLineEnd() { TScriptLine("#").SendTo(*this); }
 
 void TExData::S_PLineSet(double px1, double py1, double px2, double py2) {
   t_PLine.push_back(TExPLine{px1, py1, px2, py2});
@@ -64,22 +76,22 @@ void TExData::S_PLineReset() {
   std::vector<TExPLine>().swap(t_PLine);
 }
 
-void TExData::S_Ten(double x, double y) { Send(*this, TScriptLine(u"pt", 2).Reals({x, y})); }
+void TExData::S_Ten(double x, double y) { Send(*this, TScriptLine("pt", 2).Reals({x, y})); }
 
 void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
   cod = MarkCode(cod);
   if (IsZero(bai)) bai = 1;
-  Send(*this, TScriptLine(u"pt", 5).Reals({x, y, bai, ang}).Int(cod));
+  Send(*this, TScriptLine("pt", 5).Reals({x, y, bai, ang}).Int(cod));
 }
 
 void TExData::S_Circle(double x, double y, double r) {
   if (IsDegenerateRadius(r)) return;
-  Send(*this, TScriptLine(u"ci", 3).Reals({x, y, r}));
+  Send(*this, TScriptLine("ci", 3).Reals({x, y, r}));
 }
 
 void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
   if (IsDegenerateEllipse(r, h)) return;
-  Send(*this, TScriptLine(u"ci", 7).Reals({x, y, r, sa, ea, h, ka}));
+  Send(*this, TScriptLine("ci", 7).Reals({x, y, r, sa, ea, h, ka}));
 }
 
 void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m) {
@@ -98,7 +110,7 @@ void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     text = FloatStr(length);
   }
   // All three lines or none: a dimension without its line or text is no dimension.
-  TScriptLine opening(u"msg"), measured(u"", 4), label(u"cs", 4, text.size());
+  TScriptLine opening("msg"), measured("", 4), label("cs", 4, text.size());
   measured.Reals({lx1, ly1, lx2, ly2});
   TextFields(label, tx1, ty1, tx2, ty2, text);
   SendAllOrNone(*this, opening, measured, label);
@@ -106,12 +118,12 @@ void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TExData::S_Solid2(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Send(*this, TScriptLine(u"sl", 4).Reals({x1, y1, x2, y2}));
+  Send(*this, TScriptLine("sl", 4).Reals({x1, y1, x2, y2}));
 }
 
 void TExData::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (Coincide(x1, y1, x2, y2) || Coincide(x1, y1, x3, y3) || Coincide(x2, y2, x3, y3)) return;
-  Send(*this, TScriptLine(u"sl", 6).Reals({x1, y1, x2, y2, x3, y3}));
+  Send(*this, TScriptLine("sl", 6).Reals({x1, y1, x2, y2, x3, y3}));
 }
 
 void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
@@ -123,29 +135,29 @@ void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
     }
     return;
   }
-  Send(*this, TScriptLine(u"sl", 8).Reals({x1, y1, x2, y2, x3, y3, x4, y4}));
+  Send(*this, TScriptLine("sl", 8).Reals({x1, y1, x2, y2, x3, y3, x4, y4}));
 }
 
 void TExData::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
   if (!IsRoundSolid(r, h) || !AcceptsSolidCCode(cod)) return;
-  TScriptLine line(u"sc", 8);
+  TScriptLine line("sc", 8);
   Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
 }
 
 void TExData::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
   if (!IsRoundSolid(r, h) || !AcceptsSolidECode(cod)) return;
-  TScriptLine line(u"se", 8);
+  TScriptLine line("se", 8);
   Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
 }
 
 void TExData::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
   if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
-  TScriptLine line(u"so", 8);
+  TScriptLine line("so", 8);
   Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Real(ri));
 }
 
 void TExData::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
   if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
-  TScriptLine line(u"sg", 8);
+  TScriptLine line("sg", 8);
   Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Real(ri));
 }

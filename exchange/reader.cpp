@@ -21,9 +21,11 @@
 bool TExData::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
   if (!FileThere(fn)) return false;
-  // Line by line: a large selection is never held as a list of lines.
-  const std::optional<TTextEncoding> encoding =
-      ForEachTextLine(fn, [this](const std::u16string& line) { ReadTempLine(line); });
+  // Line by line: a large selection is never held as a list of lines. The
+  // lines of numbers and codes, nearly all, stay bytes.
+  const std::optional<TTextEncoding> encoding = ForEachTextLine(
+      fn, [this](std::string_view line) { ReadTempAsciiLine(line); },
+      [this](const std::u16string& line) { ReadTempLine(line); });
   if (!encoding) {
     // A file that could not be read to its end is no selection: the store is
     // left as it was created, so that part of a selection is never answered
@@ -482,10 +484,33 @@ constexpr TRow kRows[] = {
 };
 static_assert(std::size(kRows) == 42);
 
-void TExData::ReadTempLine(const std::u16string& line) {
-  // One buffer for all lines, so that its words keep their storage.
+namespace {
+
+// One buffer for all lines, so that its words keep their storage.
+TWords& LineWords() {
   thread_local TWords words;
+  return words;
+}
+
+// The record of split words: word 0 is matched in the form the words hold.
+void ReadWords(TExData& d, const TWords& words) {
+  const TRow* row = words.IsAscii() ? TRecordChain<kRows>::Find(words.Ascii(0), words.n(), words.Equals())
+                                    : TRecordChain<kRows>::Find(words[0], words.n(), words.Equals());
+  if (row != nullptr) row->handle(d, words);
+}
+
+}  // namespace
+
+void TExData::ReadTempLine(const std::u16string& line) {
+  TWords& words = LineWords();
   words.Split(line);
   if (words.n() == 1 && words[0].empty()) return;
-  if (const TRow* row = TRecordChain<kRows>::Find(words[0], words.n(), words.Equals())) row->handle(*this, words);
+  ReadWords(*this, words);
+}
+
+void TExData::ReadTempAsciiLine(std::string_view line) {
+  TWords& words = LineWords();
+  words.SplitAscii(line);
+  if (words.n() == 1 && words[0].empty()) return;
+  ReadWords(*this, words);
 }

@@ -7,6 +7,7 @@
 
 #include "ExData.h"
 #include "Kinds.h"
+#include "Rules.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -34,6 +35,14 @@ void SendPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
   d.S_Col(Pick(o.col, att.Col), 0);
   d.S_Ltp(Pick(o.ltp, att.Ltp), 0);
   SendWidth(d, att, o);
+}
+
+// Layer and pen of a line, circle or arc. The emitters skip it as a whole
+// when PenCached says the cache holds every value already: the common case,
+// since a drawing's entities mostly share the attributes of the one before.
+void SendLayerAndPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
+  SendLayer(d, att, o);
+  SendPen(d, att, o);
 }
 
 // Points and marks have a point colour and a width, no line type.
@@ -91,13 +100,24 @@ int32_t NextLineOfCurve(const TExData& d, int32_t i, int32_t curve) {
 
 }  // namespace
 
+// Each call of SendLayer and SendPen writes nothing exactly when its flag is
+// clear and its value (picked as they pick it, mapped as S_Wid maps it) is
+// the cached one; S_Wid writes nothing at all in a drawing without widths.
+// None of them changes any state when it writes nothing.
+bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
+  if (w_FlgLGrp || w_FlgLay || w_FlgCol || w_FlgLtp) return false;
+  if (PickLayer(o.lgrp, att.LGrp) != w_LGrp || PickLayer(o.lay, att.Lay) != w_Lay || Pick(o.col, att.Col) != w_Col ||
+      Pick(o.ltp, att.Ltp) != w_Ltp)
+    return false;
+  return !WidF || (!w_FlgWid && WidthValue(Pick(o.wid, att.Wid), CurWid) == w_Wid);
+}
+
 // --- Emitters: layer group and layer, the kind's own attributes, the flag
 // lines, then the drawing command with the stored geometry ---
 
 void TExData::E_Line(int32_t no, const TExOverrides& o) {
   const TExEntLine& e = EntLine[static_cast<size_t>(no)];
-  SendLayer(*this, e.att, o);
-  SendPen(*this, e.att, o);
+  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
   S_Attr(e.att.Attr);
   S_Line(e.x1, e.y1, e.x2, e.y2);
 }
@@ -107,8 +127,7 @@ void TExData::E_Line(int32_t no, const TExOverrides& o) {
 // line of the same curve.
 void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides& o) {
   const TExEntLine& e = EntLine[static_cast<size_t>(no)];
-  SendLayer(*this, e.att, o);
-  SendPen(*this, e.att, o);
+  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
   if (e.CrvNo > 0 && e.CrvNo != crv) {
     S_PLineStart();
     crv = e.CrvNo;
@@ -123,16 +142,14 @@ void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides&
 
 void TExData::E_Circle(int32_t no, const TExOverrides& o) {
   const TExEntCircle& e = EntCirc[static_cast<size_t>(no)];
-  SendLayer(*this, e.att, o);
-  SendPen(*this, e.att, o);
+  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
   S_Attr(e.att.Attr);
   S_Circle(e.cx, e.cy, e.cr);
 }
 
 void TExData::E_Arc(int32_t no, const TExOverrides& o) {
   const TExEntArc& e = EntArc[static_cast<size_t>(no)];
-  SendLayer(*this, e.att, o);
-  SendPen(*this, e.att, o);
+  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
   S_Attr(e.att.Attr);
   S_Arc(e.cx, e.cy, e.cr, e.sa, e.ea, e.he, e.ka);
 }

@@ -2,9 +2,12 @@
 #include "Platform.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "util/TextCodec.h"
 #include "util/WordAtATime.h"
@@ -56,6 +59,77 @@ void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
     if (stop < end && *stop == TUnit('\r') && stop + 1 < end && stop[1] == TUnit('\n')) ++stop;
     p = stop + 1;
   }
+}
+
+// Whether bytes hold none from 0x80 up, eight at a time.
+bool IsAscii(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  uint64_t any = 0;
+  for (; end - p >= 8; p += 8) any |= LoadEightBytes(p);
+  for (; p != end; ++p) any |= static_cast<unsigned char>(*p);
+  return IsMadeOfEightAsciiBytes(any);
+}
+
+// Whether the ANSI code page gives every ASCII byte as the same unit, as the
+// code pages in use do; otherwise no ANSI line is taken as its bytes. Asked
+// of the converter once for each code page.
+bool AnsiKeepsAscii() {
+  static uint32_t checkedPage = 0;
+  static bool keeps = false;
+  const uint32_t page = AnsiCodePage();
+  if (page == checkedPage && page != 0) return keeps;
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+  const std::u16string text = AnsiToText(ascii);
+  keeps = std::equal(ascii.begin(), ascii.end(), text.begin(), text.end(),
+                     [](char b, char16_t u) { return static_cast<char16_t>(b) == u; });
+  checkedPage = page;
+  return keeps;
+}
+
+// Calls asciiLine(bytes) or line(units) for each line of a run of ANSI bytes,
+// as SplitLines splits the run. A run without a byte from 0x80 up is not
+// converted at all; else its other lines are converted together, in one
+// call, each followed by an LF (the converters cost far more a byte than
+// picking those lines out). The code pages convert character by character,
+// never letting a byte that starts no character take a line end with it, and
+// give a line end for a line end only: so the conversion holds one line for
+// each line converted, and each is that line converted alone, as it is
+// within the whole run. Without asAscii every line is converted.
+template <typename TAscii, typename TLine>
+void SplitAnsiRun(std::string_view run, bool asAscii, TAscii asciiLine, TLine line) {
+  const auto eachLine = [run](auto take) {
+    SplitLines(run, [&](const char* begin, const char* end) {
+      take(std::string_view(begin, static_cast<size_t>(end - begin)));
+    });
+  };
+  if (asAscii && IsAscii(run)) {
+    eachLine(asciiLine);
+    return;
+  }
+  std::string others;  // the lines to convert, each followed by an LF
+  eachLine([&](std::string_view bytes) {
+    if (asAscii && IsAscii(bytes)) return;
+    others.append(bytes);
+    others += '\n';
+  });
+  const std::u16string text = AnsiToText(others);
+  std::vector<std::u16string_view> converted;
+  SplitLines(std::u16string_view(text), [&](const char16_t* begin, const char16_t* end) {
+    converted.emplace_back(begin, static_cast<size_t>(end - begin));
+  });
+  size_t next = 0;
+  eachLine([&](std::string_view bytes) {
+    if (asAscii && IsAscii(bytes)) {
+      asciiLine(bytes);
+      return;
+    }
+    assert(next < converted.size());
+    line(next < converted.size() ? converted[next] : std::u16string_view());
+    ++next;
+  });
+  assert(next == converted.size());
 }
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -125,21 +199,44 @@ class TRuns {
 
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line) {
-  std::u16string buffer;  // each line in turn
+  std::u16string buffer;  // an ASCII line's units
+  return ForEachTextLine(
+      path,
+      [&](std::string_view bytes) {
+        buffer.assign(bytes.begin(), bytes.end());
+        line(buffer);
+      },
+      line);
+}
+
+std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
+                                             const std::function<void(std::string_view)>& asciiLine,
+                                             const std::function<void(const std::u16string&)>& line) {
+  std::u16string buffer;  // each decoded line in turn
   const auto each = [&](const char16_t* begin, const char16_t* end) {
     buffer.assign(begin, end);
     line(buffer);
   };
-  // UTF-8 lines are decoded one by one, ANSI runs at once; a UTF-16 file,
-  // which is rare, is gathered whole.
+  // UTF-8 lines are decoded one by one, ANSI runs at once, and neither when
+  // the line or run is ASCII; a UTF-16 file, which is rare, is gathered whole.
   TRuns utf8([&](std::string_view run) {
     SplitLines(run, [&](const char* begin, const char* end) {
+      const std::string_view bytes(begin, static_cast<size_t>(end - begin));
+      if (IsAscii(bytes)) {
+        asciiLine(bytes);
+        return;
+      }
       buffer.clear();
-      AppendUtf8AsUtf16(buffer, std::string_view(begin, static_cast<size_t>(end - begin)));
+      AppendUtf8AsUtf16(buffer, bytes);
       line(buffer);
     });
   });
-  TRuns ansi([&](std::string_view run) { SplitLines(std::u16string_view(AnsiToText(run)), each); });
+  std::optional<bool> ansiKeepsAscii;  // asked once, for an ANSI file only
+  TRuns ansi([&](std::string_view run) {
+    if (!ansiKeepsAscii) ansiKeepsAscii = AnsiKeepsAscii();
+    SplitAnsiRun(run, *ansiKeepsAscii, asciiLine,
+                 [&](std::u16string_view units) { each(units.data(), units.data() + units.size()); });
+  });
   std::string head;   // the first bytes while they are too few to show a mark
   std::string utf16;  // a UTF-16 file's bytes behind its mark
   std::optional<TTextEncoding> encoding;
@@ -212,6 +309,67 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
   return file;
 }
 
+namespace {
+
+// True when the ANSI code page writes each ASCII unit as its own byte, as the
+// ANSI code pages do; asked of the converter once for each code page in use.
+bool AnsiWritesAsciiAsIs() {
+  static uint32_t checkedPage = 0;
+  static bool keeps = false;
+  const uint32_t page = AnsiCodePage();
+  if (page != checkedPage || page == 0) {
+    std::u16string units(128, u'\0');
+    std::string bytes(128, '\0');
+    for (size_t c = 0; c < 128; ++c) units[c] = static_cast<char16_t>(c), bytes[c] = static_cast<char>(c);
+    keeps = TextToAnsi(units) == bytes;
+    checkedPage = page;
+  }
+  return keeps;
+}
+
+// A byte of a non-ASCII character in packed lines (neither ASCII nor a line end).
+bool IsPackedNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80 && c != kPackedLineEnd; }
+
+// Appends the ANSI bytes of packed lines, each line end as CR LF, without
+// widening their ASCII runs: those go out as they stand (the code page keeps
+// ASCII), and only the runs of other characters go through the converter, all
+// of a piece in one call, each run followed by an LF to find its bytes again.
+// The code pages convert character by character, so a run gives the bytes
+// that it gives within its line. Returns false, with out unchanged, when the
+// converter gave other than one LF for each run (then the caller converts the
+// whole piece).
+bool AppendPackedAsAnsi(std::string& out, std::string_view packed, std::u16string& units) {
+  units.clear();
+  size_t runs = 0;
+  for (size_t i = 0; i < packed.size();) {
+    if (!IsPackedNonAscii(packed[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
+    AppendPackedAsText(units, packed.substr(start, i - start));
+    units += u'\n';
+    ++runs;
+  }
+  const std::string ansi = runs > 0 ? TextToAnsi(units) : std::string();
+  if (static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) != runs) return false;
+  size_t converted = 0;  // where the next run's bytes start in ansi
+  for (size_t i = 0; i < packed.size();) {
+    const size_t start = i;
+    while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
+    AppendPackedAsUtf8(out, packed.substr(start, i - start));
+    if (i == packed.size()) break;
+    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
+    const size_t lf = ansi.find('\n', converted);
+    out.append(ansi, converted, lf - converted);
+    converted = lf + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8) {
   bool begun = false;
   std::u16string text;  // a piece's units, for the ANSI converter
@@ -224,6 +382,7 @@ bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool
       AppendPackedAsUtf8(out, packed);
       return;
     }
+    if (AnsiWritesAsciiAsIs() && AppendPackedAsAnsi(out, packed, text)) return;
     // The ANSI code pages are stateless: converting whole lines a piece at a
     // time gives the bytes of converting the whole text.
     text.clear();

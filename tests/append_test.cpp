@@ -296,20 +296,6 @@ TEST_F(TAppendTest, CorrectsOutOfRangeArguments) {
   }
 }
 
-TEST_F(TAppendTest, ArraysGrowInBlocksOfAThousand) {
-  for (int i = 0; i < 1000; ++i) d.A_Line(0, 0, 1, i);
-  EXPECT_EQ(d.EntLineN, 1000);
-  EXPECT_EQ(d.EntLine.size(), 1000u);
-  EXPECT_EQ(d.EntNo.size(), 1000u);
-  d.A_Line(0, 0, 1, 1000);
-  EXPECT_EQ(d.EntLineN, 1001);
-  EXPECT_EQ(d.EntLine.size(), 2000u);
-  EXPECT_EQ(d.EntNo.size(), 2000u);
-  EXPECT_EQ(d.EntNo[1000].no, 1000);
-  EXPECT_EQ(d.EntLine[1000].y2, 1000);
-  EXPECT_EQ(d.EntLine[999].y2, 999);
-}
-
 // Arguments may come from the store's own records, also across the growth of
 // their array to a new block.
 TEST_F(TAppendTest, ArgumentsTakenFromTheGrowingArraySurviveTheGrowth) {

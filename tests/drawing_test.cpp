@@ -3,6 +3,7 @@
 // four-point solids, the pending polyline and the length text of dimensions.
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,13 +20,6 @@ const double kBelowTol = std::nextafter(kTol, 0.0);  // the largest double below
 const double kAboveTol = std::nextafter(kTol, 1.0);
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-// Restores the full stop as decimal separator at the end of a test.
-class TSeparator {
- public:
-  explicit TSeparator(char16_t separator) { SetDecimalSeparator(separator); }
-  ~TSeparator() { SetDecimalSeparator(u'.'); }
-};
 
 TEST(DrawingTest, EachKindWritesItsLine) {
   ExpectScripts({
@@ -51,7 +45,7 @@ TEST(DrawingTest, EachKindWritesItsLine) {
 }
 
 TEST(DrawingTest, DecimalSeparatorOfTheRegionAppearsInsideNumbersOnly) {
-  TSeparator comma(u',');
+  const TScopedSetting<char16_t> comma(SetDecimalSeparator, u',', u'.');
   ExpectScripts({
       {"circle", [](TExData& d) { d.S_Circle(1.5, -2, 1.5e-7); }, {"ci 1,5 -2 1,5E-7"}},
       {"dimension length",
@@ -202,6 +196,32 @@ TEST(DrawingTest, LineBreaksInsideTextValuesAreWrittenAsBlanks) {
   TExData data;
   data.A_Text(0, 0, 0, 1, 0, u"a\nb");
   EXPECT_EQ(N(data.EntText[0].st), "a\nb");
+}
+
+// Generated texts with line breaks of every kind, lone surrogates and pairs
+// among ASCII and Japanese: the buffered line holds the text with each break
+// as one blank, replaced the plain way, unit for unit.
+TEST(DrawingTest, TextValuesAreTheTextWithBreaksReplaced) {
+  std::mt19937 random(17);
+  const std::u16string units = u"a \"\r\n\u6587\U0001F600\xD800\xDC00";
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text = u"x";
+    for (int k = static_cast<int>(random() % 30); k > 0; --k) text += units[random() % units.size()];
+    std::u16string expected;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+      expected += text[i] == u'\r' || text[i] == u'\n' ? u' ' : text[i];
+      if (crlf) ++i;
+    }
+    TExData d;
+    d.S_Text(0, 0, 0, 1, 0, text);
+    d.S_Comment(text);
+    d.S_Font(text);
+    ASSERT_EQ(d.t_MemN, 3);
+    ASSERT_EQ(d.t_Mem[0], u"ch 0 0 1 0 \"" + expected);
+    ASSERT_EQ(d.t_Mem[1], u"h#" + expected);
+    ASSERT_EQ(d.t_Mem[2], u"cn\"$" + expected);
+  }
 }
 
 TEST(DrawingTest, DimensionWritesLineAndTextOrNothing) {

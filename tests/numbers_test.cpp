@@ -1,6 +1,7 @@
 // Number <-> text conversions of the exchange and settings files, their fast
 // paths against the general ones and against the C library's, and the
 // word-at-a-time digit tests they use.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "support.h"
 #include "util/MyFunc.h"
+#include "util/TextCodec.h"
 #include "util/WordAtATime.h"
 
 namespace {
@@ -51,8 +53,13 @@ TEST(StrToIntZ, AcceptsOnlyWholeIntegerTexts) {
       {u"1.0", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::u16string(c.text).size());
+    SCOPED_TRACE(N(c.text));
     EXPECT_EQ(StrToIntZ(c.text), c.expected);
+    // The bytes of an ASCII text read as its units.
+    const std::u16string_view units = c.text;
+    if (std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; })) {
+      EXPECT_EQ(StrToIntZ(std::string(units.begin(), units.end())), c.expected);
+    }
   }
 }
 
@@ -75,8 +82,10 @@ TEST(StrToFloatZ, AcceptsOnlyWholeRealTexts) {
       {u"nan", 0},  {u"0x10", 0}, {u"1e400", 0}, {u"1E-3", 0.001}, {u"12a", 0}, {u"--1", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::u16string(c.text).size());
+    SCOPED_TRACE(N(c.text));
     EXPECT_EQ(StrToFloatZ(c.text), c.expected);
+    const std::u16string_view units = c.text;
+    EXPECT_EQ(StrToFloatZ(std::string(units.begin(), units.end())), c.expected);
   }
 }
 
@@ -129,12 +138,13 @@ TEST(FloatStr, SpecialValues) {
 }
 
 TEST(FloatStr, UsesTheRegionalDecimalSeparator) {
-  SetDecimalSeparator(u',');
-  EXPECT_EQ(FloatStr(-2.25), u"-2,25");
-  EXPECT_EQ(FloatStr(1.5e-7), u"1,5E-7");
-  EXPECT_EQ(FloatStr(0.0001), u"0,0001");
-  EXPECT_EQ(FloatStr(7), u"7");
-  SetDecimalSeparator(u'.');
+  {
+    const TScopedSetting<char16_t> comma(SetDecimalSeparator, u',', u'.');
+    EXPECT_EQ(FloatStr(-2.25), u"-2,25");
+    EXPECT_EQ(FloatStr(1.5e-7), u"1,5E-7");
+    EXPECT_EQ(FloatStr(0.0001), u"0,0001");
+    EXPECT_EQ(FloatStr(7), u"7");
+  }
   EXPECT_EQ(StrToFloatZ(u"2,25"), 0);  // reading never takes the regional separator
 }
 
@@ -228,7 +238,7 @@ std::vector<double> SampleValues() {
 
 TEST(FloatStr, MatchesThePrintfRounding) {
   for (const char16_t separator : {u'.', u','}) {
-    SetDecimalSeparator(separator);
+    const TScopedSetting<char16_t> regional(SetDecimalSeparator, separator, u'.');
     for (const double v : SampleValues()) {
       std::u16string expected = FloatStrReference(v);
       for (char16_t& c : expected)
@@ -236,7 +246,51 @@ TEST(FloatStr, MatchesThePrintfRounding) {
       ASSERT_EQ(N(FloatStr(v)), N(expected)) << std::hexfloat << v;
     }
   }
-  SetDecimalSeparator(u'.');
+}
+
+// Decimals of one to 15 significant digits at every decimal exponent around
+// the fixed notation's range, both signs, and the doubles next to them (which
+// mostly need 16 or 17 digits): the text of the C library's rounding.
+TEST(FloatStr, FifteenDigitDecimalsOfEveryExponentAsThePrintfRounding) {
+  std::mt19937_64 random(41);
+  for (int exponent = -8; exponent <= 17; ++exponent) {
+    for (int i = 0; i < 6000; ++i) {
+      const int digits = 1 + static_cast<int>(random() % 15);
+      const auto mantissa = static_cast<int64_t>(random() % static_cast<uint64_t>(std::pow(10.0, digits)));
+      char text[48];
+      std::snprintf(text, sizeof text, "%s%lldE%d", random() % 2 ? "-" : "", static_cast<long long>(mantissa),
+                    exponent - digits);
+      const double v = std::strtod(text, nullptr);
+      for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 2 * v)})
+        ASSERT_EQ(N(FloatStr(w)), N(FloatStrReference(w))) << text << ' ' << std::hexfloat << w;
+    }
+  }
+}
+
+// The bytes that command lines are built from are the units of FloatChars
+// packed as a line holds them, for values of every shape and separators of
+// one, two and three bytes (and a lone surrogate, packed in its own form).
+// IntChars likewise, around the bounds of 32 bits.
+TEST(FloatChars, BytesAreTheTextPacked) {
+  for (const char16_t separator : {u'.', u',', u'\u00B7', u'\u066B', u'\xD800'}) {
+    const TScopedSetting<char16_t> regional(SetDecimalSeparator, separator, u'.');
+    for (const double v : SampleValues()) {
+      char16_t units[kFloatStrMax];
+      char bytes[kFloatCharsMax];
+      char packed[kPackedUnitBytes * kFloatStrMax];
+      const std::string_view expected(packed, PackText(std::u16string_view(units, FloatChars(v, units)), packed));
+      ASSERT_EQ(std::string_view(bytes, FloatChars(v, bytes)), expected) << std::hexfloat << v;
+    }
+  }
+  std::mt19937 random(3);
+  std::vector<int32_t> ints = {INT32_MIN, INT32_MIN + 1, -1, 0, 9, 10, INT32_MAX};
+  for (int i = 0; i < 100000; ++i) ints.push_back(static_cast<int32_t>(random()) >> (random() % 32));
+  for (const int32_t v : ints) {
+    char16_t units[kIntStrMax];
+    char bytes[kIntStrMax];
+    const std::u16string_view text(units, IntChars(v, units));
+    ASSERT_EQ(U(std::string(bytes, IntChars(v, bytes))), text);
+  }
 }
 
 TEST(StrToFloatZ, ReadsWhatStrtodReads) {
@@ -301,7 +355,15 @@ TEST(StrToFloatZ, FastPathAsTheGeneralPath) {
                                     "4.9e-324",
                                     "1e400",
                                     "1e-400",
-                                    "00000000000000000001"};
+                                    "00000000000000000001",
+                                    "12.",
+                                    "-2.3290e+02",
+                                    "5e-11",
+                                    "+3",
+                                    "007",
+                                    "1.50",
+                                    "12\x80",
+                                    "\xB9"};
   for (int i = 0; i < 200000; ++i) {
     std::string text(random() % 8 == 0 ? random() % 3 : 0, ' ');
     if (random() % 2) text += random() % 2 ? "-" : "+";
@@ -316,9 +378,15 @@ TEST(StrToFloatZ, FastPathAsTheGeneralPath) {
     }
     texts.push_back(text);
   }
+  // The bytes of each text, on both paths, read as its units: a byte from
+  // 0x80 up (which no reader hands over, ASCII bytes only) is no number.
   for (const std::string& text : texts) {
-    const std::u16string units = U(text);
-    ASSERT_EQ(Bits(StrToFloatZ(units)), Bits(StrToFloatZGeneral(units))) << '"' << text << '"';
+    std::u16string units(text.begin(), text.end());
+    for (char16_t& u : units) u = static_cast<unsigned char>(u);
+    const uint64_t general = Bits(StrToFloatZGeneral(units));
+    ASSERT_EQ(Bits(StrToFloatZ(units)), general) << '"' << text << '"';
+    ASSERT_EQ(Bits(StrToFloatZ(text)), general) << "bytes \"" << text << '"';
+    ASSERT_EQ(Bits(StrToFloatZGeneral(text)), general) << "bytes \"" << text << '"';
   }
 }
 
@@ -340,6 +408,7 @@ TEST(StrToFloatZ, TwentyDigitsFromTwoToTheSixtyFourOnReadAsTheNearestDouble) {
     const std::u16string units = U(text);
     EXPECT_EQ(Bits(StrToFloatZ(units)), Bits(std::strtod(text, nullptr)));
     EXPECT_EQ(Bits(StrToFloatZ(units)), Bits(StrToFloatZGeneral(units)));
+    EXPECT_EQ(Bits(StrToFloatZ(std::string_view(text))), Bits(std::strtod(text, nullptr)));
   }
   EXPECT_EQ(StrToFloatZ(u"18446744073709551616"), 0x1p64);
 }

@@ -124,6 +124,40 @@ TEST_F(TextFiles, LoadGivesTheLinesAsTheWholeTextSplitsThem) {
   }
 }
 
+// Handed over as bytes or as units, the lines are the same, and exactly the
+// lines of a UTF-8 or ANSI file without a byte from 0x80 up come as bytes;
+// none of a UTF-16 file does.
+TEST_F(TextFiles, AsciiLinesComeAsTheirBytesAndTheRestDecoded) {
+  TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(17);
+  const auto hasHighByte = [](std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+  };
+  std::vector<std::string> files = {"\xFF\xFE"s + "a\0\r\0b\0"s, std::string(3 * kReadPiece, 'b') +
+                                                                     "\r\n\x82\xA0"
+                                                                     "c"};
+  for (int round = 0; round < 300; ++round) files.push_back(RandomFileBytes(random, round % 3 != 0));
+  for (const std::string& bytes : files) {
+    const std::optional<TTextFile> loaded = Load(bytes);
+    ASSERT_TRUE(loaded.has_value());
+    const bool utf16 = loaded->encoding == TTextEncoding::Utf16LE;
+    std::vector<std::u16string> lines;
+    const std::optional<TTextEncoding> encoding = ForEachTextLine(
+        U16Path(file),
+        [&](std::string_view ascii) {
+          EXPECT_FALSE(utf16 || hasHighByte(ascii)) << ::testing::PrintToString(std::string(ascii));
+          lines.emplace_back(ascii.begin(), ascii.end());
+        },
+        [&](const std::u16string& line) {
+          const std::string utf8 = Utf16ToUtf8(line);
+          EXPECT_TRUE(utf16 || hasHighByte(utf8)) << ::testing::PrintToString(utf8);
+          lines.push_back(line);
+        });
+    EXPECT_EQ(encoding, loaded->encoding);
+    ASSERT_EQ(lines, loaded->lines) << ::testing::PrintToString(bytes);
+  }
+}
+
 // A file is read in pieces: whatever straddles the end of a piece (a CR LF, a
 // lone CR, a character, a NUL, a line longer than a piece) comes out as from
 // the whole text, in UTF-8 and in the ANSI code page (CP932 here: two-byte
@@ -236,9 +270,11 @@ TEST_F(TextFiles, MissingFilesAndFoldersAreNotLoadedNorCountAsFiles) {
 
 TEST(EscKey, IsNeverHeldOnPosixUnlessATestHoldsIt) {
   EXPECT_FALSE(EscDown());
-  SetEscProbe([] { return true; });
-  EXPECT_TRUE(EscDown());
-  SetEscProbe(nullptr);
+  {
+    const TScopedSetting<TEscProbe> held(
+        SetEscProbe, [] { return true; }, nullptr);
+    EXPECT_TRUE(EscDown());
+  }
   EXPECT_FALSE(EscDown());
 }
 

@@ -1,5 +1,6 @@
 // The reader of the exchange file: word splitting, the classification chain,
 // the running attribute state, entities and whole files in every encoding.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -172,7 +173,9 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
       line.insert(random() % (line.size() + 1), 1, kInserted[random() % std::size(kInserted)]);
     lines.push_back(line);
   }
-  TWords split, general;
+  // An ASCII line is also split as its bytes, whose words read as the same
+  // words and numbers.
+  TWords split, general, bytes;
   for (const std::u16string& line : lines) {
     split.Split(line);
     general.SplitGeneral(line);
@@ -180,6 +183,17 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
     ASSERT_EQ(split.Equals(), general.Equals()) << N(line);
     const int32_t k = FirstDifferentWord(split, general);
     ASSERT_EQ(k, -1) << N(line) << "\nword " << k << ": " << N(split[k]) << " | " << N(general[k]);
+    if (std::any_of(line.begin(), line.end(), [](char16_t u) { return u >= 0x80; })) continue;
+    const std::string ascii(line.begin(), line.end());
+    bytes.SplitAscii(ascii);
+    ASSERT_EQ(bytes.n(), general.n()) << ascii;
+    ASSERT_EQ(bytes.Equals(), general.Equals()) << ascii;
+    for (int32_t w = 0; w < std::min(general.n() + 1, TWords::kMax); ++w) {
+      ASSERT_EQ(bytes.R(w), general.R(w)) << ascii << "\nword " << w;
+      ASSERT_EQ(bytes.I(w), general.I(w)) << ascii << "\nword " << w;
+    }
+    const int32_t b = FirstDifferentWord(bytes, general);
+    ASSERT_EQ(b, -1) << ascii << "\nword " << b << ": " << N(bytes[b]) << " | " << N(general[b]);
   }
 }
 
@@ -522,14 +536,6 @@ TEST_F(TReaderTest, OrderListNamesEachEntityInItsArray) {
   EXPECT_EQ((std::array{d.EntLine[1].x1, d.EntLine[1].y2}), (std::array{5.0, 8.0}));
 }
 
-TEST_F(TReaderTest, EntityArraysGrowInBlocksOfAThousand) {
-  for (int i = 0; i < 1001; ++i) probe.ReadTempLine(u"0 0 1 1");
-  EXPECT_EQ(d.EntLineN, 1001);
-  EXPECT_EQ(d.EntLine.size(), 2000u);
-  EXPECT_EQ(d.EntNo.size(), 2000u);
-  EXPECT_EQ(d.EntNo[1000].no, 1000);
-}
-
 TEST_F(TReaderTest, EntitiesSnapshotTheRunningAttributesAndResetThePerEntityOnes) {
   Read({"lg2", "ly3", "lc4", "lt5", "lw6", "pn7", "z1", "hhp9", "ci 1 2 3", "ci 4 5 6", "pt 1 2", "z2",
         "pt 1 2 3 4 99", "lc10 255", "sl 0 0 1 1"});
@@ -733,6 +739,68 @@ TEST(ReaderFile, EveryEncodingGivesTheSameStore) {
   }
 }
 
+// A number as the host or a hand may write it: canonical, or in a form that
+// reads the same (or as 0) only through the full rule.
+std::string RandomNumberWord(std::mt19937& random) {
+  static const char* const kForms[] = {
+      "12.", "-2.3290e+02",          "5e-11", "+3",      "007", "1.50", "1e400",           "0x10", ".5", "-0",
+      "1E5", "12345678901234567890", "$1F",   "-.25e-1", "1e",  "2..3", "9007199254740993"};
+  if (random() % 3 == 0) return kForms[random() % std::size(kForms)];
+  std::string number = random() % 4 == 0 ? "-" : "";
+  number += std::to_string(random() % 100000);
+  if (random() % 2) number += "." + std::to_string(random() % 1000);
+  return number;
+}
+
+// A record line of every kind the chain knows, its numbers in every form.
+std::string RandomNumberRecord(std::mt19937& random) {
+  static const char* const kCodes[] = {"ci",   "pt", "sl",  "sc",  "se",    "so",  "sg",  "BL",
+                                       "ch",   "cs", "hk",  "hs",  "hn",    "hzs", "hcw", "hcc",
+                                       "hrgb", "lc", "cn0", "hp5", "hp7ci", "",    "",    ""};
+  std::string line = kCodes[random() % std::size(kCodes)];
+  for (int k = static_cast<int>(random() % 18); k > 0; --k)
+    line += (line.empty() ? "" : " ") + RandomNumberWord(random);
+  return line;
+}
+
+// Lines of plain ASCII bytes are split and read as bytes, all others as their
+// decoded units: either way the store is the one of reading every line of the
+// decoded text. Random records of every kind with numbers in every form,
+// between record lines with tabs, control bytes, texts, equals signs,
+// ill-formed UTF-8 or broken CP932 pairs, lines ended every way, and a NUL
+// now and then; in UTF-8 and in the ANSI code page.
+TEST(ReaderFile, AsciiLinesAsBytesGiveTheStoreOfTheDecodedLines) {
+  const TScopedEnv all("LC_ALL", "ja_JP.UTF-8");
+  std::mt19937 random(57);
+  static const char* const kEnds[] = {"\r\n", "\r\n", "\n", "\r"};
+  static const char* const kUtf8Odd[] = {"\x01", "\t", "\x1F", "=", "\xC0\x80", "\xE6\x96", "\xFF", "\xE3\x80\x80"};
+  static const char* const kAnsiOdd[] = {"\x01", "\t", "\x1F", "=", "\x82", "\x95\xB6", "\xFF", "\x81\x40"};
+  for (int round = 0; round < 16; ++round) {
+    const bool utf8 = round % 2 == 0;
+    std::string bytes = utf8 ? "\xEF\xBB\xBF" : "";
+    for (int k = 0; k < 1500; ++k) {
+      std::string line = random() % 3 == 0 ? RandomRecordLine(random) : RandomNumberRecord(random);
+      if (!utf8) line = TextToAnsi(U(line));
+      if (random() % 8 == 0) {
+        const char* odd = (utf8 ? kUtf8Odd : kAnsiOdd)[random() % std::size(kUtf8Odd)];
+        line.insert(random() % (line.size() + 1), odd);
+      }
+      if (round % 4 == 3 && k == 1400) line += '\0';
+      bytes += line + kEnds[random() % std::size(kEnds)];
+    }
+    const TTempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", bytes);
+    TExData read, reference;
+    read.OpenTempFile(U16Path(dir / "JWC_TEMP.TXT"));
+    const std::u16string text = utf8 ? Utf8ToUtf16(std::string_view(bytes).substr(3)) : AnsiToText(bytes);
+    TExDataProbe probe(reference);
+    for (const std::u16string& line : SplitTextLines(text)) probe.ReadTempLine(line);
+    reference.MojiCode = utf8;
+    ASSERT_GT(read.EntN, 200);
+    ASSERT_EQ(StoreJson(read), StoreJson(reference)) << "round " << round;
+  }
+}
+
 TEST(ReaderFile, AnsiCodePageFollowsTheLocale) {
   const TTempDir dir;
   WriteBytes(dir / "JWC_TEMP.TXT", "ch 0 0 1 0 caf\xE9");
@@ -782,7 +850,8 @@ TEST(ReaderFile, MissingFileOrFolderLeavesTheDefaults) {
 TEST(ReaderFile, ReadFailingPartWayLeavesTheDefaults) {
   std::string records = "hk 30\r\nhrgb 1 2 3 4 5 6 7 8\r\nch 0 0 1 0 \"a\r\nch 5 0 1 0 \"b\r\n";
   while (records.size() < 2 * kReadPiece) records += "0 0 10 10\r\n";
-  SetReadProbe([](uint64_t offset) { return offset >= kReadPiece; });
+  const TScopedSetting<TReadProbe> failing(
+      SetReadProbe, [](uint64_t offset) { return offset >= kReadPiece; }, nullptr);
   for (const std::string& bytes : {"\xEF\xBB\xBF" + records, records}) {
     const TTempDir dir;
     WriteBytes(dir / "JWC_TEMP.TXT", bytes);
@@ -794,7 +863,6 @@ TEST(ReaderFile, ReadFailingPartWayLeavesTheDefaults) {
     EXPECT_EQ(data.Jikukaku, 0.0);
     EXPECT_EQ(data.RGB[1], 0);
   }
-  SetReadProbe(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // polyline lines into runs.
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -243,6 +244,123 @@ TEST(ReEmission, GroupingVariantWithoutCurvesWritesTheSameAsThePlainOne) {
   }
 }
 
+// Lines, circles and arcs whose attributes mostly repeat the one before, with
+// points and texts among them that move the cache, re-emitted with and without
+// overrides and widths, twice in a row: the lines are those of the attribute
+// calls made one by one for each entity, as an emitter without the shortcut
+// for an unchanged pen makes them.
+TEST(ReEmission, UnchangedPensWriteWhatTheCallsOneByOneWrite) {
+  std::mt19937 random(61);
+  const auto small = [&random](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)) - 1; };
+  for (int round = 0; round < 2000; ++round) {
+    TStore store;
+    store.data.WidF = random() % 3 != 0;
+    store.data.CurWid = small(4);
+    TExData plain;
+    plain.WidF = store.data.WidF;
+    plain.CurWid = store.data.CurWid;
+    plain.CurLGrp = store.data.CurLGrp;
+    plain.CurLay = store.data.CurLay;
+    const TArgs args = random() % 2 ? TArgs{} : TArgs{small(18), small(18), small(4), small(4), small(4), -1, -1, 0};
+    const auto pick = [](int32_t override, int32_t stored) { return override != -1 ? override : stored; };
+    const auto pickLayer = [](int32_t override, int32_t stored) {
+      return override >= 0 && override <= 15 ? override : stored;
+    };
+    // Values near the cache's starting ones, so that a flag alone often
+    // decides whether a line goes out.
+    TExEntAttr att{.IPNo = 0,
+                   .LGrp = small(3) + 1,
+                   .Lay = small(3) + 1,
+                   .Col = small(3) + 1,
+                   .Ltp = small(3) + 1,
+                   .Wid = small(3) + 1,
+                   .Attr = 0};
+    const TExEntAttr first = att;
+    std::vector<std::function<void()>> calls;  // what `plain` writes, entity by entity
+    for (int k = static_cast<int>(random() % 40); k > 0; --k) {
+      if (random() % 3 == 0) {
+        int32_t* const fields[] = {&att.LGrp, &att.Lay, &att.Col, &att.Ltp, &att.Wid, &att.Attr};
+        *fields[random() % 6] = small(4);
+      }
+      const TExEntAttr a = att;
+      const auto pen = [&plain, a, args, pick, pickLayer] {
+        plain.S_LGrp(pickLayer(args.a1, a.LGrp));
+        plain.S_Lay(pickLayer(args.a2, a.Lay));
+        plain.S_Col(pick(args.a3, a.Col), 0);
+        plain.S_Ltp(pick(args.a4, a.Ltp), 0);
+        plain.S_Wid(pick(args.a5, a.Wid));
+        plain.S_Attr(a.Attr);
+      };
+      switch (random() % 5) {
+        case 0:
+          store.Add(Line(1, 2, 3, 4, 0, a));
+          calls.push_back([&plain, pen] { pen(), plain.S_Line(1, 2, 3, 4); });
+          break;
+        case 1:
+          store.Add(TExEntCircle{.att = a, .cx = 1, .cy = 2, .cr = 3});
+          calls.push_back([&plain, pen] { pen(), plain.S_Circle(1, 2, 3); });
+          break;
+        case 2:
+          store.Add(TExEntArc{.att = a, .cx = 1, .cy = 2, .cr = 3, .sa = 10, .ea = 20, .he = 1, .ka = 0});
+          calls.push_back([&plain, pen] { pen(), plain.S_Arc(1, 2, 3, 10, 20, 1, 0); });
+          break;
+        default: {
+          // A point or a solid between them: layer lines, a point colour or a
+          // solid's colour 10, and a width, each of which the next pen sees.
+          const bool point = random() % 2;
+          TExEntSld2 solid{.att = a, .Color = 0x123456, .x1 = 0, .y1 = 0, .x2 = 1, .y2 = 1};
+          solid.att.Col = 10;
+          if (point)
+            store.Add(TExEntPnt{.att = a, .px = 1, .py = 2});
+          else
+            store.Add(solid);
+          calls.push_back([&plain, a, args, pick, pickLayer, point] {
+            plain.S_LGrp(pickLayer(args.a1, a.LGrp));
+            plain.S_Lay(pickLayer(args.a2, a.Lay));
+            if (point) {
+              plain.S_PCol(pick(args.a3, a.Col), 0);
+            } else if (args.a3 == -1) {
+              plain.S_SCol(0x123456);
+            } else if (args.a3 == 10) {
+              plain.S_SCol(args.a8);
+            } else {
+              plain.S_Col(args.a3, 0);
+            }
+            plain.S_Wid(pick(args.a5, a.Wid));
+            plain.S_Attr(a.Attr);
+            if (point)
+              plain.S_Ten(1, 2);
+            else
+              plain.S_Solid2(0, 0, 1, 1);
+          });
+        }
+      }
+    }
+    // A transform may state attributes of its own before the re-emission,
+    // which leaves some cache flags set and others clear.
+    const auto reset = [&] {
+      for (TExData* d : {&store.data, &plain}) d->S_Init();
+      const uint32_t stated = static_cast<uint32_t>(random());
+      for (TExData* d : {&store.data, &plain}) {
+        if (stated & 1) d->S_LGrp(first.LGrp);
+        if (stated & 2) d->S_Lay(first.Lay);
+        if (stated & 4) d->S_Col(first.Col, 0);
+        if (stated & 8) d->S_Ltp(first.Ltp, 0);
+        if (stated & 16) d->S_Wid(first.Wid);
+      }
+    };
+    reset();
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass > 0 && random() % 2) reset();
+      store.data.S_EntAll(args.a1, args.a2, args.a3, args.a4, args.a5, args.a6, args.a7, args.a8);
+      for (const auto& call : calls) call();
+      plain.S_LGrp(plain.CurLGrp);
+      plain.S_Lay(plain.CurLay);
+    }
+    ASSERT_EQ(Lines(store.data), Lines(plain)) << round;
+  }
+}
+
 struct TOverrideCase {
   const char* name;
   std::function<void(TStore&)> fill;
@@ -358,15 +476,17 @@ bool ScriptedEsc() {
   return gEsc.heldFromPoll > 0 && poll >= gEsc.heldFromPoll;
 }
 
+// Holds Esc from the given poll on while the guard lives.
 class TEscGuard {
  public:
-  TEscGuard(const TExData& store, int heldFromPoll) {
+  TEscGuard(const TExData& store, int heldFromPoll) : probe_(SetEscProbe, Scripted(store, heldFromPoll), nullptr) {}
+
+ private:
+  static TEscProbe Scripted(const TExData& store, int heldFromPoll) {
     gEsc = {heldFromPoll, &store, {}};
-    SetEscProbe(&ScriptedEsc);
+    return &ScriptedEsc;
   }
-  ~TEscGuard() { SetEscProbe(nullptr); }
-  TEscGuard(const TEscGuard&) = delete;
-  TEscGuard& operator=(const TEscGuard&) = delete;
+  TScopedSetting<TEscProbe> probe_;
 };
 
 struct TEmitCase {

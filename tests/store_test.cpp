@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,29 +107,43 @@ TEST(Store, DataInitResetsAFilledStoreButKeepsThePalette) {
   EXPECT_EQ(d.RGB[356], 123);
 }
 
-TEST(Store, GrowsInBlocksOfAThousand) {
-  TExData d;
-  TExDataProbe p(d);
-  for (int i = 0; i < 1000; ++i) d.SendMem(IntStr(i));
-  EXPECT_EQ(d.t_MemN, 1000);
-  EXPECT_EQ(d.t_Mem.size(), 1000u);
-  d.SendMem(u"x");
-  EXPECT_EQ(d.t_MemN, 1001);
-  EXPECT_EQ(d.t_Mem.size(), 2000u);
-  EXPECT_EQ(d.t_Mem[999], u"999");
-  EXPECT_EQ(d.t_Mem[1000], u"x");
-
-  p.AddEntNo(kKindText, 0);
-  EXPECT_EQ(d.EntN, 1);
-  EXPECT_EQ(d.EntNo.size(), 1000u);
-  EXPECT_EQ(d.EntNo[0].yn, kKindText);
-  EXPECT_EQ(d.EntNo[0].no, 0);
-  for (int32_t i = 1; i < 2001; ++i) {
-    p.AddEntNo(kKindLine, i);
-    ASSERT_EQ(d.EntNo.size(), static_cast<size_t>(d.EntN + 999) / 1000 * 1000) << d.EntN;
+// Every growing array of the store, however its entries come: its length is
+// the smallest multiple of 1000 that holds the count, and the entries stay.
+TEST(Store, EveryArrayGrowsInBlocksOfAThousand) {
+  struct TCase {
+    const char* name;
+    std::function<void(TExData&, int32_t)> add;  // adds entry i
+    std::function<int32_t(const TExData&)> count;
+    std::function<std::vector<size_t>(const TExData&)> lengths;
+    std::function<bool(const TExData&, int32_t)> holds;  // entry i is the one added as i
+  };
+  const auto lineLengths = [](const TExData& d) { return std::vector<size_t>{d.EntLine.size(), d.EntNo.size()}; };
+  const auto lineHolds = [](const TExData& d, int32_t i) {
+    return d.EntLine[static_cast<size_t>(i)].y2 == i && d.EntNo[static_cast<size_t>(i)].no == i;
+  };
+  const TCase cases[] = {
+      {"command buffer", [](TExData& d, int32_t i) { d.SendMem(IntStr(i)); },
+       [](const TExData& d) { return d.t_MemN; }, [](const TExData& d) { return std::vector{d.t_Mem.size()}; },
+       [](const TExData& d, int32_t i) { return d.t_Mem[static_cast<size_t>(i)] == IntStr(i); }},
+      {"order list", [](TExData& d, int32_t i) { TExDataProbe(d).AddEntNo(kKindLine, i); },
+       [](const TExData& d) { return d.EntN; }, [](const TExData& d) { return std::vector{d.EntNo.size()}; },
+       [](const TExData& d, int32_t i) { return d.EntNo[static_cast<size_t>(i)].no == i; }},
+      {"lines read", [](TExData& d, int32_t i) { TExDataProbe(d).ReadTempLine(u"0 0 1 " + IntStr(i)); },
+       [](const TExData& d) { return d.EntLineN; }, lineLengths, lineHolds},
+      {"lines appended", [](TExData& d, int32_t i) { d.A_Line(0, 0, 1, i); },
+       [](const TExData& d) { return d.EntLineN; }, lineLengths, lineHolds},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExData d;
+    for (int32_t i = 0; i < 2001; ++i) {
+      c.add(d, i);
+      const size_t expected = (static_cast<size_t>(i) + 1000) / 1000 * 1000;
+      for (const size_t length : c.lengths(d)) ASSERT_EQ(length, expected) << i + 1 << " entries";
+    }
+    EXPECT_EQ(c.count(d), 2001);
+    for (const int32_t i : {0, 999, 1000, 2000}) EXPECT_TRUE(c.holds(d, i)) << "entry " << i;
   }
-  EXPECT_EQ(d.EntNo.size(), 3000u);
-  EXPECT_EQ(d.EntNo[2000].no, 2000);
 }
 
 // The arrays build their entries only when written, in order, yet every entry
@@ -289,24 +304,36 @@ TEST_F(SaveTempFile, LongLinesAndCountsOtherThanTheLinesWritten) {
 
 // Lines written one after another with now and then a step back that rewrites
 // an earlier line and drops the rest, across the chunks of bytes and the marks
-// of line starts, against one string per line.
+// of line starts, against one string per line; and the same lines given
+// packed (now and then with a gap before them) to a second buffer, which must
+// hold the same bytes and have the same length.
 TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
   std::mt19937 random(29);
-  const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600";
-  TExMemBuffer buffer;
+  const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
+  TExMemBuffer buffer, packedBuffer;
   std::vector<std::u16string> model;
   for (int step = 0; step < 60000; ++step) {
     size_t index = model.size();
     if (random() % 500 == 0 && !model.empty()) index -= std::min<size_t>(model.size(), 1 + random() % 9000);
+    if (random() % 700 == 0) index += random() % 3;
     std::u16string line;
     for (int k = static_cast<int>(random() % (random() % 50 == 0 ? 400 : 30)); k > 0; --k)
       line += units[random() % units.size()];
     buffer.SetLine(index, line);
+    std::string packed;
+    AppendPackedLine(packed, line);
+    packed.pop_back();  // its line end
+    packedBuffer.SetPackedLine(index, packed);
     model.resize(index);
     model.push_back(line);
+    ASSERT_EQ(packedBuffer.size(), buffer.size()) << step;
   }
   ASSERT_EQ(buffer.Lines(), model.size());
-  for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(buffer[i], model[i]) << i;
+  ASSERT_EQ(packedBuffer.Lines(), model.size());
+  for (size_t i = 0; i < model.size(); ++i) {
+    ASSERT_EQ(buffer[i], model[i]) << i;
+    ASSERT_EQ(packedBuffer.Packed(i), buffer.Packed(i)) << i;
+  }
 }
 
 TEST_F(SaveTempFile, AFailedWriteLeavesNoFile) {

@@ -310,6 +310,28 @@ TEST(PackedLines, ComeBackUnitForUnitAndAsTheUtf8OfTheLines) {
   }
 }
 
+// Pieces of up to hundreds of lines, most of them empty or a few bytes long,
+// so that the line ends outgrow any room kept for them, with lone surrogates
+// and ASCII runs around them: the UTF-8 of the lines each followed by CR LF.
+TEST(PackedLines, ManyShortLinesAsTheUtf8OfTheLines) {
+  std::mt19937 random(53);
+  const std::u16string units = u"ab\u00E9\u6587\U0001F600\xD800\xDFFF";
+  for (int round = 0; round < 400; ++round) {
+    std::string packed;
+    std::u16string whole;
+    for (int line = static_cast<int>(random() % 600); line > 0; --line) {
+      std::u16string text;
+      if (random() % 4 == 0)
+        for (int k = static_cast<int>(random() % 12); k > 0; --k) text += units[random() % units.size()];
+      AppendPackedLine(packed, text);
+      whole += text + u"\r\n";
+    }
+    std::string utf8 = "ab";
+    AppendPackedAsUtf8(utf8, packed);
+    ASSERT_EQ(Hex(utf8), Hex("ab" + Utf16ToUtf8(whole)));
+  }
+}
+
 // The word-at-a-time byte tests against a byte-by-byte look: every byte in
 // every lane among neighbours of every kind, and random words of the bytes
 // around each bound.

@@ -17,6 +17,8 @@
 // in 32 signed bits; hexadecimal text may use all 32 bits (the pattern is taken
 // as is, so the top bit gives a negative number). Anything else gives 0.
 int32_t StrToIntZ(std::u16string_view s);
+// The same on the bytes of an ASCII text, which stands for the same units.
+int32_t StrToIntZ(std::string_view s);
 
 // Decimal text of v: '-' for negatives, no leading zeros, no '+'.
 std::u16string IntStr(int32_t v);
@@ -24,15 +26,19 @@ std::u16string IntStr(int32_t v);
 // its end. For builders that keep their own buffer.
 inline constexpr int kIntStrMax = 11;  // "-2147483648"
 char16_t* IntChars(int32_t v, char16_t* out);
+// The same text as bytes (ASCII), at out with room for kIntStrMax bytes.
+char* IntChars(int32_t v, char* out);
 
 // Real text: leading spaces, an optional sign, digits with an optional '.' and
 // fraction, an optional exponent. The point is always '.', whatever the
 // regional settings. Anything else gives 0, and so does a value beyond the
 // double range.
 double StrToFloatZ(std::u16string_view s);
+double StrToFloatZ(std::string_view s);  // on the bytes of an ASCII text
 // The same through std::from_chars alone, without the fast path for short
 // decimals; kept for the checks that compare the two.
 double StrToFloatZGeneral(std::u16string_view s);
+double StrToFloatZGeneral(std::string_view s);
 
 // Shortest text of v rounded to 15 significant digits: fixed notation for
 // magnitudes from 1E-4 up to (not including) 1E15, scientific ("1.5E-7")
@@ -46,6 +52,11 @@ void FloatStr(double v, std::u16string& out);
 // its end. For builders that keep their own buffer.
 inline constexpr int kFloatStrMax = 32;
 char16_t* FloatChars(double v, char16_t* out);
+// The same text packed as the line that holds it (util/TextCodec.h: ASCII,
+// and the separator in UTF-8), at out with room for kFloatCharsMax bytes: for
+// builders of command lines that never hold the line as UTF-16.
+inline constexpr int kFloatCharsMax = kFloatStrMax + 2;
+char* FloatChars(double v, char* out);
 
 // Sets the decimal separator that FloatStr writes. Start-up calls it once with
 // the user's regional setting; tests use it to try other separators.

@@ -1,6 +1,7 @@
 #include "TextCodec.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "WordAtATime.h"
 
@@ -191,35 +192,54 @@ void AppendPackedLine(std::string& out, std::u16string_view line) {
 }
 
 void AppendPackedAsUtf8(std::string& out, std::string_view packed) {
+  // Every byte gives one byte, but a line end, which gives two: the room is
+  // the packed bytes and a spare byte for every eighth of them, grown when a
+  // line end finds no spare left. The bytes are written straight into it.
+  const size_t base = out.size();
+  const auto spare = [](size_t bytes) { return bytes / 8 + 16; };
+  out.resize(base + packed.size() + spare(packed.size()));
+  char* dst = out.data() + base;
+  char* limit = out.data() + out.size();
   const char* p = packed.data();
   const char* const end = p + packed.size();
-  const char* run = p;  // the bytes from run to p go out as they stand
   while (p != end) {
-    // Eight bytes at a time up to the first that may be a line end or a lone
-    // surrogate's lead: both are bytes from 0xED up.
+    // Eight bytes at a time, copied as they stand, up to the first that may
+    // be a line end or a lone surrogate's lead: both are bytes from 0xED up.
+    // Bytes copied past it are written over by what it becomes; the room
+    // behind dst is never less than the bytes still to take.
     if (end - p >= 8) {
+      std::memcpy(dst, p, 8);
       const uint64_t marks = MarkBytesFrom(LoadEightBytes(p), 0xED);
       if (marks == 0) {
         p += 8;
+        dst += 8;
         continue;
       }
-      p += FirstMarkedByte(marks);
+      const int ahead = FirstMarkedByte(marks);
+      p += ahead;
+      dst += ahead;
     }
     const auto b = static_cast<unsigned char>(*p);
     if (b == static_cast<unsigned char>(kPackedLineEnd)) {
-      out.append(run, p);
-      out += "\r\n";
-      run = ++p;
-    } else if (b == 0xED && end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
-      // A lone surrogate.
-      out.append(run, p);
-      out += "\xEF\xBF\xBD";
-      run = p += 3;
-    } else {
+      if (limit - dst < end - p + 1) {
+        const size_t written = static_cast<size_t>(dst - out.data());
+        out.resize(out.size() + spare(static_cast<size_t>(end - p)));
+        dst = out.data() + written;
+        limit = out.data() + out.size();
+      }
+      *dst++ = '\r';
+      *dst++ = '\n';
       ++p;
+    } else if (b == 0xED && end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
+      // A lone surrogate: three bytes for three.
+      std::memcpy(dst, "\xEF\xBF\xBD", 3);
+      dst += 3;
+      p += 3;
+    } else {
+      *dst++ = *p++;
     }
   }
-  out.append(run, end);
+  out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 void AppendPackedAsText(std::u16string& out, std::string_view packed) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "TextCodec.h"
 #include "WordAtATime.h"
 
 namespace {
@@ -25,14 +26,18 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-size_t SkipSpaces(std::u16string_view s) {
+// The parsers read UTF-16 units and bytes alike; a byte from 0x80 up, which
+// is no digit, sign or letter they look for, fails every test as a unit does.
+template <typename TUnit>
+size_t SkipSpaces(std::basic_string_view<TUnit> s) {
   size_t i = 0;
   while (i < s.size() && s[i] == u' ') ++i;
   return i;
 }
 
 // Length of a hexadecimal prefix at s[i] ("$", "x", "X", "0x", "0X"), or 0.
-size_t HexPrefixLength(std::u16string_view s, size_t i) {
+template <typename TUnit>
+size_t HexPrefixLength(std::basic_string_view<TUnit> s, size_t i) {
   if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) return 1;
   if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) return 2;
   return 0;
@@ -43,7 +48,10 @@ size_t HexPrefixLength(std::u16string_view s, size_t i) {
 void SetDecimalSeparator(char16_t separator) { gDecimalSeparator = separator; }
 char16_t DecimalSeparator() { return gDecimalSeparator; }
 
-int32_t StrToIntZ(std::u16string_view s) {
+namespace {
+
+template <typename TUnit>
+int32_t IntOf(std::basic_string_view<TUnit> s) {
   size_t i = SkipSpaces(s);
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
@@ -73,6 +81,11 @@ int32_t StrToIntZ(std::u16string_view s) {
   return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
 
+}  // namespace
+
+int32_t StrToIntZ(std::u16string_view s) { return IntOf(s); }
+int32_t StrToIntZ(std::string_view s) { return IntOf(s); }
+
 std::u16string IntStr(int32_t v) {
   char16_t buffer[kIntStrMax];
   return std::u16string(buffer, IntChars(v, buffer));
@@ -80,9 +93,10 @@ std::u16string IntStr(int32_t v) {
 
 char16_t* IntChars(int32_t v, char16_t* out) {
   char buffer[16];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  return std::copy(buffer, end, out);
+  return std::copy(buffer, IntChars(v, buffer), out);
 }
+
+char* IntChars(int32_t v, char* out) { return std::to_chars(out, out + kIntStrMax, v).ptr; }
 
 namespace {
 
@@ -108,6 +122,16 @@ const char16_t* ReadDigits(const char16_t* p, const char16_t* end, uint64_t& man
   }
   return p;
 }
+// The same on bytes, one at a time: numbers are words of a few digits, for
+// which the plain loop, inlined, takes fewer steps than eight at a time.
+[[gnu::always_inline]] inline const char* ReadDigits(const char* p, const char* end, uint64_t& mantissa) {
+  for (; p != end; ++p) {
+    const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+  }
+  return p;
+}
 
 // The common case of a drawing: at most 19 digits with an optional point and
 // a short exponent, whose digits as an integer m are at most 2^53, and whose
@@ -116,19 +140,20 @@ const char16_t* ReadDigits(const char16_t* p, const char16_t* end, uint64_t& man
 // quotient once, correctly: the double nearest to the text, as from_chars
 // gives it. Returns false, with value untouched, when the general path must
 // decide (also for every text it would refuse).
-bool FastDecimal(std::u16string_view s, double& value) {
-  const char16_t* p = s.data();
-  const char16_t* const end = p + s.size();
+template <typename TUnit>
+bool FastDecimal(std::basic_string_view<TUnit> s, double& value) {
+  const TUnit* p = s.data();
+  const TUnit* const end = p + s.size();
   while (p != end && *p == u' ') ++p;
   bool negative = false;
   if (p != end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
   uint64_t mantissa = 0;
-  const char16_t* const whole = p;
+  const TUnit* const whole = p;
   p = ReadDigits(p, end, mantissa);
   int digits = static_cast<int>(p - whole);
   int exponent = 0;
   if (p != end && *p == u'.') {
-    const char16_t* const fraction = ++p;
+    const TUnit* const fraction = ++p;
     p = ReadDigits(p, end, mantissa);
     digits += static_cast<int>(p - fraction);
     exponent = -static_cast<int>(p - fraction);
@@ -138,7 +163,7 @@ bool FastDecimal(std::u16string_view s, double& value) {
     ++p;
     bool negativeExponent = false;
     if (p != end && (*p == u'+' || *p == u'-')) negativeExponent = *p++ == u'-';
-    const char16_t* const first = p;
+    const TUnit* const first = p;
     int written = 0;
     for (; p != end && IsDigit(*p) && p - first < 4; ++p) written = written * 10 + (*p - u'0');
     if (p == first || p != end) return false;
@@ -157,17 +182,20 @@ namespace {
 
 // The general paths stay out of line, so that the fast ones need no stack
 // frame of their own: they run for every number read and written.
-[[gnu::noinline]] double GeneralFloat(std::u16string_view s) { return StrToFloatZGeneral(s); }
+template <typename TUnit>
+[[gnu::noinline]] double GeneralFloat(std::basic_string_view<TUnit> s) {
+  return StrToFloatZGeneral(s);
+}
 
-}  // namespace
-
-double StrToFloatZ(std::u16string_view s) {
+template <typename TUnit>
+double FloatOf(std::basic_string_view<TUnit> s) {
   double fast;
   if (FastDecimal(s, fast)) return fast;
   return GeneralFloat(s);
 }
 
-double StrToFloatZGeneral(std::u16string_view s) {
+template <typename TUnit>
+double GeneralFloatOf(std::basic_string_view<TUnit> s) {
   size_t i = SkipSpaces(s);
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
@@ -189,7 +217,7 @@ double StrToFloatZGeneral(std::u16string_view s) {
 
   // The text is plain ASCII now; narrow it for from_chars, on the stack for
   // every number of a sane length (this runs for every field read).
-  const std::u16string_view number = s.substr(start);
+  const std::basic_string_view<TUnit> number = s.substr(start);
   const bool leadingPoint = number.front() == u'.';
   const size_t length = number.size() + (leadingPoint ? 1 : 0);
   char small[64];
@@ -201,12 +229,19 @@ double StrToFloatZGeneral(std::u16string_view s) {
   }
   char* out = narrow;
   if (leadingPoint) *out++ = '0';
-  for (const char16_t c : number) *out++ = static_cast<char>(c);
+  for (const TUnit c : number) *out++ = static_cast<char>(c);
   double value = 0;
   const auto [ptr, ec] = std::from_chars(narrow, out, value);
   if (ec != std::errc() || ptr != out) return 0;
   return negative ? -value : value;
 }
+
+}  // namespace
+
+double StrToFloatZ(std::u16string_view s) { return FloatOf(s); }
+double StrToFloatZ(std::string_view s) { return FloatOf(s); }
+double StrToFloatZGeneral(std::u16string_view s) { return GeneralFloatOf(s); }
+double StrToFloatZGeneral(std::string_view s) { return GeneralFloatOf(s); }
 
 namespace {
 
@@ -255,26 +290,29 @@ constexpr double kFastScale = 1e6;  // six decimals
 constexpr uint64_t kFastUnit = 1000000;
 
 // A number below 1000 as three digits with leading zeros, and how many of
-// them to write at the start of a number and at the end of its decimals.
+// them to write at the start of a number and at the end of its decimals; in
+// the units of the text written (UTF-16 units or bytes).
+template <typename TUnit>
 struct TTriple {
-  char16_t digits[3];
+  TUnit digits[3];
   uint8_t significant;  // the digits without leading zeros (at least one)
   uint8_t kept;         // the digits without trailing zeros (at least one)
 };
-static_assert(sizeof(TTriple) == 4 * sizeof(char16_t), "entries of four units, end to end");
+static_assert(sizeof(TTriple<char16_t>) == 4 * sizeof(char16_t), "entries of four units, end to end");
 
 // Every number below 1000. One spare entry lets a copy of four units start
 // anywhere in the last.
-constexpr std::array<TTriple, 1001> kTriples = [] {
-  std::array<TTriple, 1001> triples{};
+template <typename TUnit>
+constexpr std::array<TTriple<TUnit>, 1001> kTriples = [] {
+  std::array<TTriple<TUnit>, 1001> triples{};
   for (int k = 0; k < 1000; ++k) {
-    TTriple& t = triples[static_cast<size_t>(k)];
-    t.digits[0] = static_cast<char16_t>(u'0' + k / 100);
-    t.digits[1] = static_cast<char16_t>(u'0' + k / 10 % 10);
-    t.digits[2] = static_cast<char16_t>(u'0' + k % 10);
+    TTriple<TUnit>& t = triples[static_cast<size_t>(k)];
+    t.digits[0] = static_cast<TUnit>('0' + k / 100);
+    t.digits[1] = static_cast<TUnit>('0' + k / 10 % 10);
+    t.digits[2] = static_cast<TUnit>('0' + k % 10);
     t.significant = k >= 100 ? 3 : k >= 10 ? 2 : 1;
     t.kept = 3;
-    while (t.kept > 1 && t.digits[t.kept - 1] == u'0') --t.kept;
+    while (t.kept > 1 && t.digits[t.kept - 1] == '0') --t.kept;
   }
   return triples;
 }();
@@ -282,16 +320,18 @@ constexpr std::array<TTriple, 1001> kTriples = [] {
 // Copies four units of the table from digit `skip` of entry k on to o: the
 // digits wanted, then scratch (the counts, or the next entry's digits) that
 // the caller writes over or leaves past its end.
-void PutFour(uint32_t k, int skip, char16_t* o) {
-  const auto* const table = reinterpret_cast<const char*>(kTriples.data());
-  std::memcpy(o, table + sizeof(TTriple) * k + sizeof(char16_t) * static_cast<uint32_t>(skip), 4 * sizeof(char16_t));
+template <typename TUnit>
+void PutFour(uint32_t k, int skip, TUnit* o) {
+  const auto* const table = reinterpret_cast<const char*>(kTriples<TUnit>.data());
+  std::memcpy(o, table + sizeof(TTriple<TUnit>) * k + sizeof(TUnit) * static_cast<uint32_t>(skip), 4 * sizeof(TUnit));
 }
-int Significant(uint32_t k) { return kTriples[k].significant; }
-int Kept(uint32_t k) { return kTriples[k].kept; }
+int Significant(uint32_t k) { return kTriples<char>[k].significant; }
+int Kept(uint32_t k) { return kTriples<char>[k].kept; }
 
 // Writes the decimal digits of v (below 10^9) without leading zeros at o;
 // returns the end. Each group of three is one copy.
-char16_t* WriteWhole(uint32_t v, char16_t* o) {
+template <typename TUnit>
+TUnit* WriteWhole(uint32_t v, TUnit* o) {
   const uint32_t high = v / 1000000, middle = v / 1000 % 1000, low = v % 1000;
   if (high > 0) {
     PutFour(high, 3 - Significant(high), o);
@@ -311,12 +351,28 @@ char16_t* WriteWhole(uint32_t v, char16_t* o) {
 
 // Writes the six decimals of f (below 10^6, not 0) without trailing zeros at o;
 // returns the end.
-char16_t* WriteDecimals(uint32_t f, char16_t* o) {
+template <typename TUnit>
+TUnit* WriteDecimals(uint32_t f, TUnit* o) {
   const uint32_t high = f / 1000, low = f % 1000;
   PutFour(high, 0, o);
   if (low == 0) return o + Kept(high);
   PutFour(low, 0, o + 3);
   return o + 3 + Kept(low);
+}
+
+// The decimal separator as a text unit, or packed as the line that holds it.
+char16_t* PutSeparator(char16_t* o) {
+  *o = gDecimalSeparator;
+  return o + 1;
+}
+[[gnu::noinline]] char* PutPackedSeparator(char* o) {
+  return PackText(std::u16string_view(&gDecimalSeparator, 1), o);
+}
+char* PutSeparator(char* o) {
+  if (gDecimalSeparator >= 0x80) [[unlikely]]
+    return PutPackedSeparator(o);
+  *o = static_cast<char>(gDecimalSeparator);
+  return o + 1;
 }
 
 // The common case of a drawing: 1e-4 <= |v| < 1e9 with at most six decimals,
@@ -328,7 +384,8 @@ char16_t* WriteDecimals(uint32_t f, char16_t* o) {
 // path, which takes the shortest text whenever it has at most 15 digits.
 // Writes the text at out and returns its end, or nullptr when the general
 // path must decide.
-char16_t* FastFixedChars(double v, char16_t* out) {
+template <typename TUnit>
+TUnit* FastFixedChars(double v, TUnit* out) {
   const double magnitude = std::fabs(v);
   if (!(magnitude >= kFastLow && magnitude < kFastLimit)) return nullptr;
   // Round to the nearest integer, ties to even, as nearbyint does in the
@@ -336,15 +393,61 @@ char16_t* FastFixedChars(double v, char16_t* out) {
   // integer the addition rounded to, without a library call.
   const double scaled = (magnitude * kFastScale + 0x1p52) - 0x1p52;
   if (scaled / kFastScale != magnitude) return nullptr;
-  const auto n = static_cast<uint64_t>(scaled);
-  const auto whole = static_cast<uint32_t>(n / kFastUnit);  // below 10^9
+  const auto n = static_cast<uint64_t>(static_cast<int64_t>(scaled));  // below 10^15
+  const auto whole = static_cast<uint32_t>(n / kFastUnit);             // below 10^9
   const auto fraction = static_cast<uint32_t>(n % kFastUnit);
-  char16_t* o = out;
-  if (v < 0) *o++ = u'-';
+  TUnit* o = out;
+  if (v < 0) *o++ = '-';
   o = WriteWhole(whole, o);
   if (fraction == 0) return o;
-  *o++ = gDecimalSeparator;
-  return WriteDecimals(fraction, o);
+  return WriteDecimals(fraction, PutSeparator(o));
+}
+
+// 10^k for k up to 19, each exact.
+constexpr double kScales[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                              1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+constexpr double kFifteenDigits = 1e15;
+
+// Any v of at most 15 significant digits in fixed notation, 1e-4 <= |v| <
+// 1e15, that FastFixedChars leaves (more decimals, or a larger whole part).
+// With k the most decimals for which s = |v| * 10^k stays below 10^15, the
+// decimal d of at most k decimals nearest to v is n / 10^k, n = round(s): s
+// is off from d * 10^k by less than 0.18 (the product's rounding, at most
+// 1/16 below 2^50, and v's own distance to d, at most 2^-53 of s). When n /
+// 10^k reads back as v (the division of two exact doubles rounds as
+// from_chars rounds the text), d is a text of at most 15 digits for v, and
+// there is only one: 15-digit decimals lie further apart than the doubles
+// that read back as one value. The general path writes that one, in fixed
+// notation since 10^-4 <= d < 10^15. Writes the text at out and returns its
+// end, or nullptr when the general path must decide.
+template <typename TUnit>
+TUnit* FastFifteenDigitChars(double v, TUnit* out) {
+  const double magnitude = std::fabs(v);
+  if (!(magnitude >= kFastLow && magnitude < kFifteenDigits)) return nullptr;
+  // floor(log10 |v|) is e or e + 1 for e = floor(b * log10 2), 2^b <= |v| < 2^(b + 1).
+  const int e = (std::ilogb(magnitude) * 78913) >> 18;
+  int k = 14 - e;
+  double scaled = magnitude * kScales[k];
+  if (scaled >= kFifteenDigits) scaled = magnitude * kScales[--k];
+  scaled = (scaled + 0x1p52) - 0x1p52;  // to the nearest integer, as in FastFixedChars
+  if (scaled / kScales[k] != magnitude) return nullptr;
+  auto n = static_cast<uint64_t>(scaled);
+  for (; k > 0 && n % 10 == 0; --k) n /= 10;
+  char digits[16];
+  const char* const end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+  const int count = static_cast<int>(end - digits);
+  TUnit* o = out;
+  if (v < 0) *o++ = '-';
+  const char* const first = digits;
+  if (k == 0) return std::copy(first, end, o);
+  if (count > k) {
+    o = std::copy(first, end - k, o);
+    return std::copy(end - k, end, PutSeparator(o));
+  }
+  *o++ = '0';
+  o = PutSeparator(o);
+  o = std::fill_n(o, k - count, TUnit('0'));
+  return std::copy(first, end, o);
 }
 
 // Any finite non-zero v: the 15-digit rounding through std::to_chars.
@@ -393,8 +496,9 @@ void FloatStr(double v, std::u16string& text) {
 
 namespace {
 
-// Any v but zero, which FloatChars writes itself.
-[[gnu::noinline]] char16_t* GeneralChars(double v, char16_t* out) {
+// Any v but zero, which FloatChars writes itself: the text of FloatStr, or
+// its bytes packed as the line that holds it.
+std::u16string GeneralFloatText(double v) {
   std::u16string text;
   if (std::isnan(v)) {
     text = std::signbit(v) ? u"-NAN" : u"NAN";
@@ -403,17 +507,34 @@ namespace {
   } else {
     GeneralText(v, text);
   }
+  return text;
+}
+[[gnu::noinline]] char16_t* GeneralChars(double v, char16_t* out) {
+  const std::u16string text = GeneralFloatText(v);
   return std::copy(text.begin(), text.end(), out);
+}
+[[gnu::noinline]] char* GeneralChars(double v, char* out) { return PackText(GeneralFloatText(v), out); }
+
+// The rarer cases out of line, so that the common one needs no stack frame.
+template <typename TUnit>
+[[gnu::noinline]] TUnit* UncommonFloatChars(double v, TUnit* out) {
+  if (TUnit* const end = FastFifteenDigitChars(v, out)) return end;
+  return GeneralChars(v, out);
+}
+
+template <typename TUnit>
+TUnit* AnyFloatChars(double v, TUnit* out) {
+  if (TUnit* const end = FastFixedChars(v, out)) return end;
+  // Zero, of either sign, is common (a text's direction along an axis).
+  if (v == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  return UncommonFloatChars(v, out);
 }
 
 }  // namespace
 
-char16_t* FloatChars(double v, char16_t* out) {
-  if (char16_t* const end = FastFixedChars(v, out)) return end;
-  // Zero, of either sign, is common (a text's direction along an axis).
-  if (v == 0) {
-    *out = u'0';
-    return out + 1;
-  }
-  return GeneralChars(v, out);
-}
+char16_t* FloatChars(double v, char16_t* out) { return AnyFloatChars(v, out); }
+
+char* FloatChars(double v, char* out) { return AnyFloatChars(v, out); }
