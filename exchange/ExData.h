@@ -419,10 +419,11 @@ class TExData {
   // Fills a text from the running state (attributes, cc value, style, font)
   // and the given kind, reference point, direction and text.
   void MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2, std::u16string_view st);
-  // Starts a new entity of `kind` at the end of its array: its order-list
-  // entry, the block growth, a clean record with the running attributes.
-  template <typename T>
-  T& NewEntity(int32_t kind, TExBlockArray<T>& array, int32_t& count);
+  // Starts a new entity of `kind` at the end of its array (the kind table's,
+  // Kinds.h): its order-list entry, the block growth, a clean record with the
+  // running attributes.
+  template <int32_t kind>
+  auto& NewEntity();
 
   // Reading one line of the exchange file.
   void ReadTempLine(const std::u16string& line);
@@ -470,12 +471,4 @@ T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
   ++count;
   if (count % static_cast<int32_t>(kBlock) == 1) array.resize(static_cast<size_t>(count));
   return array.Fresh(static_cast<size_t>(count) - 1);
-}
-
-template <typename T>
-T& TExData::NewEntity(int32_t kind, TExBlockArray<T>& array, int32_t& count) {
-  AddEntNo(kind, count);
-  T& e = GrowByOne(array, count);
-  MakeEntAttr(e.att);
-  return e;
 }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "ExData.h"
@@ -81,3 +82,17 @@ struct TExKinds {
 };
 
 static_assert(TExKinds::CodesInOrder(), "the kind table has one row per kind code, in code order");
+
+// The record type of a kind.
+template <int32_t kind>
+using TExRecordOf = typename std::decay_t<decltype(std::get<kind - 1>(TExKinds::kAll))>::TRecordType;
+
+template <int32_t kind>
+auto& TExData::NewEntity() {
+  const auto& row = std::get<kind - 1>(TExKinds::kAll);
+  static_assert(row.code == kind);
+  AddEntNo(kind, this->*row.count);
+  auto& e = GrowByOne(this->*row.array, this->*row.count);
+  MakeEntAttr(e.att);
+  return e;
+}

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ExData.h"
+#include "Kinds.h"
 #include "Rules.h"
 #include "util/MyFunc.h"
 
@@ -90,31 +91,31 @@ void TExData::A_Attr(int32_t att) {
 
 void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TExEntLine& line = NewEntity(kKindLine, EntLine, EntLineN);
+  TExEntLine& line = NewEntity<kKindLine>();
   line = TExEntLine{line.att, 0, ax1, ay1, ax2, ay2};
 }
 
 void TExData::A_Circle(double ax, double ay, double ar) {
   if (IsDegenerateRadius(ar)) return;
-  TExEntCircle& circle = NewEntity(kKindCircle, EntCirc, EntCircN);
+  TExEntCircle& circle = NewEntity<kKindCircle>();
   circle = TExEntCircle{circle.att, ax, ay, ar};
 }
 
 void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka) {
   if (IsDegenerateRadius(ar)) return;
   if (IsZero(ah)) ah = 1;
-  TExEntArc& arc = NewEntity(kKindArc, EntArc, EntArcN);
+  TExEntArc& arc = NewEntity<kKindArc>();
   arc = TExEntArc{arc.att, ax, ay, ar, asa, aea, ah, aka};
 }
 
 void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am) {
   if (IsNullVector(ax2, ay2) || IsBlank(am)) return;
   if (ano < 0 || ano > 9) ano = 0;
-  MakeText(NewEntity(kKindText, EntText, EntTextN), ano, ax1, ay1, ax2, ay2, am);
+  MakeText(NewEntity<kKindText>(), ano, ax1, ay1, ax2, ay2, am);
 }
 
 void TExData::A_Ten(double ax, double ay) {
-  TExEntPnt& point = NewEntity(kKindPoint, EntPnt, EntPntN);
+  TExEntPnt& point = NewEntity<kKindPoint>();
   point.att.Col = w_PtCol;
   point.px = ax;
   point.py = ay;
@@ -123,7 +124,7 @@ void TExData::A_Ten(double ax, double ay) {
 void TExData::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
   acod = MarkCode(acod);
   if (IsZero(abai)) abai = 1;
-  TExEntMark& mark = NewEntity(kKindMark, EntMark, EntMarkN);
+  TExEntMark& mark = NewEntity<kKindMark>();
   mark.att.Col = w_PtCol;
   mark.px = ax;
   mark.py = ay;
@@ -137,7 +138,7 @@ void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   if (Coincide(lx1, ly1, lx2, ly2) || IsNullVector(tx2, ty2)) return;
   // A blank text becomes the measured length, to a multiple of the tolerance.
   const std::u16string label = IsBlank(m) ? FloatStr(RoundToTolerance(PointDist(lx1, ly1, lx2, ly2))) : m;
-  TExEntDim& dim = NewEntity(kKindDim, EntDim, EntDimN);
+  TExEntDim& dim = NewEntity<kKindDim>();
   MakeEntAttr(dim.lin.att);
   dim.lin.x1 = lx1;
   dim.lin.y1 = ly1;
@@ -148,13 +149,13 @@ void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TExEntSld2& solid = NewEntity(kKindSolid2, EntSld2, EntSld2N);
+  TExEntSld2& solid = NewEntity<kKindSolid2>();
   solid = TExEntSld2{solid.att, w_SlCol, ax1, ay1, ax2, ay2};
 }
 
 void TExData::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
   if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) || Coincide(ax3, ay3, ax1, ay1)) return;
-  TExEntSld3& solid = NewEntity(kKindSolid3, EntSld3, EntSld3N);
+  TExEntSld3& solid = NewEntity<kKindSolid3>();
   solid = TExEntSld3{solid.att, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3};
 }
 
@@ -170,31 +171,31 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
     }
     return;
   }
-  TExEntSld4& solid = NewEntity(kKindSolid4, EntSld4, EntSld4N);
+  TExEntSld4& solid = NewEntity<kKindSolid4>();
   solid = TExEntSld4{solid.att, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
 }
 
 void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
   if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidCCode(acod)) return;
-  TExEntSldC& solid = NewEntity(kKindSolidC, EntSldC, EntSldCN);
+  TExEntSldC& solid = NewEntity<kKindSolidC>();
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
 void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
   if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidECode(acod)) return;
-  TExEntSldC& solid = NewEntity(kKindSolidE, EntSldE, EntSldEN);
+  TExEntSldC& solid = NewEntity<kKindSolidE>();
   solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
 }
 
 void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
   if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
-  TExEntSldD& solid = NewEntity(kKindSolidO, EntSldO, EntSldON);
+  TExEntSldD& solid = NewEntity<kKindSolidO>();
   solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
 }
 
 void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
   if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
-  TExEntSldD& solid = NewEntity(kKindSolidG, EntSldG, EntSldGN);
+  TExEntSldD& solid = NewEntity<kKindSolidG>();
   solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ExData.h"
+#include "Kinds.h"
 #include "Records.h"
 #include "Rules.h"
 #include "Words.h"
@@ -247,14 +248,14 @@ class TExReader {
   // --- Entities ---
 
   static void Circle(TExData& d, const TWords& w) {
-    TExEntCircle& e = d.NewEntity(kKindCircle, d.EntCirc, d.EntCircN);
+    TExEntCircle& e = d.NewEntity<kKindCircle>();
     e.cx = w.R(1);
     e.cy = w.R(2);
     e.cr = w.R(3);
     EntityStored(d);
   }
   static void Arc(TExData& d, const TWords& w) {
-    TExEntArc& e = d.NewEntity(kKindArc, d.EntArc, d.EntArcN);
+    TExEntArc& e = d.NewEntity<kKindArc>();
     e.cx = w.R(1);
     e.cy = w.R(2);
     e.cr = w.R(3);
@@ -268,24 +269,24 @@ class TExReader {
   static void Text(TExData& d, const TWords& w) {
     const int32_t no = TextKind(w[0]);
     if (d.w_DimFl && no == kDimensionTextKind) {
-      TExEntDim& e = d.NewEntity(kKindDim, d.EntDim, d.EntDimN);
+      TExEntDim& e = d.NewEntity<kKindDim>();
       e.lin = d.EntSunLine;
       e.lin.CrvNo = 0;
       FillText(d, w, no, e.txt);
     } else {
-      FillText(d, w, no, d.NewEntity(kKindText, d.EntText, d.EntTextN));
+      FillText(d, w, no, d.NewEntity<kKindText>());
     }
     EntityStored(d);
   }
   static void Point(TExData& d, const TWords& w) {
-    TExEntPnt& e = d.NewEntity(kKindPoint, d.EntPnt, d.EntPntN);
+    TExEntPnt& e = d.NewEntity<kKindPoint>();
     e.att.Col = d.w_PtCol;
     e.px = w.R(1);
     e.py = w.R(2);
     EntityStored(d);
   }
   static void Mark(TExData& d, const TWords& w) {
-    TExEntMark& e = d.NewEntity(kKindMark, d.EntMark, d.EntMarkN);
+    TExEntMark& e = d.NewEntity<kKindMark>();
     e.att.Col = d.w_PtCol;
     e.px = w.R(1);
     e.py = w.R(2);
@@ -295,7 +296,7 @@ class TExReader {
     EntityStored(d);
   }
   static void Block(TExData& d, const TWords& w) {
-    TExEntBlk& e = d.NewEntity(kKindBlock, d.EntBlk, d.EntBlkN);
+    TExEntBlk& e = d.NewEntity<kKindBlock>();
     e.px = w.R(1);
     e.py = w.R(2);
     e.nam = w[3];
@@ -329,19 +330,19 @@ class TExReader {
       StoreSolid(d, {p1, p2, p3, p4});
   }
   static void SolidC(TExData& d, const TWords& w) {
-    RoundSolid(d, w, kKindSolidC, d.EntSldC, d.EntSldCN).fl = w.I(8);
+    RoundSolid<kKindSolidC>(d, w).fl = w.I(8);
     EntityStored(d);
   }
   static void SolidE(TExData& d, const TWords& w) {
-    RoundSolid(d, w, kKindSolidE, d.EntSldE, d.EntSldEN).fl = w.I(8);
+    RoundSolid<kKindSolidE>(d, w).fl = w.I(8);
     EntityStored(d);
   }
   static void SolidO(TExData& d, const TWords& w) {
-    RoundSolid(d, w, kKindSolidO, d.EntSldO, d.EntSldON).ri = w.R(8);
+    RoundSolid<kKindSolidO>(d, w).ri = w.R(8);
     EntityStored(d);
   }
   static void SolidG(TExData& d, const TWords& w) {
-    RoundSolid(d, w, kKindSolidG, d.EntSldG, d.EntSldGN).ri = w.R(8);
+    RoundSolid<kKindSolidG>(d, w).ri = w.R(8);
     EntityStored(d);
   }
   // Any four words: a line, or while a dimension is read its line part. A
@@ -351,7 +352,7 @@ class TExReader {
     if (d.w_DimFl)
       d.MakeEntAttr(d.EntSunLine.att);
     else
-      e = &d.NewEntity(kKindLine, d.EntLine, d.EntLineN);
+      e = &d.NewEntity<kKindLine>();
     e->CrvNo = d.w_CrvFl && !d.w_DimFl ? d.w_CrvNo : 0;
     e->x1 = w.R(0);
     e->y1 = w.R(1);
@@ -395,20 +396,20 @@ class TExReader {
     const TPt* p = corners.begin();
     switch (corners.size()) {
       case 2: {
-        TExEntSld2& e = d.NewEntity(kKindSolid2, d.EntSld2, d.EntSld2N);
+        TExEntSld2& e = d.NewEntity<kKindSolid2>();
         e.Color = d.w_SlCol;
         e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
         break;
       }
       case 3: {
-        TExEntSld3& e = d.NewEntity(kKindSolid3, d.EntSld3, d.EntSld3N);
+        TExEntSld3& e = d.NewEntity<kKindSolid3>();
         e.Color = d.w_SlCol;
         e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y, e.x3 = p[2].x, e.y3 = p[2].y;
         break;
       }
       default: {
         assert(corners.size() == 4);
-        TExEntSld4& e = d.NewEntity(kKindSolid4, d.EntSld4, d.EntSld4N);
+        TExEntSld4& e = d.NewEntity<kKindSolid4>();
         e.Color = d.w_SlCol;
         e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
         e.x3 = p[2].x, e.y3 = p[2].y, e.x4 = p[3].x, e.y4 = p[3].y;
@@ -418,9 +419,9 @@ class TExReader {
     EntityStored(d);
   }
   // The common part of the circular solids: colour and the first seven numbers.
-  template <typename T>
-  static T& RoundSolid(TExData& d, const TWords& w, int32_t kind, TExBlockArray<T>& array, int32_t& count) {
-    T& e = d.NewEntity(kind, array, count);
+  template <int32_t kind>
+  static TExRecordOf<kind>& RoundSolid(TExData& d, const TWords& w) {
+    auto& e = d.NewEntity<kind>();
     e.Color = d.w_SlCol;
     e.cx = w.R(1);
     e.cy = w.R(2);
@@ -482,7 +483,6 @@ constexpr TRow kRows[] = {
     {Equals(u"sg"), AtLeast(9), R::SolidG},
     {Anything(), Exactly(4), R::Line},
 };
-static_assert(std::size(kRows) == 42);
 
 namespace {
 
