@@ -439,6 +439,8 @@ class TExData {
   // True when the layer and pen calls of a re-emitted line, circle or arc
   // (S_LGrp, S_Lay, S_Col, S_Ltp, S_Wid) would all write nothing.
   bool PenCached(const TExEntAttr& att, const TExOverrides& o) const;
+  // The layer and pen lines of a re-emitted line, circle or arc.
+  void SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o);
 
   // One emitter per kind for the re-emission (the kind table names which),
   // and the dispatch of one order-list entry to its kind's emitter.

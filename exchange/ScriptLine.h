@@ -66,21 +66,13 @@ class TScriptLine {
 
   TScriptLine& Real(double v) {
     Room(1 + kFloatCharsMax);
-    Separate();
-    size_ = static_cast<size_t>(FloatChars(v, Data() + size_) - Data());
-    finite_ = finite_ && std::isfinite(v);
+    PutReal(v);
     return *this;
   }
   // As Real for each value in turn, with the room for all of them made at once.
   TScriptLine& Reals(std::initializer_list<double> values) {
     Room(values.size() * (1 + kFloatCharsMax));
-    bool finite = true;
-    for (const double v : values) {
-      Separate();
-      size_ = static_cast<size_t>(FloatChars(v, Data() + size_) - Data());
-      finite = finite && std::isfinite(v);
-    }
-    finite_ = finite_ && finite;
+    for (const double v : values) PutReal(v);
     return *this;
   }
   TScriptLine& Int(int32_t v) {
@@ -103,7 +95,7 @@ class TScriptLine {
   // False once a real field was infinite or NaN: the reader would take "INF"
   // or "NAN" for 0, so such a line would place a different entity.
   bool Finite() const { return finite_; }
-  // Appends the line to the command buffer of `data`, as SendMem(Str()) does.
+  // Appends the line to the command buffer of `data`, as SendMem does with its text.
   void SendTo(TExData& data) const;
 
  private:
@@ -154,6 +146,12 @@ class TScriptLine {
   }
   void Separate() {
     if (size_ > 0) Data()[size_++] = ' ';
+  }
+  // Appends a real field for which Room was made.
+  void PutReal(double v) {
+    Separate();
+    size_ = static_cast<size_t>(FloatChars(v, Data() + size_) - Data());
+    finite_ = finite_ && std::isfinite(v);
   }
 
   char inline_[kInline];

@@ -88,6 +88,12 @@ std::u16string PointNumberText(std::u16string_view w0, int32_t codeLength,
 constexpr std::u16string_view kPointForms[] = {u"-", u"ln", u"ci", u"ch"};  // forms 1 to 4
 constexpr std::u16string_view kEntityPointForms[] = {u"ln", u"ci", u"ch"};
 
+// One buffer for all lines, so that its words keep their storage.
+TWords& LineWords() {
+  thread_local TWords words;
+  return words;
+}
+
 }  // namespace
 
 // The record handlers; a friend of the store.
@@ -432,6 +438,10 @@ class TExReader {
     e.da = w.R(7);
     return e;
   }
+
+ public:
+  // Hands split words to the handler of their record (behind the row table).
+  static void ReadWords(TExData& d, const TWords& words);
 };
 
 using R = TExReader;
@@ -484,33 +494,23 @@ constexpr TRow kRows[] = {
     {Anything(), Exactly(4), R::Line},
 };
 
-namespace {
-
-// One buffer for all lines, so that its words keep their storage.
-TWords& LineWords() {
-  thread_local TWords words;
-  return words;
-}
-
 // The record of split words: word 0 is matched in the form the words hold.
-void ReadWords(TExData& d, const TWords& words) {
+void TExReader::ReadWords(TExData& d, const TWords& words) {
   const TRow* row = words.IsAscii() ? TRecordChain<kRows>::Find(words.Ascii(0), words.n(), words.Equals())
                                     : TRecordChain<kRows>::Find(words[0], words.n(), words.Equals());
   if (row != nullptr) row->handle(d, words);
 }
 
-}  // namespace
-
 void TExData::ReadTempLine(const std::u16string& line) {
   TWords& words = LineWords();
   words.Split(line);
   if (words.n() == 1 && words[0].empty()) return;
-  ReadWords(*this, words);
+  TExReader::ReadWords(*this, words);
 }
 
 void TExData::ReadTempAsciiLine(std::string_view line) {
   TWords& words = LineWords();
   words.SplitAscii(line);
   if (words.n() == 1 && words[0].empty()) return;
-  ReadWords(*this, words);
+  TExReader::ReadWords(*this, words);
 }

@@ -37,14 +37,6 @@ void SendPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
   SendWidth(d, att, o);
 }
 
-// Layer and pen of a line, circle or arc. The emitters skip it as a whole
-// when PenCached says the cache holds every value already: the common case,
-// since a drawing's entities mostly share the attributes of the one before.
-void SendLayerAndPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
-  SendLayer(d, att, o);
-  SendPen(d, att, o);
-}
-
 // Points and marks have a point colour and a width, no line type.
 void SendPointPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
   d.S_PCol(Pick(o.col, att.Col), 0);
@@ -112,12 +104,21 @@ bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
   return !WidF || (!w_FlgWid && WidthValue(Pick(o.wid, att.Wid), CurWid) == w_Wid);
 }
 
+// Skipped as a whole when PenCached says the cache holds every value
+// already: the common case, since a drawing's entities mostly share the
+// attributes of the one before.
+void TExData::SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o) {
+  if (PenCached(att, o)) return;
+  SendLayer(*this, att, o);
+  SendPen(*this, att, o);
+}
+
 // --- Emitters: layer group and layer, the kind's own attributes, the flag
 // lines, then the drawing command with the stored geometry ---
 
 void TExData::E_Line(int32_t no, const TExOverrides& o) {
   const TExEntLine& e = EntLine[static_cast<size_t>(no)];
-  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
+  SendLayerAndPen(e.att, o);
   S_Attr(e.att.Attr);
   S_Line(e.x1, e.y1, e.x2, e.y2);
 }
@@ -127,7 +128,7 @@ void TExData::E_Line(int32_t no, const TExOverrides& o) {
 // line of the same curve.
 void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides& o) {
   const TExEntLine& e = EntLine[static_cast<size_t>(no)];
-  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
+  SendLayerAndPen(e.att, o);
   if (e.CrvNo > 0 && e.CrvNo != crv) {
     S_PLineStart();
     crv = e.CrvNo;
@@ -142,14 +143,14 @@ void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides&
 
 void TExData::E_Circle(int32_t no, const TExOverrides& o) {
   const TExEntCircle& e = EntCirc[static_cast<size_t>(no)];
-  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
+  SendLayerAndPen(e.att, o);
   S_Attr(e.att.Attr);
   S_Circle(e.cx, e.cy, e.cr);
 }
 
 void TExData::E_Arc(int32_t no, const TExOverrides& o) {
   const TExEntArc& e = EntArc[static_cast<size_t>(no)];
-  if (!PenCached(e.att, o)) SendLayerAndPen(*this, e.att, o);
+  SendLayerAndPen(e.att, o);
   S_Attr(e.att.Attr);
   S_Arc(e.cx, e.cy, e.cr, e.sa, e.ea, e.he, e.ka);
 }

@@ -71,19 +71,19 @@ bool IsAscii(std::string_view bytes) {
   return IsMadeOfEightAsciiBytes(any);
 }
 
-// Whether the ANSI code page gives every ASCII byte as the same unit, as the
-// code pages in use do; otherwise no ANSI line is taken as its bytes. Asked
-// of the converter once for each code page.
+// Whether the ANSI code page reads every ASCII byte as the same unit and
+// writes every ASCII unit as the same byte, as the code pages in use do;
+// otherwise no ANSI line is taken as its bytes and no ASCII run of the output
+// skips the converter. Asked of the converter once for each code page.
 bool AnsiKeepsAscii() {
   static uint32_t checkedPage = 0;
   static bool keeps = false;
   const uint32_t page = AnsiCodePage();
   if (page == checkedPage && page != 0) return keeps;
-  std::string ascii;
-  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
-  const std::u16string text = AnsiToText(ascii);
-  keeps = std::equal(ascii.begin(), ascii.end(), text.begin(), text.end(),
-                     [](char b, char16_t u) { return static_cast<char16_t>(b) == u; });
+  std::string bytes;
+  std::u16string units;
+  for (int c = 1; c < 0x80; ++c) bytes += static_cast<char>(c), units += static_cast<char16_t>(c);
+  keeps = AnsiToText(bytes) == units && TextToAnsi(units) == bytes;
   checkedPage = page;
   return keeps;
 }
@@ -194,6 +194,47 @@ class TRuns {
   std::string rest_;  // the start of a line that a piece cut
   bool ended_ = false;
 };
+
+// A byte of a non-ASCII character in packed lines (neither ASCII nor a line end).
+bool IsPackedNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80 && c != kPackedLineEnd; }
+
+// Appends the ANSI bytes of packed lines, each line end as CR LF, without
+// widening their ASCII runs: those go out as they stand (the code page keeps
+// ASCII), and only the runs of other characters go through the converter, all
+// of a piece in one call, each run followed by an LF to find its bytes again.
+// The code pages convert character by character, so a run gives the bytes
+// that it gives within its line. Returns false, with out unchanged, when the
+// converter gave other than one LF for each run (then the caller converts the
+// whole piece).
+bool AppendPackedAsAnsi(std::string& out, std::string_view packed, std::u16string& units) {
+  units.clear();
+  size_t runs = 0;
+  for (size_t i = 0; i < packed.size();) {
+    if (!IsPackedNonAscii(packed[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
+    AppendPackedAsText(units, packed.substr(start, i - start));
+    units += u'\n';
+    ++runs;
+  }
+  const std::string ansi = runs > 0 ? TextToAnsi(units) : std::string();
+  if (static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) != runs) return false;
+  size_t converted = 0;  // where the next run's bytes start in ansi
+  for (size_t i = 0; i < packed.size();) {
+    const size_t start = i;
+    while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
+    AppendPackedAsUtf8(out, packed.substr(start, i - start));
+    if (i == packed.size()) break;
+    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
+    const size_t lf = ansi.find('\n', converted);
+    out.append(ansi, converted, lf - converted);
+    converted = lf + 1;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -309,67 +350,6 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
   return file;
 }
 
-namespace {
-
-// True when the ANSI code page writes each ASCII unit as its own byte, as the
-// ANSI code pages do; asked of the converter once for each code page in use.
-bool AnsiWritesAsciiAsIs() {
-  static uint32_t checkedPage = 0;
-  static bool keeps = false;
-  const uint32_t page = AnsiCodePage();
-  if (page != checkedPage || page == 0) {
-    std::u16string units(128, u'\0');
-    std::string bytes(128, '\0');
-    for (size_t c = 0; c < 128; ++c) units[c] = static_cast<char16_t>(c), bytes[c] = static_cast<char>(c);
-    keeps = TextToAnsi(units) == bytes;
-    checkedPage = page;
-  }
-  return keeps;
-}
-
-// A byte of a non-ASCII character in packed lines (neither ASCII nor a line end).
-bool IsPackedNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80 && c != kPackedLineEnd; }
-
-// Appends the ANSI bytes of packed lines, each line end as CR LF, without
-// widening their ASCII runs: those go out as they stand (the code page keeps
-// ASCII), and only the runs of other characters go through the converter, all
-// of a piece in one call, each run followed by an LF to find its bytes again.
-// The code pages convert character by character, so a run gives the bytes
-// that it gives within its line. Returns false, with out unchanged, when the
-// converter gave other than one LF for each run (then the caller converts the
-// whole piece).
-bool AppendPackedAsAnsi(std::string& out, std::string_view packed, std::u16string& units) {
-  units.clear();
-  size_t runs = 0;
-  for (size_t i = 0; i < packed.size();) {
-    if (!IsPackedNonAscii(packed[i])) {
-      ++i;
-      continue;
-    }
-    const size_t start = i;
-    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
-    AppendPackedAsText(units, packed.substr(start, i - start));
-    units += u'\n';
-    ++runs;
-  }
-  const std::string ansi = runs > 0 ? TextToAnsi(units) : std::string();
-  if (static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) != runs) return false;
-  size_t converted = 0;  // where the next run's bytes start in ansi
-  for (size_t i = 0; i < packed.size();) {
-    const size_t start = i;
-    while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
-    AppendPackedAsUtf8(out, packed.substr(start, i - start));
-    if (i == packed.size()) break;
-    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
-    const size_t lf = ansi.find('\n', converted);
-    out.append(ansi, converted, lf - converted);
-    converted = lf + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8) {
   bool begun = false;
   std::u16string text;  // a piece's units, for the ANSI converter
@@ -382,7 +362,7 @@ bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool
       AppendPackedAsUtf8(out, packed);
       return;
     }
-    if (AnsiWritesAsciiAsIs() && AppendPackedAsAnsi(out, packed, text)) return;
+    if (AnsiKeepsAscii() && AppendPackedAsAnsi(out, packed, text)) return;
     // The ANSI code pages are stateless: converting whole lines a piece at a
     // time gives the bytes of converting the whole text.
     text.clear();

@@ -43,13 +43,6 @@ size_t HexPrefixLength(std::basic_string_view<TUnit> s, size_t i) {
   return 0;
 }
 
-}  // namespace
-
-void SetDecimalSeparator(char16_t separator) { gDecimalSeparator = separator; }
-char16_t DecimalSeparator() { return gDecimalSeparator; }
-
-namespace {
-
 template <typename TUnit>
 int32_t IntOf(std::basic_string_view<TUnit> s) {
   size_t i = SkipSpaces(s);
@@ -80,25 +73,6 @@ int32_t IntOf(std::basic_string_view<TUnit> s) {
   const auto bits = static_cast<uint32_t>(magnitude);
   return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
-
-}  // namespace
-
-int32_t StrToIntZ(std::u16string_view s) { return IntOf(s); }
-int32_t StrToIntZ(std::string_view s) { return IntOf(s); }
-
-std::u16string IntStr(int32_t v) {
-  char16_t buffer[kIntStrMax];
-  return std::u16string(buffer, IntChars(v, buffer));
-}
-
-char16_t* IntChars(int32_t v, char16_t* out) {
-  char buffer[16];
-  return std::copy(buffer, IntChars(v, buffer), out);
-}
-
-char* IntChars(int32_t v, char* out) { return std::to_chars(out, out + kIntStrMax, v).ptr; }
-
-namespace {
 
 // The exact powers of ten of a double: 10^22 is the last below 2^53 * 2^22.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -176,10 +150,6 @@ bool FastDecimal(std::basic_string_view<TUnit> s, double& value) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The general paths stay out of line, so that the fast ones need no stack
 // frame of their own: they run for every number read and written.
 template <typename TUnit>
@@ -236,15 +206,6 @@ double GeneralFloatOf(std::basic_string_view<TUnit> s) {
   return negative ? -value : value;
 }
 
-}  // namespace
-
-double StrToFloatZ(std::u16string_view s) { return FloatOf(s); }
-double StrToFloatZ(std::string_view s) { return FloatOf(s); }
-double StrToFloatZGeneral(std::u16string_view s) { return GeneralFloatOf(s); }
-double StrToFloatZGeneral(std::string_view s) { return GeneralFloatOf(s); }
-
-namespace {
-
 // The decimal digits of |v| (no trailing zeros) and the exponent E of
 // |v| = 0.d1d2...dn * 10^E, with v rounded to 15 significant digits.
 struct TDecimal {
@@ -279,10 +240,6 @@ TDecimal DecimalOf(double magnitude) {
   decimal.exponent = exponent + 1;
   return decimal;
 }
-
-}  // namespace
-
-namespace {
 
 constexpr double kFastLimit = 1e9;
 constexpr double kFastLow = 1e-4;   // below it the general path writes an exponent
@@ -481,21 +438,6 @@ void GeneralText(double v, std::u16string& text) {
   }
 }
 
-}  // namespace
-
-std::u16string FloatStr(double v) {
-  std::u16string text;
-  FloatStr(v, text);
-  return text;
-}
-
-void FloatStr(double v, std::u16string& text) {
-  char16_t buffer[kFloatStrMax];
-  text.append(buffer, FloatChars(v, buffer));
-}
-
-namespace {
-
 // Any v but zero, which FloatChars writes itself: the text of FloatStr, or
 // its bytes packed as the line that holds it.
 std::u16string GeneralFloatText(double v) {
@@ -534,6 +476,40 @@ TUnit* AnyFloatChars(double v, TUnit* out) {
 }
 
 }  // namespace
+
+void SetDecimalSeparator(char16_t separator) { gDecimalSeparator = separator; }
+char16_t DecimalSeparator() { return gDecimalSeparator; }
+
+int32_t StrToIntZ(std::u16string_view s) { return IntOf(s); }
+int32_t StrToIntZ(std::string_view s) { return IntOf(s); }
+
+std::u16string IntStr(int32_t v) {
+  char16_t buffer[kIntStrMax];
+  return std::u16string(buffer, IntChars(v, buffer));
+}
+
+char16_t* IntChars(int32_t v, char16_t* out) {
+  char buffer[16];
+  return std::copy(buffer, IntChars(v, buffer), out);
+}
+
+char* IntChars(int32_t v, char* out) { return std::to_chars(out, out + kIntStrMax, v).ptr; }
+
+double StrToFloatZ(std::u16string_view s) { return FloatOf(s); }
+double StrToFloatZ(std::string_view s) { return FloatOf(s); }
+double StrToFloatZGeneral(std::u16string_view s) { return GeneralFloatOf(s); }
+double StrToFloatZGeneral(std::string_view s) { return GeneralFloatOf(s); }
+
+std::u16string FloatStr(double v) {
+  std::u16string text;
+  FloatStr(v, text);
+  return text;
+}
+
+void FloatStr(double v, std::u16string& text) {
+  char16_t buffer[kFloatStrMax];
+  text.append(buffer, FloatChars(v, buffer));
+}
 
 char16_t* FloatChars(double v, char16_t* out) { return AnyFloatChars(v, out); }
 
