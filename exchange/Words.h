@@ -78,6 +78,13 @@ class TWords {
     assert(isAscii_ && k >= 0 && k < kMax);
     return ascii_[static_cast<size_t>(k)];
   }
+  // f(word k), given its bytes on a bytes line and its units otherwise: for
+  // the handlers that look into a word, which so need not widen it.
+  template <typename TLook>
+  auto Look(int32_t k, TLook f) const {
+    assert(k >= 0 && k < kMax);
+    return isAscii_ ? f(ascii_[static_cast<size_t>(k)]) : f(words_[static_cast<size_t>(k)]);
+  }
   // Word k as a real and as an integer; 0 when empty or not a number. Bytes
   // words are read as they stand: the parsers give the same for the bytes of
   // an ASCII text as for its units.

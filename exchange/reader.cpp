@@ -62,9 +62,10 @@ bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= kSameCorner && std::fab
 
 // A single hexadecimal digit at index 2 of word 0 (layer group, layer); 0 when
 // missing or not a digit.
-int32_t HexDigitValue(std::u16string_view w0) {
+template <typename TView>
+int32_t HexDigitValue(TView w0) {
   if (w0.size() < 3) return 0;
-  const char16_t c = w0[2];
+  const auto c = static_cast<char16_t>(w0[2]);
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
@@ -148,14 +149,14 @@ class TExReader {
   // --- Attribute records; each closes an open polyline run ---
 
   static void LayerGroup(TExData& d, const TWords& w) {
-    const int32_t v = HexDigitValue(w[0]);
+    const int32_t v = w.Look(0, [](auto w0) { return HexDigitValue(w0); });
     Capture(d.w_FlgLGrp, d.CurLGrp, v);
     d.w_LGrp = v;
     if (w.n() >= 2) d.LGrpStat[static_cast<size_t>(d.w_LGrp)] = w.I(1);
     d.w_CrvFl = false;
   }
   static void Layer(TExData& d, const TWords& w) {
-    const int32_t v = HexDigitValue(w[0]);
+    const int32_t v = w.Look(0, [](auto w0) { return HexDigitValue(w0); });
     Capture(d.w_FlgLay, d.CurLay, v);
     d.w_Lay = v;
     if (w.n() >= 2) d.LayStat[LayerIndex(d)] = w.I(1);
@@ -211,11 +212,13 @@ class TExReader {
     d.w_CrvFl = false;
   }
   static void TextCode(TExData& d, const TWords& w) {
-    const int32_t v = StrToIntZ(TextMid(w[0], 2, 1));
+    const int32_t v = w.Look(0, [](auto w0) { return StrToIntZ(w0.substr(std::min<size_t>(2, w0.size()), 1)); });
     d.w_Mbs = v < 0 || v > 8 ? 0 : v;
     d.w_CrvFl = false;
   }
-  static void EntityFlag(TExData& d, const TWords& w) { d.w_Attr |= 1 << (w[0][1] - u'1'); }
+  static void EntityFlag(TExData& d, const TWords& w) {
+    d.w_Attr |= 1 << (w.Look(0, [](auto w0) { return static_cast<char16_t>(w0[1]); }) - u'1');
+  }
   static void PointColour(TExData& d, const TWords& w) {
     d.w_PtCol = ValueBehindCode(w);
     d.w_CrvFl = false;
@@ -377,7 +380,9 @@ class TExReader {
   }
   static size_t LayerIndex(const TExData& d) { return static_cast<size_t>(d.w_LGrp * 16 + d.w_Lay); }
   // The decimal value written right after a two-letter code ("lc10", "pn3").
-  static int32_t ValueBehindCode(const TWords& w) { return StrToIntZ(TextFrom(w[0], 2)); }
+  static int32_t ValueBehindCode(const TWords& w) {
+    return w.Look(0, [](auto w0) { return StrToIntZ(w0.substr(std::min<size_t>(2, w0.size()))); });
+  }
   static int32_t TextKind(std::u16string_view code) {
     const TPackedCode word = PackCode(code);
     for (size_t k = 0; k < kPackedTextCodes.size(); ++k)

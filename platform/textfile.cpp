@@ -46,6 +46,44 @@ const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
   return std::find_if(p, end, IsLineEnd<TUnit>);
 }
 
+// The same on UTF-8 or ANSI bytes, telling also whether the bytes before the
+// line end are all ASCII: the one pass that both the split and the choice
+// between a line's bytes and its units need. A group of eight is looked at
+// up to its first byte below 0x0E, which may end the line: the bytes before
+// that byte join the test, and the byte itself, a line end or another
+// control, is ASCII.
+const char* FindLineEnd(const char* p, const char* const end, bool& ascii) {
+  uint64_t seen = 0;  // the bytes looked at, or-ed together lane by lane
+  while (end - p >= 8) {
+    const uint64_t eight = LoadEightBytes(p);
+    const uint64_t below = MarkFirstByteBelow(eight, 0x0E);
+    if (below == 0) {
+      seen |= eight;
+      p += 8;
+      continue;
+    }
+    const int before = FirstMarkedByte(below);
+    seen |= eight & ((uint64_t{1} << (8 * before)) - 1);
+    p += before;
+    if (IsLineEnd(*p)) {
+      ascii = IsMadeOfEightAsciiBytes(seen);
+      return p;
+    }
+    ++p;
+  }
+  for (; p != end && !IsLineEnd(*p); ++p) seen |= static_cast<unsigned char>(*p);
+  ascii = IsMadeOfEightAsciiBytes(seen);
+  return p;
+}
+
+// Where the line after the line end at stop begins: behind CR LF, or behind
+// the lone CR or LF.
+template <typename TUnit>
+const TUnit* NextLine(const TUnit* stop, const TUnit* const end) {
+  if (stop < end && *stop == TUnit('\r') && stop + 1 < end && stop[1] == TUnit('\n')) ++stop;
+  return stop + 1;
+}
+
 // Calls line(begin, end) for every line of units, split as SplitTextLines
 // splits: CR LF, lone CR and lone LF end a line. The units hold no NUL (the
 // first one ends the text, and the callers cut it off).
@@ -56,19 +94,22 @@ void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
   while (p < end) {
     const TUnit* stop = FindLineEnd(p, end);
     line(p, stop);
-    if (stop < end && *stop == TUnit('\r') && stop + 1 < end && stop[1] == TUnit('\n')) ++stop;
-    p = stop + 1;
+    p = NextLine(stop, end);
   }
 }
 
-// Whether bytes hold none from 0x80 up, eight at a time.
-bool IsAscii(std::string_view bytes) {
+// The same on bytes, calling line(bytes, ascii) with whether the line's
+// bytes are all ASCII.
+template <typename TLine>
+void SplitByteLines(std::string_view bytes, TLine line) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
-  uint64_t any = 0;
-  for (; end - p >= 8; p += 8) any |= LoadEightBytes(p);
-  for (; p != end; ++p) any |= static_cast<unsigned char>(*p);
-  return IsMadeOfEightAsciiBytes(any);
+  while (p < end) {
+    bool ascii = false;
+    const char* stop = FindLineEnd(p, end, ascii);
+    line(std::string_view(p, static_cast<size_t>(stop - p)), ascii);
+    p = NextLine(stop, end);
+  }
 }
 
 // Whether the ANSI code page reads every ASCII byte as the same unit and
@@ -99,29 +140,28 @@ bool AnsiKeepsAscii() {
 // within the whole run. Without asAscii every line is converted.
 template <typename TAscii, typename TLine>
 void SplitAnsiRun(std::string_view run, bool asAscii, TAscii asciiLine, TLine line) {
-  const auto eachLine = [run](auto take) {
-    SplitLines(run, [&](const char* begin, const char* end) {
-      take(std::string_view(begin, static_cast<size_t>(end - begin)));
-    });
+  // Each line in turn with whether it goes as its bytes.
+  const auto eachLine = [run, asAscii](auto take) {
+    SplitByteLines(run, [&](std::string_view bytes, bool ascii) { take(bytes, asAscii && ascii); });
   };
-  if (asAscii && IsAscii(run)) {
-    eachLine(asciiLine);
-    return;
-  }
   std::string others;  // the lines to convert, each followed by an LF
-  eachLine([&](std::string_view bytes) {
-    if (asAscii && IsAscii(bytes)) return;
+  eachLine([&](std::string_view bytes, bool asBytes) {
+    if (asBytes) return;
     others.append(bytes);
     others += '\n';
   });
+  if (others.empty()) {
+    eachLine([&](std::string_view bytes, bool) { asciiLine(bytes); });
+    return;
+  }
   const std::u16string text = AnsiToText(others);
   std::vector<std::u16string_view> converted;
   SplitLines(std::u16string_view(text), [&](const char16_t* begin, const char16_t* end) {
     converted.emplace_back(begin, static_cast<size_t>(end - begin));
   });
   size_t next = 0;
-  eachLine([&](std::string_view bytes) {
-    if (asAscii && IsAscii(bytes)) {
+  eachLine([&](std::string_view bytes, bool asBytes) {
+    if (asBytes) {
       asciiLine(bytes);
       return;
     }
@@ -261,9 +301,8 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
   // UTF-8 lines are decoded one by one, ANSI runs at once, and neither when
   // the line or run is ASCII; a UTF-16 file, which is rare, is gathered whole.
   TRuns utf8([&](std::string_view run) {
-    SplitLines(run, [&](const char* begin, const char* end) {
-      const std::string_view bytes(begin, static_cast<size_t>(end - begin));
-      if (IsAscii(bytes)) {
+    SplitByteLines(run, [&](std::string_view bytes, bool ascii) {
+      if (ascii) {
         asciiLine(bytes);
         return;
       }
