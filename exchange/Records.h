@@ -147,27 +147,36 @@ constexpr bool CodesFitPacked(const TRow (&rows)[N]) {
   return true;
 }
 
-// For each first unit of word 0 (bucket 128: empty, or not ASCII), the rows
-// that such a line can match at all: a row testing the start of word 0
-// needs its code's first unit there, while "contains" and "anything" rows
-// stay in every bucket; without equals, a row whose code holds an equals
-// sign is in none.
+// For each unit at index `at` (0 or 1) of word 0, the rows that such a line
+// can match at all; bucket 128 holds the rows for a word without a unit there
+// or with one from 0x80 up. A row testing the start of word 0 needs its
+// code's unit there when the code reaches that far: a code that is the whole
+// word and ends before it needs no unit there, one that the word only begins
+// with may have any. "Contains" and "anything" rows stay in every bucket.
+// Without equals, a row whose code holds an equals sign is in none.
 template <typename TRow, size_t N>
-constexpr std::array<TRowSet, 129> RowsByFirstUnit(const TRow (&rows)[N], bool equals) {
+constexpr std::array<TRowSet, 129> RowsByUnit(const TRow (&rows)[N], size_t at, bool equals) {
   static_assert(N <= 64);
   std::array<TRowSet, 129> buckets{};
   for (size_t unit = 0; unit < buckets.size(); ++unit) {
     for (size_t r = 0; r < N; ++r) {
       const TRow& row = rows[r];
       bool may = equals || row.code.code.find(u'=') == std::u16string_view::npos;
-      const auto opens = [unit](TPackedCode code) { return code.size > 0 && (code.units & 0xFFFF) == unit; };
+      const auto holds = [unit, at](TPackedCode code, bool whole) {
+        if (code.size <= at) return whole ? unit == 128 : true;
+        const uint64_t u = (code.units >> (16 * at)) & 0xFFFF;
+        return u < 128 ? u == unit : unit == 128;
+      };
       switch (row.code.test) {
         case TCodeTest::Equals:
+          may = may && holds(row.code.packed, true);
+          break;
         case TCodeTest::BeginsWith:
-          may = may && opens(row.code.packed);
+          may = may && holds(row.code.packed, false);
           break;
         case TCodeTest::OneOf:
-          may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(), opens);
+          may = may && std::any_of(row.code.codes.begin(), row.code.codes.end(),
+                                   [&](TPackedCode code) { return holds(code, true); });
           break;
         case TCodeTest::Contains:
         case TCodeTest::Anything:
@@ -182,11 +191,14 @@ constexpr std::array<TRowSet, 129> RowsByFirstUnit(const TRow (&rows)[N], bool e
 // The chain of rows kRows (an array of TRecordRow): the first row whose code
 // test and word-count condition both hold takes a line.
 //
-// A line is tested only against the rows of its bucket (RowsByFirstUnit).
-// Most lines are plain numbers, which so skip the header and attribute rows
-// without testing them, and a line said to hold no equals sign skips the
-// rows that look for one in word 0. The buckets are worked out while
-// compiling, so that reading starts at once.
+// A line is tested only against the rows in both the bucket of the first
+// unit of word 0 and that of its second (RowsByUnit): a row can take the line
+// only if it is in both. Most lines are plain numbers, which so skip the
+// header and attribute rows without testing them, an attribute line such as
+// "lc1" is tested against its own row and not the six others that begin with
+// "l", and a line said to hold no equals sign skips the rows that look for
+// one in word 0. The buckets are worked out while compiling, so that reading
+// starts at once.
 template <const auto& kRows>
 class TRecordChain {
  public:
@@ -197,11 +209,17 @@ class TRecordChain {
   // equals sign are not tried.
   template <typename TUnit>
   static const TRow* Find(std::basic_string_view<TUnit> w0, int32_t n, bool equals) {
-    const auto first = w0.empty() ? 0u : static_cast<uint32_t>(static_cast<std::make_unsigned_t<TUnit>>(w0[0]));
-    const size_t bucket = !w0.empty() && first < 128 ? first : 128;
-    const TPackedCode word = PackCode(w0);
+    const auto bucket = [w0](size_t at) -> size_t {
+      if (at >= w0.size()) return 128;
+      const auto unit = static_cast<std::make_unsigned_t<TUnit>>(w0[at]);
+      return unit < 128 ? unit : 128;
+    };
+    TRowSet rows = kRowsByFirstUnit[equals ? 1 : 0][bucket(0)] & kRowsBySecondUnit[bucket(1)];
+    // Word 0 packed, for the rows that compare codes with it: a line of
+    // numbers meets none.
+    const TPackedCode word = (rows & kComparingRows) != 0 ? PackCode(w0) : TPackedCode{};
     // The rows in order: the lowest index first.
-    for (TRowSet rows = kRowsByFirstUnit[equals ? 1 : 0][bucket]; rows != 0; rows &= rows - 1) {
+    for (; rows != 0; rows &= rows - 1) {
       const TRow& row = kRows[static_cast<size_t>(std::countr_zero(rows))];
       if (CodeMatches(row.code, w0, word) && CountMatches(row.count, n)) return &row;
     }
@@ -210,6 +228,16 @@ class TRecordChain {
 
  private:
   static_assert(CodesFitPacked(kRows));
-  static constexpr std::array<TRowSet, 129> kRowsByFirstUnit[] = {RowsByFirstUnit(kRows, false),
-                                                                  RowsByFirstUnit(kRows, true)};
+  static constexpr std::array<TRowSet, 129> kRowsByFirstUnit[] = {RowsByUnit(kRows, 0, false),
+                                                                  RowsByUnit(kRows, 0, true)};
+  static constexpr std::array<TRowSet, 129> kRowsBySecondUnit = RowsByUnit(kRows, 1, true);
+  static constexpr TRowSet kComparingRows = [] {
+    TRowSet comparing = 0;
+    for (size_t r = 0; r < std::size(kRows); ++r) {
+      const TCodeTest test = kRows[r].code.test;
+      if (test == TCodeTest::Equals || test == TCodeTest::BeginsWith || test == TCodeTest::OneOf)
+        comparing |= TRowSet{1} << r;
+    }
+    return comparing;
+  }();
 };

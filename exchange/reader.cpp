@@ -516,6 +516,6 @@ void TExData::ReadTempLine(const std::u16string& line) {
 void TExData::ReadTempAsciiLine(std::string_view line) {
   TWords& words = LineWords();
   words.SplitAscii(line);
-  if (words.n() == 1 && words[0].empty()) return;
+  if (words.n() == 1 && words.Look(0, [](auto w0) { return w0.empty(); })) return;
   TExReader::ReadWords(*this, words);
 }

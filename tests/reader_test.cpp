@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/Records.h"
 #include "exchange/Words.h"
 #include "platform/Platform.h"
 #include "support.h"
@@ -194,6 +195,63 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
     }
     const int32_t b = FirstDifferentWord(bytes, general);
     ASSERT_EQ(b, -1) << ascii << "\nword " << b << ": " << N(bytes[b]) << " | " << N(general[b]);
+  }
+}
+
+// A chain of rows of every test, codes that share their first and second
+// units, whole-word and starting codes of one unit, non-ASCII codes and an
+// equals sign: its buckets only ever pass over rows that cannot take a line.
+constexpr auto kChainTextCodes = PackCodes<2>({u"ch", u"cr"});
+constexpr TRecordRow<int> kChainRows[] = {
+    {Contains(u"file="), AnyCount, 0},
+    {Equals(u"hk"), AtLeast(2), 1},
+    {BeginsWith(u"lgn"), AnyCount, 2},
+    {BeginsWith(u"lg"), AnyCount, 3},
+    {BeginsWith(u"l"), AnyCount, 4},
+    {Equals(u"#"), AnyCount, 5},
+    {OneOf(kChainTextCodes), AtLeast(6), 6},
+    {Equals(u"ci"), Exactly(4), 7},
+    {Equals(u"ci"), AtLeast(8), 8},
+    {Equals(u"\u5B57a"), AnyCount, 9},
+    {BeginsWith(u"x\u5B57"), AnyCount, 10},
+    {BeginsWith(u"a="), AnyCount, 11},
+    {Anything(), Exactly(4), 12},
+};
+
+TEST(ReaderChain, FindsTheFirstRowThatTakesTheLineAsTryingEveryRowDoes) {
+  const auto tryEveryRow = [](std::u16string_view w0, int32_t n, bool equals) -> const TRecordRow<int>* {
+    for (const TRecordRow<int>& row : kChainRows) {
+      if (!equals && row.code.code.find(u'=') != std::u16string_view::npos) continue;
+      if (CodeMatches(row.code, w0, PackCode(w0)) && CountMatches(row.count, n)) return &row;
+    }
+    return nullptr;
+  };
+  std::vector<std::u16string> words = {u""};
+  for (const TRecordRow<int>& row : kChainRows) {
+    const std::u16string code(row.code.code);
+    for (size_t k = 0; k <= code.size(); ++k) words.push_back(code.substr(0, k));
+    for (const char16_t more : {u'x', u'=', u'\u5B57', u'1'}) words.push_back(code + more);
+  }
+  for (const std::u16string code : {u"ch", u"cr"})
+    for (const std::u16string more : {u"", u"x", u"h"}) words.push_back(code + more);
+  std::mt19937 random(5);
+  static const char16_t kUnits[] = {u'l', u'g', u'n', u'c', u'h',      u'i', u'k',
+                                    u'#', u'=', u'f', u'x', u'\u5B57', u'a', u'1'};
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string word;
+    for (int k = static_cast<int>(random() % 6); k > 0; --k) word += kUnits[random() % std::size(kUnits)];
+    words.push_back(word);
+  }
+  for (const std::u16string& w0 : words) {
+    const bool ascii = std::all_of(w0.begin(), w0.end(), [](char16_t u) { return u < 0x80; });
+    const std::string bytes(w0.begin(), w0.end());
+    for (int32_t n = 1; n <= 9; ++n) {
+      for (const bool equals : {false, true}) {
+        const TRecordRow<int>* expected = tryEveryRow(w0, n, equals);
+        ASSERT_EQ(TRecordChain<kChainRows>::Find(std::u16string_view(w0), n, equals), expected) << N(w0) << " " << n;
+        if (ascii) ASSERT_EQ(TRecordChain<kChainRows>::Find(std::string_view(bytes), n, equals), expected) << bytes;
+      }
+    }
   }
 }
 
