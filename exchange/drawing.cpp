@@ -44,9 +44,10 @@ TScriptLine& CircularSolid(TScriptLine& line, double x, double y, double r, doub
 
 void Send(TExData& data, const TScriptLine& line) { SendAllOrNone(data, line); }
 
-// A line of real fields alone, built in place.
+// A line of real fields alone, built in place (inlined, so that the code is
+// a constant there too).
 template <typename... TReals>
-void SendReals(TExData& data, std::string_view code, TReals... reals) {
+[[gnu::always_inline]] inline void SendReals(TExData& data, std::string_view code, TReals... reals) {
   TScriptLine::SendReals(data, code, std::array<double, sizeof...(TReals)>{reals...});
 }
 
