@@ -410,8 +410,16 @@ class TExData {
   int32_t aSCol;
 
  private:
-  // SendMem for a line already in the packed form of the command buffer.
-  void SendPacked(std::string_view packed);
+  // SendMem for a line already in the packed form of the command buffer, and
+  // for one of `bytes` bytes built in place at the buffer's Spare().
+  void SendPacked(std::string_view packed) {
+    ++t_MemN;
+    t_Mem.SetPackedLine(static_cast<size_t>(t_MemN) - 1, packed);
+  }
+  void SendSpare(size_t bytes) {
+    ++t_MemN;
+    t_Mem.SetSpareLine(static_cast<size_t>(t_MemN) - 1, bytes);
+  }
   // Appends (kind, index) to the order list; called before the kind's count grows.
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.

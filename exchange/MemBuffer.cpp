@@ -71,14 +71,6 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
   return NewLine(bytes);
 }
 
-void TExMemBuffer::EndLine(size_t index, char* end) {
-  *end = kPackedLineEnd;
-  chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
-  ++lines_;
-  if (index % kBlock == 0) length_ = WholeBlocks(index + 1);
-  length_ = std::max(length_, index + 1);
-}
-
 void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
   // The room for the worst case is there: packed in place.
   EndLine(index, PackText(line, LineRoom(index, kPackedUnitBytes * line.size())));

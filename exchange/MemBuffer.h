@@ -34,10 +34,30 @@ class TExMemBuffer {
   // never has them in UTF-16.
   void SetPackedLine(size_t index, std::string_view packed) {
     assert(packed.find(kPackedLineEnd) == std::string_view::npos);
-    if (index == lines_ && lines_ % kMarkEvery != 0 && chunks_.back().size + packed.size() < chunks_.back().capacity)
-      AppendNextLine(packed);
-    else
-      SetPackedLineAnywhere(index, packed);
+    char* const at = index == lines_ ? Spare(packed.size()) : nullptr;
+    if (at == nullptr) return SetPackedLineAnywhere(index, packed);
+    std::memcpy(at, packed.data(), packed.size());
+    EndNextLine(packed.size());
+  }
+
+  // Where the next line would start if it took at most `bytes` bytes: the
+  // free bytes behind the last line, when the last chunk has room there for
+  // them and the line end; else null. Nothing changes until SetSpareLine, so
+  // a writer can build a line there and still drop it.
+  char* Spare(size_t bytes) {
+    if (chunks_.empty()) return nullptr;
+    TChunk& chunk = chunks_.back();
+    return chunk.capacity - chunk.size > bytes ? chunk.Bytes() + chunk.size : nullptr;
+  }
+  // SetPackedLine(index, the `bytes` bytes written at Spare()), for a line
+  // built in place: the next line is closed where it stands, and any other
+  // index gets a copy of the bytes before the lines are changed. The bytes
+  // are the same as SetPackedLine's because a line that fits in the last
+  // chunk goes right behind the last line there, exactly where Spare points.
+  void SetSpareLine(size_t index, size_t bytes) {
+    if (index != lines_) [[unlikely]]
+      return SetPackedLineAnywhere(index, std::string(chunks_.back().Bytes() + chunks_.back().size, bytes));
+    EndNextLine(bytes);
   }
   // Frees everything: no lines, length 0.
   void Release();
@@ -92,23 +112,24 @@ class TExMemBuffer {
   // it, adding empty ones before it) and returns where its `bytes` bytes go,
   // with room for them and the line end; EndLine then closes it at `end`.
   char* LineRoom(size_t index, size_t bytes);
-  void EndLine(size_t index, char* end);
+  void EndLine(size_t index, char* end) {
+    *end = kPackedLineEnd;
+    chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
+    ++lines_;
+    if (index % kBlock == 0) length_ = WholeBlocks(index + 1);
+    length_ = std::max(length_, index + 1);
+  }
   // Where a new line of at most `bytes` bytes starts, in a chunk with room for
   // them and the line end.
   char* NewLine(size_t bytes);
-  // SetPackedLine in general, and for the common case of the next line of a
-  // script that fits in the last chunk and needs no mark: what LineRoom and
-  // EndLine do there, in a few steps.
+  // SetPackedLine in general, and the close of the next line (index
+  // Lines()) written at Spare(): what NewLine and EndLine do for a line that
+  // fits in the last chunk, in a few steps.
   void SetPackedLineAnywhere(size_t index, std::string_view packed);
-  void AppendNextLine(std::string_view packed) {
+  void EndNextLine(size_t bytes) {
     TChunk& chunk = chunks_.back();
-    char* const at = chunk.Bytes() + chunk.size;
-    std::memcpy(at, packed.data(), packed.size());
-    at[packed.size()] = kPackedLineEnd;
-    chunk.size += packed.size() + 1;
-    if (lines_ % kBlock == 0) length_ = WholeBlocks(lines_ + 1);
-    ++lines_;
-    length_ = std::max(length_, lines_);
+    if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
+    EndLine(lines_, chunk.Bytes() + chunk.size + bytes);
   }
 
   std::vector<TChunk> chunks_;

@@ -38,8 +38,7 @@ enum class TValueForm { Decimal, Hex };
 bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std::string_view code,
                    TValueForm form = TValueForm::Decimal) {
   if (!flag && value == cache) return false;
-  TScriptLine line(code);
-  (form == TValueForm::Hex ? line.AttachedHex(value) : line.Attached(value)).SendTo(data);
+  TScriptLine::SendAttached(data, code, value, form == TValueForm::Hex);
   cache = value;
   flag = false;
   return true;
@@ -132,7 +131,7 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
     w_MjsD = md;
     w_MjsC = col;
   } else {
-    TScriptLine("cn").Attached(mjs).SendTo(*this);
+    TScriptLine::SendAttached(*this, "cn", mjs, false);
   }
   w_Mjs = mjs;
   w_FlgMjs = false;

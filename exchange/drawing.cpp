@@ -1,6 +1,6 @@
 // Drawing commands: one line per entity (three for a dimension), built with
-// TScriptLine. Degenerate geometry is dropped without a trace, and so is any
-// line with a number that is not finite.
+// TScriptLine, the commonest of them in place. Degenerate geometry is dropped
+// without a trace, and so is any line with a number that is not finite.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,7 +36,7 @@ TScriptLine& TextFields(TScriptLine& line, double x1, double y1, double x2, doub
   return line.Reals({x1, y1, x2, y2}).Quoted(m);
 }
 
-// The seven fields shared by the four circular solids; the caller adds the last.
+// The seven fields shared by the circular solids C and E; the caller adds the code.
 TScriptLine& CircularSolid(TScriptLine& line, double x, double y, double r, double h, double ka, double sa,
                            double da) {
   return line.Reals({x, y, r, h, ka, sa, da});
@@ -44,14 +44,20 @@ TScriptLine& CircularSolid(TScriptLine& line, double x, double y, double r, doub
 
 void Send(TExData& data, const TScriptLine& line) { SendAllOrNone(data, line); }
 
+// A line of real fields alone, built in place (inlined, so that the code is
+// a constant there too).
+template <typename... TReals>
+[[gnu::always_inline]] inline void SendReals(TExData& data, std::string_view code, TReals... reals) {
+  TScriptLine::SendReals(data, code, std::array<double, sizeof...(TReals)>{reals...});
+}
+
 }  // namespace
 
-void TExData::S_Area() { Send(*this, TScriptLine("hn", 4).Reals({AreaX1, AreaY1, AreaX2, AreaY2})); }
+void TExData::S_Area() { SendReals(*this, "hn", AreaX1, AreaY1, AreaX2, AreaY2); }
 
 void TExData::S_Line(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  TScriptLine line("", 4);
-  Send(*this, line.Reals({x1, y1, x2, y2}));
+  SendReals(*this, "", x1, y1, x2, y2);
 }
 
 void TExData::S_PLineStart() { TScriptLine("pl").SendTo(*this); }
@@ -76,7 +82,7 @@ void TExData::S_PLineReset() {
   std::vector<TExPLine>().swap(t_PLine);
 }
 
-void TExData::S_Ten(double x, double y) { Send(*this, TScriptLine("pt", 2).Reals({x, y})); }
+void TExData::S_Ten(double x, double y) { SendReals(*this, "pt", x, y); }
 
 void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
   cod = MarkCode(cod);
@@ -86,18 +92,17 @@ void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
 
 void TExData::S_Circle(double x, double y, double r) {
   if (IsDegenerateRadius(r)) return;
-  Send(*this, TScriptLine("ci", 3).Reals({x, y, r}));
+  SendReals(*this, "ci", x, y, r);
 }
 
 void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
   if (IsDegenerateEllipse(r, h)) return;
-  Send(*this, TScriptLine("ci", 7).Reals({x, y, r, sa, ea, h, ka}));
+  SendReals(*this, "ci", x, y, r, sa, ea, h, ka);
 }
 
 void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m) {
   if (IsNullVector(x2, y2) || IsBlank(m)) return;
-  TScriptLine line(TextCode(no), 4, m.size());
-  Send(*this, TextFields(line, x1, y1, x2, y2, m));
+  TScriptLine::SendRealsAndQuoted(*this, TextCode(no), std::array{x1, y1, x2, y2}, m);
 }
 
 void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
@@ -118,12 +123,12 @@ void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TExData::S_Solid2(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
-  Send(*this, TScriptLine("sl", 4).Reals({x1, y1, x2, y2}));
+  SendReals(*this, "sl", x1, y1, x2, y2);
 }
 
 void TExData::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (Coincide(x1, y1, x2, y2) || Coincide(x1, y1, x3, y3) || Coincide(x2, y2, x3, y3)) return;
-  Send(*this, TScriptLine("sl", 6).Reals({x1, y1, x2, y2, x3, y3}));
+  SendReals(*this, "sl", x1, y1, x2, y2, x3, y3);
 }
 
 void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
@@ -135,7 +140,7 @@ void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
     }
     return;
   }
-  Send(*this, TScriptLine("sl", 8).Reals({x1, y1, x2, y2, x3, y3, x4, y4}));
+  SendReals(*this, "sl", x1, y1, x2, y2, x3, y3, x4, y4);
 }
 
 void TExData::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
@@ -152,12 +157,10 @@ void TExData::S_SolidD(double x, double y, double r, double h, double ka, double
 
 void TExData::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
   if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
-  TScriptLine line("so", 8);
-  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Real(ri));
+  SendReals(*this, "so", x, y, r, h, ka, sa, da, ri);
 }
 
 void TExData::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
   if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
-  TScriptLine line("sg", 8);
-  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Real(ri));
+  SendReals(*this, "sg", x, y, r, h, ka, sa, da, ri);
 }

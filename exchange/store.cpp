@@ -131,13 +131,6 @@ void TExData::SendMem(std::u16string_view s) {
   t_Mem.SetLine(static_cast<size_t>(t_MemN) - 1, s);
 }
 
-void TExData::SendPacked(std::string_view packed) {
-  ++t_MemN;
-  t_Mem.SetPackedLine(static_cast<size_t>(t_MemN) - 1, packed);
-}
-
-void TScriptLine::SendTo(TExData& data) const { data.SendPacked(Packed()); }
-
 void TExData::S_Comment(const std::u16string& s) { TScriptLine("h#", 0, s.size()).AttachedText(s).SendTo(*this); }
 
 void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }

@@ -3,9 +3,12 @@
 // lines and the colour / line-type mappings with the palette.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "exchange/ScriptLine.h"
 #include "support.h"
 #include "util/MyFunc.h"
 
@@ -418,6 +421,43 @@ TEST(AttributeMapping, PaletteGivesTheHostColoursAndZeroElsewhere) {
   for (const TMapCase& c : palette) EXPECT_EQ(probe.ColToRGB(c.from), c.to) << "colour " << c.from;
   for (int32_t outside : {-1, -101, 0, 10, 11, 100, 117, 356})
     EXPECT_EQ(probe.ColToRGB(outside), 0) << "colour " << outside;
+}
+
+// The attribute lines built in place against the same lines built with
+// TScriptLine and copied, and against the text of their value (decimal, or
+// upper-case hexadecimal of the 32-bit pattern): generated values with the
+// extremes, across chunk ends and marks, from an empty buffer and with the
+// store's count of lines moved now and then.
+TEST(AttributeLines, BuiltInPlaceAreThoseOfTheLineBuilder) {
+  std::mt19937 random(43);
+  const int32_t values[] = {0, 1, -1, 9, 10, 15, 16, 255, 4096, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  const std::string_view codes[] = {"lg", "ly", "lc", "cn"};
+  TExData placed, copied;
+  for (int step = 0; step < 30000; ++step) {
+    SCOPED_TRACE(step);
+    if (random() % 5000 == 0) placed.StopExData(), copied.StopExData();
+    if (random() % 900 == 0)
+      placed.t_MemN = copied.t_MemN = std::max(0, placed.t_MemN - static_cast<int32_t>(random() % 5) + 2);
+    const int32_t v = random() % 2 == 0 ? values[random() % std::size(values)] : static_cast<int32_t>(random());
+    const std::string_view code = codes[random() % std::size(codes)];
+    const bool hex = random() % 2 == 0;
+    const size_t index = static_cast<size_t>(placed.t_MemN);
+    TScriptLine::SendAttached(placed, code, v, hex);
+    TScriptLine line(code);
+    (hex ? line.AttachedHex(v) : line.Attached(v)).SendTo(copied);
+    std::string digits = hex ? std::string(8, '0') : N(IntStr(v));
+    if (hex) {
+      static constexpr char kHexDigits[] = "0123456789ABCDEF";
+      for (int k = 0; k < 8; ++k)
+        digits[static_cast<size_t>(7 - k)] = kHexDigits[(static_cast<uint32_t>(v) >> (4 * k)) & 15];
+      digits.erase(0, std::min(digits.find_first_not_of('0'), size_t{7}));
+    }
+    ASSERT_EQ(placed.t_MemN, copied.t_MemN);
+    ASSERT_EQ(N(placed.t_Mem[index]), std::string(code) + digits);
+  }
+  ASSERT_EQ(placed.t_Mem.Lines(), copied.t_Mem.Lines());
+  ASSERT_EQ(placed.t_Mem.size(), copied.t_Mem.size());
+  for (size_t i = 0; i < placed.t_Mem.Lines(); ++i) ASSERT_EQ(placed.t_Mem.Packed(i), copied.t_Mem.Packed(i)) << i;
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Drawing commands: the line of each entity kind, the degenerate geometry that
 // is dropped (at and just inside the 1e-10 tolerance), the reduction of
 // four-point solids, the pending polyline and the length text of dimensions.
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "exchange/ScriptLine.h"
 #include "tests/support.h"
 #include "util/MyFunc.h"
 
@@ -221,6 +224,90 @@ TEST(DrawingTest, TextValuesAreTheTextWithBreaksReplaced) {
     ASSERT_EQ(d.t_Mem[0], u"ch 0 0 1 0 \"" + expected);
     ASSERT_EQ(d.t_Mem[1], u"h#" + expected);
     ASSERT_EQ(d.t_Mem[2], u"cn\"$" + expected);
+  }
+}
+
+// The lines built in place against the same lines built with TScriptLine and
+// copied (one store each, compared byte for byte), and against the UTF-16
+// text of their fields: generated reals of every kind, texts with breaks and
+// lone surrogates, both separators, across chunk ends, marks and blocks of the
+// buffer, from an empty one, and with the store's count of lines moved back
+// (a rewrite) or ahead (a gap) now and then.
+TEST(DrawingTest, LinesBuiltInPlaceAreThoseOfTheLineBuilder) {
+  std::mt19937 random(41);
+  const double reals[] = {
+      0,    -0.0,   1,      -2.5,  0.1 + 0.2, 1.0 / 3, 123456.789012345678, 1e15, 9.99999999999999e14,
+      1e-4, 9.9e-5, 1.5e-7, 1e300, -1e-300,   5e-324,  2147483648.0,        kNaN, kInf,
+      -kInf};
+  const auto real = [&] {
+    if (random() % 3 > 0) return reals[random() % std::size(reals)];
+    const double scaled = std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 120) - 80);
+    return random() % 2 == 0 ? scaled : -scaled;
+  };
+  const std::u16string units = u"a \"\r\n\u6587\U0001F600\xD800\xDC00";
+  const std::string_view codes[] = {"", "ci", "ch", "sl"};
+  for (const char16_t separator : {u'.', u',', u'\u066B'}) {
+    const TScopedSetting<char16_t> setting(SetDecimalSeparator, separator, u'.');
+    TExData placed, copied;
+    for (int step = 0; step < 20000; ++step) {
+      SCOPED_TRACE(step);
+      if (random() % 3000 == 0) placed.StopExData(), copied.StopExData();
+      if (random() % 700 == 0) {
+        const int32_t moved = std::max(0, placed.t_MemN + static_cast<int32_t>(random() % 12) - 9);
+        placed.t_MemN = copied.t_MemN = moved;
+      }
+      const std::string_view code = codes[random() % std::size(codes)];
+      const std::array<double, 4> four = {real(), real(), real(), real()};
+      const std::array<double, 8> eight = {real(), real(), real(), real(), real(), real(), real(), real()};
+      std::u16string text;
+      for (int k = static_cast<int>(random() % (random() % 40 == 0 ? 600 : 20)); k > 0; --k)
+        text += units[random() % units.size()];
+      const int32_t before = placed.t_MemN;
+      std::u16string fields;  // the line as text, field by field
+      bool finite = true;
+      const auto field = [&](double v) {
+        fields += fields.empty() && code.empty() ? u"" : u" ";
+        fields += FloatStr(v);
+        finite = finite && std::isfinite(v);
+      };
+      std::u16string expected = Utf8ToUtf16(code);
+      switch (random() % 3) {
+        case 0: {
+          TScriptLine::SendReals(placed, code, four);
+          TScriptLine line(code, 4);
+          for (const double v : four) line.Real(v), field(v);
+          SendAllOrNone(copied, line);
+          break;
+        }
+        case 1: {
+          TScriptLine::SendReals(placed, code, eight);
+          TScriptLine line(code, 8);
+          for (const double v : eight) line.Real(v), field(v);
+          SendAllOrNone(copied, line);
+          break;
+        }
+        default: {
+          TScriptLine::SendRealsAndQuoted(placed, code, four, text);
+          TScriptLine line(code, 4, text.size());
+          for (const double v : four) line.Real(v), field(v);
+          SendAllOrNone(copied, line.Quoted(text));
+          std::u16string unbroken;
+          for (size_t i = 0; i < text.size(); ++i) {
+            unbroken += text[i] == u'\r' || text[i] == u'\n' ? u' ' : text[i];
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+          }
+          fields += u" \"" + unbroken;
+        }
+      }
+      ASSERT_EQ(placed.t_MemN, copied.t_MemN);
+      ASSERT_EQ(placed.t_MemN, finite ? before + 1 : before);
+      if (finite) {
+        ASSERT_EQ(placed.t_Mem[static_cast<size_t>(before)], expected + fields);
+      }
+    }
+    ASSERT_EQ(placed.t_Mem.Lines(), copied.t_Mem.Lines());
+    ASSERT_EQ(placed.t_Mem.size(), copied.t_Mem.size());
+    for (size_t i = 0; i < placed.t_Mem.Lines(); ++i) ASSERT_EQ(placed.t_Mem.Packed(i), copied.t_Mem.Packed(i)) << i;
   }
 }
 

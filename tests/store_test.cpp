@@ -305,12 +305,13 @@ TEST_F(SaveTempFile, LongLinesAndCountsOtherThanTheLinesWritten) {
 // Lines written one after another with now and then a step back that rewrites
 // an earlier line and drops the rest, across the chunks of bytes and the marks
 // of line starts, against one string per line; and the same lines given
-// packed (now and then with a gap before them) to a second buffer, which must
-// hold the same bytes and have the same length.
+// packed (now and then with a gap before them) to a second buffer, and built
+// in place at the free bytes of a third where it has the room (else given
+// packed), which must hold the same bytes and have the same length.
 TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
   std::mt19937 random(29);
   const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
-  TExMemBuffer buffer, packedBuffer;
+  TExMemBuffer buffer, packedBuffer, spareBuffer;
   std::vector<std::u16string> model;
   for (int step = 0; step < 60000; ++step) {
     size_t index = model.size();
@@ -324,15 +325,24 @@ TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
     AppendPackedLine(packed, line);
     packed.pop_back();  // its line end
     packedBuffer.SetPackedLine(index, packed);
+    if (char* const spare = spareBuffer.Spare(packed.size())) {
+      std::copy(packed.begin(), packed.end(), spare);
+      spareBuffer.SetSpareLine(index, packed.size());
+    } else {
+      spareBuffer.SetPackedLine(index, packed);
+    }
     model.resize(index);
     model.push_back(line);
     ASSERT_EQ(packedBuffer.size(), buffer.size()) << step;
+    ASSERT_EQ(spareBuffer.size(), buffer.size()) << step;
   }
   ASSERT_EQ(buffer.Lines(), model.size());
   ASSERT_EQ(packedBuffer.Lines(), model.size());
+  ASSERT_EQ(spareBuffer.Lines(), model.size());
   for (size_t i = 0; i < model.size(); ++i) {
     ASSERT_EQ(buffer[i], model[i]) << i;
     ASSERT_EQ(packedBuffer.Packed(i), buffer.Packed(i)) << i;
+    ASSERT_EQ(spareBuffer.Packed(i), buffer.Packed(i)) << i;
   }
 }
 
