@@ -107,6 +107,8 @@ constexpr size_t kReadPiece = 1 << 16;
 // Writes the bytes as the whole file. False when writing failed.
 bool WriteFileBytes(const std::u16string& path, std::string_view bytes);
 // Writes a file piece by piece, so that a large file is never held whole:
-// `next` is called with an empty buffer and fills it with the next piece,
-// until it leaves it empty. False when writing failed.
-bool WriteFilePieces(const std::u16string& path, const std::function<void(std::string&)>& next);
+// `next` hands over the bytes of each piece in turn, which stay as they are
+// until it is called again (so that it can reuse one buffer that it never
+// needs to clear or zero-fill), until it hands over none. False when writing
+// failed.
+bool WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next);

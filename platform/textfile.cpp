@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -238,15 +240,15 @@ class TRuns {
 // A byte of a non-ASCII character in packed lines (neither ASCII nor a line end).
 bool IsPackedNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80 && c != kPackedLineEnd; }
 
-// Appends the ANSI bytes of packed lines, each line end as CR LF, without
-// widening their ASCII runs: those go out as they stand (the code page keeps
-// ASCII), and only the runs of other characters go through the converter, all
-// of a piece in one call, each run followed by an LF to find its bytes again.
-// The code pages convert character by character, so a run gives the bytes
-// that it gives within its line. Returns false, with out unchanged, when the
-// converter gave other than one LF for each run (then the caller converts the
-// whole piece).
-bool AppendPackedAsAnsi(std::string& out, std::string_view packed, std::u16string& units) {
+// The ANSI bytes of the characters of packed lines that are neither ASCII
+// nor line ends, without widening the ASCII runs around them (the code page
+// keeps ASCII, so those go out as they stand): all the other runs of a piece
+// through the converter in one call, each run followed by an LF to find its
+// bytes again. The code pages convert character by character, so a run gives
+// the bytes that it gives within its line. Leaves them in `ansi`, each run's
+// bytes followed by an LF; false when the converter gave other than one LF
+// for each run (then the caller converts the whole piece).
+bool ConvertPackedRuns(std::string_view packed, std::u16string& units, std::string& ansi) {
   units.clear();
   size_t runs = 0;
   for (size_t i = 0; i < packed.size();) {
@@ -260,21 +262,49 @@ bool AppendPackedAsAnsi(std::string& out, std::string_view packed, std::u16strin
     units += u'\n';
     ++runs;
   }
-  const std::string ansi = runs > 0 ? TextToAnsi(units) : std::string();
-  if (static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) != runs) return false;
+  ansi = runs > 0 ? TextToAnsi(units) : std::string();
+  return static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) == runs;
+}
+
+// Writes the ANSI bytes of packed lines at `out`, each line end as CR LF: the
+// ASCII runs as WritePackedAsUtf8 writes them, each other run as its bytes
+// from ConvertPackedRuns, which are `ansi`. `out` has room for
+// PackedAsUtf8Room(packed.size()) + ansi.size() bytes; returns the end.
+char* WritePackedAsAnsi(std::string_view packed, std::string_view ansi, char* out) {
   size_t converted = 0;  // where the next run's bytes start in ansi
   for (size_t i = 0; i < packed.size();) {
     const size_t start = i;
     while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
-    AppendPackedAsUtf8(out, packed.substr(start, i - start));
+    out = WritePackedAsUtf8(packed.substr(start, i - start), out);
     if (i == packed.size()) break;
     while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
     const size_t lf = ansi.find('\n', converted);
-    out.append(ansi, converted, lf - converted);
+    out = std::copy(ansi.begin() + static_cast<std::ptrdiff_t>(converted),
+                    ansi.begin() + static_cast<std::ptrdiff_t>(lf), out);
     converted = lf + 1;
   }
-  return true;
+  return out;
 }
+
+// The storage that the bytes of a file's pieces are written into one piece
+// at a time, never zero-filled, since the writers write every byte they hand
+// over. It grows by half at least when a piece needs more, so that pieces of
+// about the same size, a little larger each, share one allocation.
+class TPieceRoom {
+ public:
+  // Room for `bytes` bytes; what the last piece left there is lost.
+  char* Get(size_t bytes) {
+    if (bytes > size_) {
+      size_ = std::max(bytes, size_ + size_ / 2);
+      bytes_ = std::make_unique_for_overwrite<char[]>(size_);
+    }
+    return bytes_.get();
+  }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -391,22 +421,30 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
 
 bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8) {
   bool begun = false;
+  TPieceRoom room;
   std::u16string text;  // a piece's units, for the ANSI converter
-  return WriteFilePieces(path, [&](std::string& out) {
+  std::string ansi;     // their bytes in the code page
+  const auto bytes = [](const char* first, const char* last) {
+    return std::string_view(first, static_cast<size_t>(last - first));
+  };
+  return WriteFilePieces(path, [&]() -> std::string_view {
     const std::string_view packed = next();
     if (utf8) {
-      // A line end packs into one byte and is written in two.
-      out.reserve(kUtf8Mark.size() + 2 * packed.size());
-      if (!std::exchange(begun, true)) out = kUtf8Mark;
-      AppendPackedAsUtf8(out, packed);
-      return;
+      char* const first = room.Get(kUtf8Mark.size() + PackedAsUtf8Room(packed.size()));
+      char* last = first;
+      if (!std::exchange(begun, true)) last = std::copy(kUtf8Mark.begin(), kUtf8Mark.end(), last);
+      return bytes(first, WritePackedAsUtf8(packed, last));
     }
-    if (AnsiKeepsAscii() && AppendPackedAsAnsi(out, packed, text)) return;
+    if (AnsiKeepsAscii() && ConvertPackedRuns(packed, text, ansi)) {
+      char* const first = room.Get(PackedAsUtf8Room(packed.size()) + ansi.size());
+      return bytes(first, WritePackedAsAnsi(packed, ansi, first));
+    }
     // The ANSI code pages are stateless: converting whole lines a piece at a
     // time gives the bytes of converting the whole text.
     text.clear();
     AppendPackedAsText(text, packed);
-    if (!text.empty()) out = TextToAnsi(text);
+    ansi = text.empty() ? std::string() : TextToAnsi(text);
+    return ansi;
   });
 }
 

@@ -246,11 +246,16 @@ TEST_F(TextFiles, RewritingInPlaceLeavesExactlyTheNewBytes) {
   WriteBytes(file, std::string(100000, 'x'));
   ASSERT_TRUE(WriteFileBytes(path, "short"));
   EXPECT_EQ(ReadBytes(file), "short");
-  ASSERT_TRUE(WriteFilePieces(path, [n = 0](std::string& piece) mutable {
-    if (n++ < 3) piece = std::string(70000, static_cast<char>('a' + n));
+  std::string piece;
+  ASSERT_TRUE(WriteFilePieces(path, [&piece, n = 0]() mutable -> std::string_view {
+    if (n++ < 3)
+      piece.assign(70000, static_cast<char>('a' + n));
+    else
+      piece.clear();
+    return piece;
   }));
   EXPECT_EQ(ReadBytes(file), std::string(70000, 'b') + std::string(70000, 'c') + std::string(70000, 'd'));
-  ASSERT_TRUE(WriteFilePieces(path, [](std::string&) {}));
+  ASSERT_TRUE(WriteFilePieces(path, [] { return std::string_view(); }));
   EXPECT_EQ(ReadBytes(file), "");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "support.h"
@@ -25,6 +26,22 @@ std::string Hex(const TText& text) {
     out += ' ';
   }
   return out;
+}
+
+// Packed bytes as WritePackedAsUtf8 writes them, in storage of exactly the
+// room it asks for, so that the sanitizer catches a write beyond it.
+std::string PackedAsUtf8(std::string_view packed) {
+  const auto room = std::make_unique<char[]>(PackedAsUtf8Room(packed.size()));
+  char* const end = WritePackedAsUtf8(packed, room.get());
+  return std::string(room.get(), end);
+}
+
+// The reference for WritePackedAsUtf8: the units that the packed bytes hold,
+// each line end as CR LF, then in UTF-8.
+std::string UnpackedAsUtf8(std::string_view packed) {
+  std::u16string text;
+  AppendPackedAsText(text, packed);
+  return Utf16ToUtf8(text);
 }
 
 struct TDecodeCase {
@@ -304,9 +321,7 @@ TEST(PackedLines, ComeBackUnitForUnitAndAsTheUtf8OfTheLines) {
     std::u16string text;
     AppendPackedAsText(text, packed);
     ASSERT_EQ(Hex(text), Hex(whole));
-    std::string utf8 = "x";  // appended to what is there
-    AppendPackedAsUtf8(utf8, packed);
-    ASSERT_EQ(Hex(utf8), Hex("x" + Utf16ToUtf8(whole)));
+    ASSERT_EQ(Hex(PackedAsUtf8(packed)), Hex(Utf16ToUtf8(whole)));
   }
 }
 
@@ -326,10 +341,46 @@ TEST(PackedLines, ManyShortLinesAsTheUtf8OfTheLines) {
       AppendPackedLine(packed, text);
       whole += text + u"\r\n";
     }
-    std::string utf8 = "ab";
-    AppendPackedAsUtf8(utf8, packed);
-    ASSERT_EQ(Hex(utf8), Hex("ab" + Utf16ToUtf8(whole)));
+    ASSERT_EQ(Hex(PackedAsUtf8(packed)), Hex(Utf16ToUtf8(whole)));
   }
+}
+
+// Every piece of packed lines that starts and ends between characters, of
+// every length from none to past four times sixteen bytes, from every start
+// among the first lines: ASCII lines of every length from 0 to 40 (so line
+// ends at every place of a group of sixteen bytes and its neighbours), then
+// random lines of ASCII runs, CJK, pairs, lone surrogates and the other
+// three- and four-byte forms from 0xED up, each as the reference writes it.
+TEST(PackedLines, AsUtf8InEveryPieceAsTheReference) {
+  std::mt19937 random(61);
+  const std::u16string units = u"\u00E9\u6587\uD55C\uD7FF\uE000\uFFFF\U0001F600\U0010FFFF\xD800\xDBFF\xDC00\xDFFF";
+  std::vector<std::u16string> lines;
+  for (size_t n = 0; n <= 40; ++n) lines.emplace_back(n, u'a');
+  for (int line = 0; line < 300; ++line) {
+    std::u16string text;
+    for (int k = static_cast<int>(random() % 8); k > 0; --k) {
+      if (random() % 2 == 0)
+        for (int a = static_cast<int>(random() % 40); a > 0; --a)
+          text += static_cast<char16_t>(0x20 + random() % 0x5F);
+      else
+        text += units[random() % units.size()];
+    }
+    lines.push_back(text);
+  }
+  std::string packed;
+  for (const std::u16string& line : lines) AppendPackedLine(packed, line);
+  std::vector<size_t> starts;  // where each character or line end starts
+  for (size_t i = 0; i < packed.size(); ++i)
+    if ((static_cast<unsigned char>(packed[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(packed.size());
+  ASSERT_GT(starts.size(), 2000u);
+  for (size_t a = 0; a < starts.size(); a += a < 1200 ? 1 : 1 + random() % 50) {
+    for (size_t b = a; b < starts.size() && starts[b] - starts[a] <= 70; ++b) {
+      const std::string_view piece = std::string_view(packed).substr(starts[a], starts[b] - starts[a]);
+      ASSERT_EQ(Hex(PackedAsUtf8(piece)), Hex(UnpackedAsUtf8(piece))) << "at " << starts[a];
+    }
+  }
+  ASSERT_EQ(Hex(PackedAsUtf8(packed)), Hex(UnpackedAsUtf8(packed)));
 }
 
 // The word-at-a-time byte tests against a byte-by-byte look: every byte in
@@ -379,6 +430,45 @@ TEST(WordAtATime, ByteTestsAsByteByByte) {
     unsigned char bytes[8];
     for (unsigned char& b : bytes) b = random() % 4 ? kEdges[random() % std::size(kEdges)] : random() % 256;
     check(bytes);
+  }
+}
+
+// Sixteen bytes loaded, stored and marked against a byte-by-byte look: every
+// byte in every lane among neighbours of every kind, at an address of every
+// alignment, and random bytes around the bounds.
+TEST(WordAtATime, SixteenBytesAsByteByByte) {
+  static const unsigned char kEdges[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xEC, 0xED, 0xEE, 0xFE, 0xFF};
+  char buffer[32];
+  const auto check = [&buffer](int offset) {
+    const std::string_view bytes(buffer + offset, 16);
+    SCOPED_TRACE(Hex(bytes) + "at " + std::to_string(offset));
+    const TSixteenBytes sixteen = LoadSixteenBytes(bytes.data());
+    char stored[17] = {};
+    StoreSixteenBytes(stored, sixteen);
+    ASSERT_EQ(Hex(std::string_view(stored, 17)), Hex(std::string(bytes) + '\0'));
+    for (const unsigned char low : {0x80, 0xED, 0xFF}) {
+      uint32_t marks = 0;
+      for (int k = 0; k < 16; ++k)
+        if (static_cast<unsigned char>(bytes[k]) >= low) marks |= 1u << k;
+      ASSERT_EQ(MarkSixteenBytesFrom(sixteen, low), marks) << "from " << int{low};
+    }
+  };
+  for (int lane = 0; lane < 16; ++lane) {
+    for (const unsigned char around : kEdges) {
+      for (int value = 0; value < 256; ++value) {
+        const int offset = (lane + value) % 16;
+        std::fill(std::begin(buffer), std::end(buffer), static_cast<char>(around));
+        buffer[offset + lane] = static_cast<char>(value);
+        check(offset);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  std::mt19937 random(59);
+  for (int round = 0; round < 100000 && !HasFatalFailure(); ++round) {
+    for (char& b : buffer)
+      b = static_cast<char>(random() % 4 ? kEdges[random() % std::size(kEdges)] : random() % 256);
+    check(static_cast<int>(random() % 16));
   }
 }
 

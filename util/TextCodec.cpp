@@ -1,5 +1,6 @@
 #include "TextCodec.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -191,55 +192,55 @@ void AppendPackedLine(std::string& out, std::u16string_view line) {
   out.resize(static_cast<size_t>(end + 1 - out.data()));
 }
 
-void AppendPackedAsUtf8(std::string& out, std::string_view packed) {
-  // Every byte gives one byte, but a line end, which gives two: the room is
-  // the packed bytes and a spare byte for every eighth of them, grown when a
-  // line end finds no spare left. The bytes are written straight into it.
-  const size_t base = out.size();
-  const auto spare = [](size_t bytes) { return bytes / 8 + 16; };
-  out.resize(base + packed.size() + spare(packed.size()));
-  char* dst = out.data() + base;
-  char* limit = out.data() + out.size();
-  const char* p = packed.data();
-  const char* const end = p + packed.size();
-  while (p != end) {
-    // Eight bytes at a time, copied as they stand, up to the first that may
-    // be a line end or a lone surrogate's lead: both are bytes from 0xED up.
-    // Bytes copied past it are written over by what it becomes; the room
-    // behind dst is never less than the bytes still to take.
-    if (end - p >= 8) {
-      std::memcpy(dst, p, 8);
-      const uint64_t marks = MarkBytesFrom(LoadEightBytes(p), 0xED);
+char* WritePackedAsUtf8(std::string_view packed, char* out) {
+  const char* const from = packed.data();
+  const size_t n = packed.size();
+  // Byte i of packed goes to at[i]: a line end moves what follows on by one
+  // byte, and nothing else changes the length (a lone surrogate gives three
+  // bytes for three).
+  char* at = out;
+  // From i below wide on, sixteen bytes remain.
+  const size_t wide = n < 16 ? 0 : n - 15;
+  size_t i = 0;
+  while (i < n) {
+    // Sixteen bytes at a time, copied as they stand, up to the first that may
+    // be a line end or a lone surrogate's lead: both are bytes from 0xED up,
+    // and every byte below is its own UTF-8. Bytes copied past it are written
+    // over by what it becomes, a line end here, anything else below. The copy
+    // stays within the room, since at is ahead of out by the line ends before
+    // i, which are at most i, and sixteen bytes remain from i.
+    while (i < wide) {
+      const TSixteenBytes bytes = LoadSixteenBytes(from + i);
+      StoreSixteenBytes(at + i, bytes);
+      const uint32_t marks = MarkSixteenBytesFrom(bytes, 0xED);
       if (marks == 0) {
-        p += 8;
-        dst += 8;
+        i += 16;
         continue;
       }
-      const int ahead = FirstMarkedByte(marks);
-      p += ahead;
-      dst += ahead;
+      i += static_cast<unsigned>(std::countr_zero(marks));
+      if (from[i] != kPackedLineEnd) break;
+      at[i] = '\r';
+      at[i + 1] = '\n';
+      ++at;
+      ++i;
     }
-    const auto b = static_cast<unsigned char>(*p);
+    if (i == n) break;
+    const auto b = static_cast<unsigned char>(from[i]);
     if (b == static_cast<unsigned char>(kPackedLineEnd)) {
-      if (limit - dst < end - p + 1) {
-        const size_t written = static_cast<size_t>(dst - out.data());
-        out.resize(out.size() + spare(static_cast<size_t>(end - p)));
-        dst = out.data() + written;
-        limit = out.data() + out.size();
-      }
-      *dst++ = '\r';
-      *dst++ = '\n';
-      ++p;
-    } else if (b == 0xED && end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
+      at[i] = '\r';
+      at[i + 1] = '\n';
+      ++at;
+      ++i;
+    } else if (b == 0xED && n - i >= 3 && static_cast<unsigned char>(from[i + 1]) >= 0xA0) {
       // A lone surrogate: three bytes for three.
-      std::memcpy(dst, "\xEF\xBF\xBD", 3);
-      dst += 3;
-      p += 3;
+      std::memcpy(at + i, "\xEF\xBF\xBD", 3);
+      i += 3;
     } else {
-      *dst++ = *p++;
+      at[i] = from[i];
+      ++i;
     }
   }
-  out.resize(static_cast<size_t>(dst - out.data()));
+  return at + n;
 }
 
 void AppendPackedAsText(std::u16string& out, std::string_view packed) {

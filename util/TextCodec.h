@@ -41,10 +41,14 @@ inline constexpr size_t kPackedUnitBytes = 3;
 char* PackText(std::u16string_view text, char* out);
 // Appends `line` packed and its line end.
 void AppendPackedLine(std::string& out, std::u16string_view line);
-// Appends packed bytes as proper UTF-8, each line end as CR LF: the bytes of
-// AppendUtf16AsUtf8 on the lines, each followed by CR LF (a lone surrogate
-// becomes U+FFFD).
-void AppendPackedAsUtf8(std::string& out, std::string_view packed);
+// The most bytes that `packed` bytes give as UTF-8: a line end gives two,
+// every other byte one.
+constexpr size_t PackedAsUtf8Room(size_t packed) { return 2 * packed; }
+// Writes packed bytes at `out`, which has room for PackedAsUtf8Room of them,
+// as proper UTF-8, each line end as CR LF: the bytes of AppendUtf16AsUtf8 on
+// the lines, each followed by CR LF (a lone surrogate becomes U+FFFD).
+// Returns the end; the bytes behind it within the room may have been written.
+char* WritePackedAsUtf8(std::string_view packed, char* out);
 // Appends packed bytes as the units they hold, each line end as CR LF.
 void AppendPackedAsText(std::u16string& out, std::string_view packed);
 

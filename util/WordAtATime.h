@@ -1,6 +1,7 @@
 // Word-at-a-time tests: eight bytes or four UTF-16 units looked at in one
-// 64-bit word, for the searches and conversions that run over every byte of a
-// file or a script. Each test gives what looking at the lanes one by one
+// 64-bit word (sixteen bytes in one vector register where the machine has
+// one), for the searches and conversions that run over every byte of a file
+// or a script. Each test gives what looking at the lanes one by one
 // gives, and says why.
 //
 // The loads put lane k (byte k or unit k, in memory order) at bits 8k or 16k
@@ -12,6 +13,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 inline uint64_t LoadEightBytes(const char* p) {
   uint64_t word = 0;
@@ -108,3 +113,44 @@ constexpr uint64_t MarkFirstByteBelow(uint64_t eight, unsigned char bound) {
 
 // The lane of the first marked byte in a non-zero word of marks.
 constexpr int FirstMarkedByte(uint64_t marks) { return std::countr_zero(marks) / 8; }
+
+// Sixteen bytes in one value, for the searches that run over most bytes of a
+// file on its way out: in one SSE2 register, which every x86-64 machine has,
+// elsewhere in two words. Lane k is byte k in memory order, as in the words.
+#if defined(__SSE2__)
+using TSixteenBytes = __m128i;
+
+inline TSixteenBytes LoadSixteenBytes(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void StoreSixteenBytes(char* p, TSixteenBytes bytes) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+}
+
+// Bit k set for each byte k from `low` up (0x80 <= low <= 0xFF), no other
+// bit: a byte is from low up when the larger of it and low is the byte itself.
+inline uint32_t MarkSixteenBytesFrom(TSixteenBytes bytes, unsigned char low) {
+  const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(low))), bytes);
+  return static_cast<uint32_t>(_mm_movemask_epi8(atLeast));
+}
+#else
+struct TSixteenBytes {
+  uint64_t first, second;
+};
+
+inline TSixteenBytes LoadSixteenBytes(const char* p) { return {LoadEightBytes(p), LoadEightBytes(p + 8)}; }
+inline void StoreSixteenBytes(char* p, TSixteenBytes bytes) {
+  for (int k = 0; k < 8; ++k)
+    p[k] = static_cast<char>(bytes.first >> 8 * k), p[8 + k] = static_cast<char>(bytes.second >> 8 * k);
+}
+
+// Bit k set for each byte k from `low` up (0x80 <= low <= 0xFF), no other
+// bit: the marks of MarkBytesFrom, one top bit a byte, gathered into eight
+// bits a word by one multiplication. The factor's bits 7, 14, ..., 56 move the
+// mark of byte k to bit 56 + k, and no two partial products share a bit, so
+// nothing carries.
+inline uint32_t MarkSixteenBytesFrom(TSixteenBytes bytes, unsigned char low) {
+  const auto gather = [](uint64_t marks) {
+    return static_cast<uint32_t>(((marks >> 7) * 0x0102040810204080u) >> 56);
+  };
+  return gather(MarkBytesFrom(bytes.first, low)) | gather(MarkBytesFrom(bytes.second, low)) << 8;
+}
+#endif

@@ -218,13 +218,12 @@ bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
   return CloseAtLength(fd, static_cast<off_t>(bytes.size()), ok);
 }
 
-bool WriteFilePieces(const std::u16string& path, const std::function<void(std::string&)>& next) {
+bool WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
   const int fd = OpenForWriting(path);
   if (fd < 0) return false;
   bool ok = true;
   off_t length = 0;
-  std::string piece;
-  for (next(piece); ok && !piece.empty(); piece.clear(), next(piece)) {
+  for (std::string_view piece = next(); ok && !piece.empty(); piece = next()) {
     ok = WriteAll(fd, piece);
     length += static_cast<off_t>(piece.size());
   }

@@ -224,11 +224,10 @@ bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
   return CloseHandle(file.release()) != 0;
 }
 
-bool WriteFilePieces(const std::u16string& path, const std::function<void(std::string&)>& next) {
+bool WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
   THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
   if (!file) return false;
-  std::string piece;
-  for (next(piece); !piece.empty(); piece.clear(), next(piece))
+  for (std::string_view piece = next(); !piece.empty(); piece = next())
     if (!WriteAll(file.get(), piece)) return false;
   return CloseHandle(file.release()) != 0;
 }
