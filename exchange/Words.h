@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,7 @@ class TWords {
   // those of Split on the widened line.
   void SplitAscii(std::string_view line) {
     Clear();
-    if (SplitPlain(line, ascii_)) {
+    if (SplitShortAscii(line) || SplitPlain(line, ascii_)) {
       isAscii_ = true;
       return;
     }
@@ -140,6 +141,17 @@ class TWords {
   // The words go into `words`, views of line in its own units.
   template <typename TUnit>
   bool SplitPlain(std::basic_string_view<TUnit> line, std::array<std::basic_string_view<TUnit>, kMax>& words);
+  // The fastest path, for a bytes line of at most 64 bytes (most lines of a
+  // file): its blanks and tabs, which part words, and its other bytes that
+  // SplitPlain does not take as part of a word (controls, the double quote,
+  // the equals sign), are found as masks of one bit a byte, sixteen bytes at
+  // a time, and the words read off the masks as the runs between blanks: the
+  // words SplitPlain takes, one after the other, and the count it gives (one
+  // more when blanks end the line). A double quote that opens a word, with no
+  // control byte behind it, ends the words there and begins the text, the
+  // rest of the line, as in SplitPlain. False, with no word set, for any
+  // other line, which goes to SplitPlain.
+  bool SplitShortAscii(std::string_view line);
   // Empties the words of the previous line: those of a bytes line are in
   // ascii_, and in words_ only where widened, which ForgetCopies empties.
   void Clear() {
@@ -186,6 +198,53 @@ class TWords {
   bool equals_ = false;
   int32_t n_ = 0;
 };
+
+inline bool TWords::SplitShortAscii(std::string_view line) {
+  const size_t n = line.size();
+  if (n > 64) return false;
+  const char* const p = line.data();
+  uint64_t blanks = 0, stops = 0;  // bit k for byte k
+  for (size_t at = 0; at < n; at += 16) {
+    // Sixteen bytes from at on; near the end of a long line its last sixteen,
+    // whose marks move down to the bytes from at on; a short line read within
+    // its bytes, zeros behind.
+    const size_t left = n - at;
+    const TSixteenBytes sixteen = left >= 16 ? LoadSixteenBytes(p + at)
+                                  : n >= 16  ? LoadSixteenBytes(p + n - 16)
+                                             : LoadSixteenBytesUpTo(p, n);
+    const int skip = left < 16 && n >= 16 ? static_cast<int>(16 - left) : 0;
+    const uint32_t blank = MarkSixteenBytesEqual(sixteen, ' ') | MarkSixteenBytesEqual(sixteen, '\t');
+    const uint32_t stop = (MarkSixteenBytesBelow(sixteen, 0x20) & ~blank) | MarkSixteenBytesEqual(sixteen, '"') |
+                          MarkSixteenBytesEqual(sixteen, '=');
+    blanks |= uint64_t{blank >> skip} << at;
+    stops |= uint64_t{stop >> skip} << at;
+  }
+  const auto below = [](size_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
+  stops &= below(n);  // the zeros behind a short line
+  size_t wordsEnd = n;
+  if (stops != 0) {
+    const auto quote = static_cast<size_t>(std::countr_zero(stops));
+    if (p[quote] != '"' || (quote > 0 && (blanks >> (quote - 1) & 1) == 0) ||
+        std::any_of(p + quote + 1, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      return false;
+    wordsEnd = quote;
+  }
+  int32_t cur = 0;
+  size_t lastEnd = 0;  // the end of the last word
+  for (uint64_t ordinary = ~blanks & below(wordsEnd); ordinary != 0; ++cur) {
+    const auto first = static_cast<size_t>(std::countr_zero(ordinary));
+    const auto size = static_cast<size_t>(std::countr_one(ordinary >> first));
+    ascii_[static_cast<size_t>(cur)] = std::string_view(p + first, size);
+    lastEnd = first + size;
+    ordinary &= ordinary + (ordinary & (0 - ordinary));  // the run taken away
+  }
+  if (wordsEnd < n)
+    ascii_[static_cast<size_t>(cur)] = std::string_view(p + wordsEnd + 1, n - wordsEnd - 1);
+  else if (cur > 0 && lastEnd == n)
+    --cur;  // the line ends in its last word, the one being filled
+  n_ = cur + 1;
+  return true;
+}
 
 // Inline, as every line of a file comes through it. On bytes it meets only
 // ASCII (SplitAscii's lines), the units it would meet on the widened line.

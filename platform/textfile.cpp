@@ -2,6 +2,7 @@
 #include "Platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -50,31 +51,32 @@ const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
 
 // The same on UTF-8 or ANSI bytes, telling also whether the bytes before the
 // line end are all ASCII: the one pass that both the split and the choice
-// between a line's bytes and its units need. A group of eight is looked at
-// up to its first byte below 0x0E, which may end the line: the bytes before
-// that byte join the test, and the byte itself, a line end or another
-// control, is ASCII.
+// between a line's bytes and its units need. Sixteen bytes are looked at
+// together up to their first below 0x0E, which may end the line: the bytes
+// before it join the test, and the byte itself, a line end or another
+// control, is ASCII. The last few bytes of the text go one by one.
 const char* FindLineEnd(const char* p, const char* const end, bool& ascii) {
-  uint64_t seen = 0;  // the bytes looked at, or-ed together lane by lane
-  while (end - p >= 8) {
-    const uint64_t eight = LoadEightBytes(p);
-    const uint64_t below = MarkFirstByteBelow(eight, 0x0E);
+  uint32_t high = 0;  // the lanes that held a byte from 0x80 up
+  while (end - p >= 16) {
+    const TSixteenBytes sixteen = LoadSixteenBytes(p);
+    const uint32_t below = MarkSixteenBytesBelow(sixteen, 0x0E);
+    const uint32_t from80 = MarkSixteenBytesFrom(sixteen, 0x80);
     if (below == 0) {
-      seen |= eight;
-      p += 8;
+      high |= from80;
+      p += 16;
       continue;
     }
-    const int before = FirstMarkedByte(below);
-    seen |= eight & ((uint64_t{1} << (8 * before)) - 1);
+    const int before = std::countr_zero(below);
+    high |= from80 & ((1u << before) - 1);
     p += before;
     if (IsLineEnd(*p)) {
-      ascii = IsMadeOfEightAsciiBytes(seen);
+      ascii = high == 0;
       return p;
     }
     ++p;
   }
-  for (; p != end && !IsLineEnd(*p); ++p) seen |= static_cast<unsigned char>(*p);
-  ascii = IsMadeOfEightAsciiBytes(seen);
+  for (; p != end && !IsLineEnd(*p); ++p) high |= static_cast<unsigned char>(*p) >> 7;
+  ascii = high == 0;
   return p;
 }
 

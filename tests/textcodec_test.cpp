@@ -437,20 +437,41 @@ TEST(WordAtATime, ByteTestsAsByteByByte) {
 // byte in every lane among neighbours of every kind, at an address of every
 // alignment, and random bytes around the bounds.
 TEST(WordAtATime, SixteenBytesAsByteByByte) {
-  static const unsigned char kEdges[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xEC, 0xED, 0xEE, 0xFE, 0xFF};
+  static const unsigned char kEdges[] = {0x00, 0x09, 0x0D, 0x0E, 0x20, 0x21, 0x22, 0x3D, 0x41,
+                                         0x7F, 0x80, 0xBF, 0xEC, 0xED, 0xEE, 0xFE, 0xFF};
   char buffer[32];
-  const auto check = [&buffer](int offset) {
+  const auto check = [&buffer](int offset, bool shorter) {
     const std::string_view bytes(buffer + offset, 16);
     SCOPED_TRACE(Hex(bytes) + "at " + std::to_string(offset));
-    const TSixteenBytes sixteen = LoadSixteenBytes(bytes.data());
-    char stored[17] = {};
-    StoreSixteenBytes(stored, sixteen);
-    ASSERT_EQ(Hex(std::string_view(stored, 17)), Hex(std::string(bytes) + '\0'));
-    for (const unsigned char low : {0x80, 0xED, 0xFF}) {
-      uint32_t marks = 0;
-      for (int k = 0; k < 16; ++k)
-        if (static_cast<unsigned char>(bytes[k]) >= low) marks |= 1u << k;
-      ASSERT_EQ(MarkSixteenBytesFrom(sixteen, low), marks) << "from " << int{low};
+    // The vector form and the form of two words alike, and the first n
+    // bytes alone, read within them, with zeros behind.
+    const auto same = [&](auto sixteen, size_t n) {
+      char stored[17] = {};
+      StoreSixteenBytes(stored, sixteen);
+      ASSERT_EQ(Hex(std::string_view(stored, 17)), Hex(std::string(bytes.substr(0, n)) + std::string(17 - n, '\0')));
+      const auto lane = [&](int k) { return k < static_cast<int>(n) ? static_cast<unsigned char>(bytes[k]) : 0; };
+      const auto marks = [&](auto holds) {
+        uint32_t m = 0;
+        for (int k = 0; k < 16; ++k)
+          if (holds(lane(k))) m |= 1u << k;
+        return m;
+      };
+      for (const unsigned char c : {0x01, 0x0E, 0x20, 0x21, 0x7F, 0x80, 0x81, 0xED, 0xFF}) {
+        ASSERT_EQ(MarkSixteenBytesFrom(sixteen, c), marks([c](unsigned char b) { return b >= c; }))
+            << "from " << int{c};
+        ASSERT_EQ(MarkSixteenBytesBelow(sixteen, c), marks([c](unsigned char b) { return b < c; }))
+            << "below " << int{c};
+      }
+      for (const unsigned char c : {0x00, 0x09, 0x20, 0x22, 0x3D, 0x80, 0xFF})
+        ASSERT_EQ(MarkSixteenBytesEqual(sixteen, c), marks([c](unsigned char b) { return b == c; }))
+            << "equal " << int{c};
+    };
+    same(LoadSixteenBytes(bytes.data()), 16);
+    same(LoadTwoWords(bytes.data()), 16);
+    for (size_t n = 0; shorter && n < 16; ++n) {
+      SCOPED_TRACE("the first " + std::to_string(n));
+      same(LoadSixteenBytesUpTo(bytes.data(), n), n);
+      same(LoadTwoWordsUpTo(bytes.data(), n), n);
     }
   };
   for (int lane = 0; lane < 16; ++lane) {
@@ -459,7 +480,7 @@ TEST(WordAtATime, SixteenBytesAsByteByByte) {
         const int offset = (lane + value) % 16;
         std::fill(std::begin(buffer), std::end(buffer), static_cast<char>(around));
         buffer[offset + lane] = static_cast<char>(value);
-        check(offset);
+        check(offset, false);
         if (HasFatalFailure()) return;
       }
     }
@@ -468,7 +489,7 @@ TEST(WordAtATime, SixteenBytesAsByteByByte) {
   for (int round = 0; round < 100000 && !HasFatalFailure(); ++round) {
     for (char& b : buffer)
       b = static_cast<char>(random() % 4 ? kEdges[random() % std::size(kEdges)] : random() % 256);
-    check(static_cast<int>(random() % 16));
+    check(static_cast<int>(random() % 16), round % 20 == 0);
   }
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -114,43 +115,94 @@ constexpr uint64_t MarkFirstByteBelow(uint64_t eight, unsigned char bound) {
 // The lane of the first marked byte in a non-zero word of marks.
 constexpr int FirstMarkedByte(uint64_t marks) { return std::countr_zero(marks) / 8; }
 
+// The top bit of every byte from `low` up (1 <= low <= 0xFF), no other bit,
+// for any bytes: from 0x80 up as MarkBytesFrom; below, a byte with its top
+// bit set is from low up, and one without is when adding 0x80 - low to it
+// sets its top bit, which no sum of such bytes carries out of its lane.
+constexpr uint64_t MarkAnyBytesFrom(uint64_t eight, unsigned char low) {
+  if (low >= 0x80) return MarkBytesFrom(eight, low);
+  return (eight | ((eight & ~kTopBits) + kEachByte * (0x80u - low))) & kTopBits;
+}
+
+// The top bit of every byte that is c, no other bit: the zero bytes of the
+// bytes xor c, which are those below 1.
+constexpr uint64_t MarkBytesEqual(uint64_t eight, unsigned char c) {
+  return ~MarkAnyBytesFrom(eight ^ (kEachByte * c), 1) & kTopBits;
+}
+
+// Marks of eight bytes (top bits only) as eight bits, lane k's at bit k: the
+// factor's bits 7, 14, ..., 56 move the mark of byte k to bit 56 + k, and no
+// two partial products share a bit, so nothing carries.
+constexpr uint32_t GatherMarks(uint64_t marks) {
+  return static_cast<uint32_t>(((marks >> 7) * 0x0102040810204080u) >> 56);
+}
+
 // Sixteen bytes in one value, for the searches that run over most bytes of a
-// file on its way out: in one SSE2 register, which every x86-64 machine has,
-// elsewhere in two words. Lane k is byte k in memory order, as in the words.
+// file: in one SSE2 register, which every x86-64 machine has, elsewhere in
+// two words. Lane k is byte k in memory order, as in the words; the marks are
+// sixteen bits, bit k for lane k. The form of two words is always there, as
+// the one that the vector form is checked against.
+struct TTwoWords {
+  uint64_t first, second;
+};
+
+inline TTwoWords LoadTwoWords(const char* p) { return {LoadEightBytes(p), LoadEightBytes(p + 8)}; }
+inline void StoreSixteenBytes(char* p, TTwoWords bytes) {
+  for (int k = 0; k < 8; ++k)
+    p[k] = static_cast<char>(bytes.first >> 8 * k), p[8 + k] = static_cast<char>(bytes.second >> 8 * k);
+}
+// The n < 16 bytes at p, read within them, with zeros behind: the last eight
+// (or four) of them, moved down, give those beyond the first eight (or four).
+inline TTwoWords LoadTwoWordsUpTo(const char* p, size_t n) {
+  if (n >= 8) return {LoadEightBytes(p), n == 8 ? 0 : LoadEightBytes(p + n - 8) >> (8 * (16 - n))};
+  uint64_t first = 0;
+  if (n >= 4 && std::endian::native == std::endian::little) {
+    uint32_t low = 0, high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    first = low | (uint64_t{high} << (8 * (n - 4)));
+  } else {
+    for (size_t k = 0; k < n; ++k) first |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+  }
+  return {first, 0};
+}
+
+// Bit k set for each byte k from `low` up, below `bound`, or equal to c.
+inline uint32_t MarkSixteenBytesFrom(TTwoWords bytes, unsigned char low) {
+  return GatherMarks(MarkAnyBytesFrom(bytes.first, low)) | GatherMarks(MarkAnyBytesFrom(bytes.second, low)) << 8;
+}
+inline uint32_t MarkSixteenBytesBelow(TTwoWords bytes, unsigned char bound) {
+  return ~MarkSixteenBytesFrom(bytes, bound) & 0xFFFF;
+}
+inline uint32_t MarkSixteenBytesEqual(TTwoWords bytes, unsigned char c) {
+  return GatherMarks(MarkBytesEqual(bytes.first, c)) | GatherMarks(MarkBytesEqual(bytes.second, c)) << 8;
+}
+
 #if defined(__SSE2__)
 using TSixteenBytes = __m128i;
 
 inline TSixteenBytes LoadSixteenBytes(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline TSixteenBytes LoadSixteenBytesUpTo(const char* p, size_t n) {
+  const TTwoWords words = LoadTwoWordsUpTo(p, n);
+  return _mm_set_epi64x(static_cast<int64_t>(words.second), static_cast<int64_t>(words.first));
+}
 inline void StoreSixteenBytes(char* p, TSixteenBytes bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
 }
-
-// Bit k set for each byte k from `low` up (0x80 <= low <= 0xFF), no other
-// bit: a byte is from low up when the larger of it and low is the byte itself.
+// A byte is from low up when the larger of it and low is the byte itself.
 inline uint32_t MarkSixteenBytesFrom(TSixteenBytes bytes, unsigned char low) {
   const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(low))), bytes);
   return static_cast<uint32_t>(_mm_movemask_epi8(atLeast));
 }
+inline uint32_t MarkSixteenBytesBelow(TSixteenBytes bytes, unsigned char bound) {
+  return ~MarkSixteenBytesFrom(bytes, bound) & 0xFFFF;
+}
+inline uint32_t MarkSixteenBytesEqual(TSixteenBytes bytes, unsigned char c) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)))));
+}
 #else
-struct TSixteenBytes {
-  uint64_t first, second;
-};
+using TSixteenBytes = TTwoWords;
 
-inline TSixteenBytes LoadSixteenBytes(const char* p) { return {LoadEightBytes(p), LoadEightBytes(p + 8)}; }
-inline void StoreSixteenBytes(char* p, TSixteenBytes bytes) {
-  for (int k = 0; k < 8; ++k)
-    p[k] = static_cast<char>(bytes.first >> 8 * k), p[8 + k] = static_cast<char>(bytes.second >> 8 * k);
-}
-
-// Bit k set for each byte k from `low` up (0x80 <= low <= 0xFF), no other
-// bit: the marks of MarkBytesFrom, one top bit a byte, gathered into eight
-// bits a word by one multiplication. The factor's bits 7, 14, ..., 56 move the
-// mark of byte k to bit 56 + k, and no two partial products share a bit, so
-// nothing carries.
-inline uint32_t MarkSixteenBytesFrom(TSixteenBytes bytes, unsigned char low) {
-  const auto gather = [](uint64_t marks) {
-    return static_cast<uint32_t>(((marks >> 7) * 0x0102040810204080u) >> 56);
-  };
-  return gather(MarkBytesFrom(bytes.first, low)) | gather(MarkBytesFrom(bytes.second, low)) << 8;
-}
+inline TSixteenBytes LoadSixteenBytes(const char* p) { return LoadTwoWords(p); }
+inline TSixteenBytes LoadSixteenBytesUpTo(const char* p, size_t n) { return LoadTwoWordsUpTo(p, n); }
 #endif
