@@ -435,9 +435,9 @@ class TExData {
 
   // Reading one line of the exchange file.
   void ReadTempLine(const std::u16string& line);
-  // The same for a line of ASCII bytes, its units: the same store as
-  // ReadTempLine on the widened line.
-  void ReadTempAsciiLine(std::string_view line);
+  // The same for a line of UTF-8 bytes: the same store as ReadTempLine on the
+  // decoded line.
+  void ReadTempUtf8Line(std::string_view line);
 
   // Gapless colour / line-type numbering to the script's, and the palette.
   int32_t ColNo(int32_t col);

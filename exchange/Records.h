@@ -89,7 +89,10 @@ constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
 constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
 
 // Whether word 0, w0, passes the rule; word is w0 packed. Word 0 is in
-// UTF-16 units or the bytes of an ASCII text, compared as those units.
+// UTF-16 units or UTF-8 bytes, compared as units: the codes are ASCII
+// (CodesAreAscii), and a byte from 0x80 up, like a unit from 0x80 up, is no
+// unit of a code, while the ASCII units before the first of them stand at the
+// same places in both; so the bytes pass a rule just when the units do.
 template <typename TUnit>
 bool CodeMatches(const TCodeRule& rule, std::basic_string_view<TUnit> w0, TPackedCode word) {
   switch (rule.test) {
@@ -143,6 +146,18 @@ constexpr bool CodesFitPacked(const TRow (&rows)[N]) {
     if (row.code.packed.size > kPackedUnits) return false;
     for (const TPackedCode code : row.code.codes)
       if (code.size > kPackedUnits) return false;
+  }
+  return true;
+}
+
+// Whether every code of the rows is ASCII.
+template <typename TRow, size_t N>
+constexpr bool CodesAreAscii(const TRow (&rows)[N]) {
+  for (const TRow& row : rows) {
+    if (std::any_of(row.code.code.begin(), row.code.code.end(), [](char16_t u) { return u >= 0x80; })) return false;
+    for (const TPackedCode code : row.code.codes)
+      for (size_t k = 0; k < code.size && k < kPackedUnits; ++k)
+        if (((code.units >> (16 * k)) & 0xFFFF) >= 0x80) return false;
   }
   return true;
 }
@@ -228,6 +243,7 @@ class TRecordChain {
 
  private:
   static_assert(CodesFitPacked(kRows));
+  static_assert(CodesAreAscii(kRows), "word 0 in UTF-8 bytes matches the codes as its units do");
   static constexpr std::array<TRowSet, 129> kRowsByFirstUnit[] = {RowsByUnit(kRows, 0, false),
                                                                   RowsByUnit(kRows, 0, true)};
   static constexpr std::array<TRowSet, 129> kRowsBySecondUnit = RowsByUnit(kRows, 1, true);

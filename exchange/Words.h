@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "util/MyFunc.h"
+#include "util/TextCodec.h"
 #include "util/WordAtATime.h"
 
 // The words of one line. Blanks and tabs separate words, and runs of them,
@@ -38,21 +39,27 @@ class TWords {
     Clear();
     if (!SplitPlain(line, words_)) SplitGeneral(line);
   }
-  // The same words of a line of ASCII bytes (none from 0x80 up), whose bytes
-  // are its units: the file's bytes of such a line in UTF-8 or an ANSI code
-  // page. A line that SplitPlain takes keeps its words as bytes, read as
-  // numbers from the bytes and widened only when a word is asked for as
-  // text; any other line (controls, an equals sign: rare) is widened whole
-  // and split by SplitGeneral. Either way the words, count and Equals are
-  // those of Split on the widened line.
-  void SplitAscii(std::string_view line) {
+  // The same words of a line of UTF-8 bytes: every line of a UTF-8 file and
+  // the ASCII lines of an ANSI one, whose bytes are their units. The bytes
+  // that part and end words (blanks, tabs, quotes, equals signs, controls)
+  // are ASCII, and so are the units they decode to, at the same places, while
+  // each other character, of bytes from 0x80 up, decodes to units from 0x80
+  // up, which go into a word as those bytes do; so the words of the bytes
+  // decode to the words of the decoded line, each on its own (no character
+  // crosses an ASCII byte). A line that SplitShortAscii or SplitPlain takes
+  // keeps its words as bytes, read as numbers from the bytes and decoded only
+  // when a word is asked for as text; any other line (controls, an equals
+  // sign: rare) is decoded whole and split by SplitGeneral. Either way the
+  // words, count and Equals are those of Split on the decoded line.
+  void SplitUtf8(std::string_view line) {
     Clear();
-    if (SplitShortAscii(line) || SplitPlain(line, ascii_)) {
-      isAscii_ = true;
+    if (SplitShortAscii(line) || SplitPlain(line, bytes_)) {
+      isBytes_ = true;
       return;
     }
-    std::fill_n(ascii_.begin(), n_, std::string_view());
-    widened_.assign(line.begin(), line.end());
+    std::fill_n(bytes_.begin(), n_, std::string_view());
+    widened_.clear();
+    AppendUtf8AsUtf16(widened_, line);
     SplitGeneral(widened_);
   }
   // The same words by the rule alone, one unit at a time, for any line; kept
@@ -69,28 +76,32 @@ class TWords {
   std::u16string_view operator[](int32_t k) const {
     assert(k >= 0 && k < kMax);
     const auto at = static_cast<size_t>(k);
-    if (isAscii_ && !copied_[at] && !ascii_[at].empty()) Widen(at);
+    if (isBytes_ && !copied_[at] && !bytes_[at].empty()) Decode(at);
     return words_[at];
   }
-  // Whether the words are held as bytes (SplitAscii); then Ascii(k) is word
-  // k as its bytes.
-  bool IsAscii() const { return isAscii_; }
-  std::string_view Ascii(int32_t k) const {
-    assert(isAscii_ && k >= 0 && k < kMax);
-    return ascii_[static_cast<size_t>(k)];
+  // Whether the words are held as bytes (SplitUtf8); then Bytes(k) is word k
+  // as its UTF-8 bytes.
+  bool IsBytes() const { return isBytes_; }
+  std::string_view Bytes(int32_t k) const {
+    assert(isBytes_ && k >= 0 && k < kMax);
+    return bytes_[static_cast<size_t>(k)];
   }
   // f(word k), given its bytes on a bytes line and its units otherwise: for
-  // the handlers that look into a word, which so need not widen it.
+  // the handlers that look into a word, which so need not decode it. f must
+  // give the same on both, as a test of ASCII does: a byte from 0x80 up, like
+  // a unit from 0x80 up, is no ASCII character, and the ASCII characters
+  // before the first of them stand at the same places in both.
   template <typename TLook>
   auto Look(int32_t k, TLook f) const {
     assert(k >= 0 && k < kMax);
-    return isAscii_ ? f(ascii_[static_cast<size_t>(k)]) : f(words_[static_cast<size_t>(k)]);
+    return isBytes_ ? f(bytes_[static_cast<size_t>(k)]) : f(words_[static_cast<size_t>(k)]);
   }
   // Word k as a real and as an integer; 0 when empty or not a number. Bytes
   // words are read as they stand: the parsers give the same for the bytes of
-  // an ASCII text as for its units.
-  double R(int32_t k) const { return isAscii_ ? StrToFloatZ(Ascii(k)) : StrToFloatZ((*this)[k]); }
-  int32_t I(int32_t k) const { return isAscii_ ? StrToIntZ(Ascii(k)) : StrToIntZ((*this)[k]); }
+  // an ASCII text as for its units, and 0 for a word with a byte from 0x80 up
+  // as for its units, which hold a unit from 0x80 up: no number has one.
+  double R(int32_t k) const { return isBytes_ ? StrToFloatZ(Bytes(k)) : StrToFloatZ((*this)[k]); }
+  int32_t I(int32_t k) const { return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]); }
 
  private:
   // The ASCII units that go into a word as they are: not control units, not
@@ -107,11 +118,11 @@ class TWords {
     while (p != end && Ordinary(*p)) ++p;
     return p;
   }
-  // The same on the bytes of an ASCII line, eight at a time: there the other
+  // The same on the bytes of a UTF-8 line, eight at a time: there the other
   // units are exactly the bytes below 0x21 (controls, tab, blank), the double
   // quote and the equals sign, and the first of each kind is marked exactly
-  // (MarkFirstByteBelow), so the first mark of the three is the first other
-  // byte. Near the end the line's last eight bytes are read, moved down, and
+  // (MarkFirstByteBelow, which marks no byte from 0x80 up), so the first mark
+  // of the three is the first other byte. Near the end the line's last eight bytes are read, moved down, and
   // the zeros behind them stand for its end; a line shorter than eight goes
   // byte by byte.
   static const char* OrdinaryRunEnd(const char* p, const char* begin, const char* end) {
@@ -141,7 +152,7 @@ class TWords {
   // The words go into `words`, views of line in its own units.
   template <typename TUnit>
   bool SplitPlain(std::basic_string_view<TUnit> line, std::array<std::basic_string_view<TUnit>, kMax>& words);
-  // The fastest path, for a bytes line of at most 64 bytes (most lines of a
+  // The fastest path, for a UTF-8 line of at most 64 bytes (most lines of a
   // file): its blanks and tabs, which part words, and its other bytes that
   // SplitPlain does not take as part of a word (controls, the double quote,
   // the equals sign), are found as masks of one bit a byte, sixteen bytes at
@@ -153,22 +164,22 @@ class TWords {
   // other line, which goes to SplitPlain.
   bool SplitShortAscii(std::string_view line);
   // Empties the words of the previous line: those of a bytes line are in
-  // ascii_, and in words_ only where widened, which ForgetCopies empties.
+  // bytes_, and in words_ only where decoded, which ForgetCopies empties.
   void Clear() {
-    if (isAscii_)
-      std::fill_n(ascii_.begin(), n_, std::string_view());
+    if (isBytes_)
+      std::fill_n(bytes_.begin(), n_, std::string_view());
     else
       std::fill_n(words_.begin(), n_, std::u16string_view());
     if (anyCopied_) ForgetCopies();
-    isAscii_ = false;
+    isBytes_ = false;
     equals_ = false;
     n_ = 0;
   }
-  // Word `at` of a bytes line as units, into its copy, once per line: the
-  // view stays valid and the same until the next split.
-  void Widen(size_t at) const {
-    const std::string_view bytes = ascii_[at];
-    copies_[at].assign(bytes.begin(), bytes.end());
+  // Word `at` of a bytes line as units, decoded into its copy, once per line:
+  // the view stays valid and the same until the next split.
+  void Decode(size_t at) const {
+    copies_[at].clear();
+    AppendUtf8AsUtf16(copies_[at], bytes_[at]);
     copied_[at] = true;
     anyCopied_ = true;
     words_[at] = copies_[at];
@@ -186,15 +197,15 @@ class TWords {
   size_t AppendRun(int32_t k, std::u16string_view line, size_t i, TKeep keep, TDrop drop);
 
   // The word views, their copies and the flags of the copies change while
-  // the words of a bytes line are widened on demand, which leaves the words
+  // the words of a bytes line are decoded on demand, which leaves the words
   // as they are: hence mutable.
   mutable std::array<std::u16string_view, kMax> words_{};
   mutable std::array<std::u16string, kMax> copies_;
   mutable std::array<bool, kMax> copied_{};
   mutable bool anyCopied_ = false;              // some word of the line is a copy
-  std::array<std::string_view, kMax> ascii_{};  // the words of a bytes line
-  std::u16string widened_;                      // a bytes line SplitPlain refused, as units
-  bool isAscii_ = false;
+  std::array<std::string_view, kMax> bytes_{};  // the words of a bytes line
+  std::u16string widened_;                      // a bytes line SplitPlain refused, decoded
+  bool isBytes_ = false;
   bool equals_ = false;
   int32_t n_ = 0;
 };
@@ -234,20 +245,21 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
   for (uint64_t ordinary = ~blanks & below(wordsEnd); ordinary != 0; ++cur) {
     const auto first = static_cast<size_t>(std::countr_zero(ordinary));
     const auto size = static_cast<size_t>(std::countr_one(ordinary >> first));
-    ascii_[static_cast<size_t>(cur)] = std::string_view(p + first, size);
+    bytes_[static_cast<size_t>(cur)] = std::string_view(p + first, size);
     lastEnd = first + size;
     ordinary &= ordinary + (ordinary & (0 - ordinary));  // the run taken away
   }
   if (wordsEnd < n)
-    ascii_[static_cast<size_t>(cur)] = std::string_view(p + wordsEnd + 1, n - wordsEnd - 1);
+    bytes_[static_cast<size_t>(cur)] = std::string_view(p + wordsEnd + 1, n - wordsEnd - 1);
   else if (cur > 0 && lastEnd == n)
     --cur;  // the line ends in its last word, the one being filled
   n_ = cur + 1;
   return true;
 }
 
-// Inline, as every line of a file comes through it. On bytes it meets only
-// ASCII (SplitAscii's lines), the units it would meet on the widened line.
+// Inline, as every line of a file comes through it. On the bytes of a UTF-8
+// line it meets the ASCII units of the decoded line where they stand, and
+// bytes from 0x80 up where it would meet units from 0x80 up (SplitUtf8).
 template <typename TUnit>
 inline bool TWords::SplitPlain(std::basic_string_view<TUnit> line,
                                std::array<std::basic_string_view<TUnit>, kMax>& words) {

@@ -22,10 +22,11 @@
 bool TExData::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
   if (!FileThere(fn)) return false;
-  // Line by line: a large selection is never held as a list of lines. The
-  // lines of numbers and codes, nearly all, stay bytes.
+  // Line by line: a large selection is never held as a list of lines. A
+  // UTF-8 line (every line of a UTF-8 file, the ASCII lines of an ANSI one)
+  // stays bytes, and only the words asked for as text are decoded.
   const std::optional<TTextEncoding> encoding = ForEachTextLine(
-      fn, [this](std::string_view line) { ReadTempAsciiLine(line); },
+      fn, [this](std::string_view line) { ReadTempUtf8Line(line); },
       [this](const std::u16string& line) { ReadTempLine(line); });
   if (!encoding) {
     // A file that could not be read to its end is no selection: the store is
@@ -501,7 +502,7 @@ constexpr TRow kRows[] = {
 
 // The record of split words: word 0 is matched in the form the words hold.
 void TExReader::ReadWords(TExData& d, const TWords& words) {
-  const TRow* row = words.IsAscii() ? TRecordChain<kRows>::Find(words.Ascii(0), words.n(), words.Equals())
+  const TRow* row = words.IsBytes() ? TRecordChain<kRows>::Find(words.Bytes(0), words.n(), words.Equals())
                                     : TRecordChain<kRows>::Find(words[0], words.n(), words.Equals());
   if (row != nullptr) row->handle(d, words);
 }
@@ -513,9 +514,9 @@ void TExData::ReadTempLine(const std::u16string& line) {
   TExReader::ReadWords(*this, words);
 }
 
-void TExData::ReadTempAsciiLine(std::string_view line) {
+void TExData::ReadTempUtf8Line(std::string_view line) {
   TWords& words = LineWords();
-  words.SplitAscii(line);
+  words.SplitUtf8(line);
   if (words.n() == 1 && words.Look(0, [](auto w0) { return w0.empty(); })) return;
   TExReader::ReadWords(*this, words);
 }

@@ -30,12 +30,12 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path);
 // fails part way).
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line);
-// The same lines, each line of a UTF-8 or ANSI file that holds no byte from
-// 0x80 up handed to `asciiLine` as its bytes, which are its units in either
-// encoding (so it is never widened here); the other lines, and all lines of a
-// UTF-16 file, go to `line` decoded.
+// The same lines, each line of a UTF-8 file, and each line of an ANSI file
+// that holds no byte from 0x80 up, handed to `utf8Line` as its bytes, which
+// are UTF-8 (so it is never decoded here); the other lines of an ANSI file,
+// and all lines of a UTF-16 file, go to `line` decoded.
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
-                                             const std::function<void(std::string_view)>& asciiLine,
+                                             const std::function<void(std::string_view)>& utf8Line,
                                              const std::function<void(const std::u16string&)>& line);
 
 // Test seam: while a probe is set, reading a text file fails at the first

@@ -312,41 +312,33 @@ class TPieceRoom {
 
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
                                              const std::function<void(const std::u16string&)>& line) {
-  std::u16string buffer;  // an ASCII line's units
+  std::u16string buffer;  // a UTF-8 line's units
   return ForEachTextLine(
       path,
       [&](std::string_view bytes) {
-        buffer.assign(bytes.begin(), bytes.end());
+        buffer.clear();
+        AppendUtf8AsUtf16(buffer, bytes);
         line(buffer);
       },
       line);
 }
 
 std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
-                                             const std::function<void(std::string_view)>& asciiLine,
+                                             const std::function<void(std::string_view)>& utf8Line,
                                              const std::function<void(const std::u16string&)>& line) {
   std::u16string buffer;  // each decoded line in turn
   const auto each = [&](const char16_t* begin, const char16_t* end) {
     buffer.assign(begin, end);
     line(buffer);
   };
-  // UTF-8 lines are decoded one by one, ANSI runs at once, and neither when
-  // the line or run is ASCII; a UTF-16 file, which is rare, is gathered whole.
-  TRuns utf8([&](std::string_view run) {
-    SplitByteLines(run, [&](std::string_view bytes, bool ascii) {
-      if (ascii) {
-        asciiLine(bytes);
-        return;
-      }
-      buffer.clear();
-      AppendUtf8AsUtf16(buffer, bytes);
-      line(buffer);
-    });
-  });
+  // UTF-8 lines go as they are, the non-ASCII lines of ANSI runs are decoded
+  // a run at once; a UTF-16 file, which is rare, is gathered whole.
+  TRuns utf8(
+      [&](std::string_view run) { SplitByteLines(run, [&](std::string_view bytes, bool) { utf8Line(bytes); }); });
   std::optional<bool> ansiKeepsAscii;  // asked once, for an ANSI file only
   TRuns ansi([&](std::string_view run) {
     if (!ansiKeepsAscii) ansiKeepsAscii = AnsiKeepsAscii();
-    SplitAnsiRun(run, *ansiKeepsAscii, asciiLine,
+    SplitAnsiRun(run, *ansiKeepsAscii, utf8Line,
                  [&](std::u16string_view units) { each(units.data(), units.data() + units.size()); });
   });
   std::string head;   // the first bytes while they are too few to show a mark

@@ -124,10 +124,10 @@ TEST_F(TextFiles, LoadGivesTheLinesAsTheWholeTextSplitsThem) {
   }
 }
 
-// Handed over as bytes or as units, the lines are the same, and exactly the
-// lines of a UTF-8 or ANSI file without a byte from 0x80 up come as bytes;
-// none of a UTF-16 file does.
-TEST_F(TextFiles, AsciiLinesComeAsTheirBytesAndTheRestDecoded) {
+// Handed over as bytes or as units, the lines are the same: every line of a
+// UTF-8 file comes as its bytes, and exactly the lines of an ANSI file
+// without a byte from 0x80 up; none of a UTF-16 file does.
+TEST_F(TextFiles, Utf8LinesComeAsTheirBytesAndTheRestDecoded) {
   TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
   std::mt19937 random(17);
   const auto hasHighByte = [](std::string_view bytes) {
@@ -144,13 +144,15 @@ TEST_F(TextFiles, AsciiLinesComeAsTheirBytesAndTheRestDecoded) {
     std::vector<std::u16string> lines;
     const std::optional<TTextEncoding> encoding = ForEachTextLine(
         U16Path(file),
-        [&](std::string_view ascii) {
-          EXPECT_FALSE(utf16 || hasHighByte(ascii)) << ::testing::PrintToString(std::string(ascii));
-          lines.emplace_back(ascii.begin(), ascii.end());
+        [&](std::string_view utf8) {
+          EXPECT_TRUE(!utf16 && (loaded->encoding == TTextEncoding::Utf8 || !hasHighByte(utf8)))
+              << ::testing::PrintToString(std::string(utf8));
+          lines.push_back(Utf8ToUtf16(utf8));
         },
         [&](const std::u16string& line) {
           const std::string utf8 = Utf16ToUtf8(line);
-          EXPECT_TRUE(utf16 || hasHighByte(utf8)) << ::testing::PrintToString(utf8);
+          EXPECT_TRUE(utf16 || (loaded->encoding == TTextEncoding::Ansi && hasHighByte(utf8)))
+              << ::testing::PrintToString(utf8);
           lines.push_back(line);
         });
     EXPECT_EQ(encoding, loaded->encoding);

@@ -174,9 +174,11 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
       line.insert(random() % (line.size() + 1), 1, kInserted[random() % std::size(kInserted)]);
     lines.push_back(line);
   }
-  // An ASCII line is also split as its bytes, whose words read as the same
-  // words and numbers.
-  TWords split, general, bytes;
+  // A line is also split as its UTF-8 bytes, ill-formed ones put in now and
+  // then, whose words read as the same words and numbers as those of the
+  // decoded bytes.
+  static const char* const kIllFormed[] = {"\xC0\x80", "\xE6\x96", "\xFF", "\x80", "\xED\xA0\x80"};
+  TWords split, general, bytes, decoded;
   for (const std::u16string& line : lines) {
     split.Split(line);
     general.SplitGeneral(line);
@@ -184,23 +186,26 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
     ASSERT_EQ(split.Equals(), general.Equals()) << N(line);
     const int32_t k = FirstDifferentWord(split, general);
     ASSERT_EQ(k, -1) << N(line) << "\nword " << k << ": " << N(split[k]) << " | " << N(general[k]);
-    if (std::any_of(line.begin(), line.end(), [](char16_t u) { return u >= 0x80; })) continue;
-    const std::string ascii(line.begin(), line.end());
-    bytes.SplitAscii(ascii);
-    ASSERT_EQ(bytes.n(), general.n()) << ascii;
-    ASSERT_EQ(bytes.Equals(), general.Equals()) << ascii;
-    for (int32_t w = 0; w < std::min(general.n() + 1, TWords::kMax); ++w) {
-      ASSERT_EQ(bytes.R(w), general.R(w)) << ascii << "\nword " << w;
-      ASSERT_EQ(bytes.I(w), general.I(w)) << ascii << "\nword " << w;
+    std::string utf8 = Utf16ToUtf8(line);
+    if (random() % 4 == 0) utf8.insert(random() % (utf8.size() + 1), kIllFormed[random() % std::size(kIllFormed)]);
+    const std::u16string units = Utf8ToUtf16(utf8);
+    decoded.SplitGeneral(units);
+    bytes.SplitUtf8(utf8);
+    ASSERT_EQ(bytes.n(), decoded.n()) << utf8;
+    ASSERT_EQ(bytes.Equals(), decoded.Equals()) << utf8;
+    for (int32_t w = 0; w < std::min(decoded.n() + 1, TWords::kMax); ++w) {
+      ASSERT_EQ(bytes.R(w), decoded.R(w)) << utf8 << "\nword " << w;
+      ASSERT_EQ(bytes.I(w), decoded.I(w)) << utf8 << "\nword " << w;
     }
-    const int32_t b = FirstDifferentWord(bytes, general);
-    ASSERT_EQ(b, -1) << ascii << "\nword " << b << ": " << N(bytes[b]) << " | " << N(general[b]);
+    const int32_t b = FirstDifferentWord(bytes, decoded);
+    ASSERT_EQ(b, -1) << utf8 << "\nword " << b << ": " << N(bytes[b]) << " | " << N(decoded[b]);
   }
 }
 
 // A chain of rows of every test, codes that share their first and second
-// units, whole-word and starting codes of one unit, non-ASCII codes and an
-// equals sign: its buckets only ever pass over rows that cannot take a line.
+// units, whole-word and starting codes of one unit, and an equals sign: its
+// buckets only ever pass over rows that cannot take a line, whether word 0 is
+// given as units or as UTF-8 bytes.
 constexpr auto kChainTextCodes = PackCodes<2>({u"ch", u"cr"});
 constexpr TRecordRow<int> kChainRows[] = {
     {Contains(u"file="), AnyCount, 0},
@@ -212,8 +217,8 @@ constexpr TRecordRow<int> kChainRows[] = {
     {OneOf(kChainTextCodes), AtLeast(6), 6},
     {Equals(u"ci"), Exactly(4), 7},
     {Equals(u"ci"), AtLeast(8), 8},
-    {Equals(u"\u5B57a"), AnyCount, 9},
-    {BeginsWith(u"x\u5B57"), AnyCount, 10},
+    {Equals(u"xa"), AnyCount, 9},
+    {BeginsWith(u"xa1"), AnyCount, 10},
     {BeginsWith(u"a="), AnyCount, 11},
     {Anything(), Exactly(4), 12},
 };
@@ -243,13 +248,12 @@ TEST(ReaderChain, FindsTheFirstRowThatTakesTheLineAsTryingEveryRowDoes) {
     words.push_back(word);
   }
   for (const std::u16string& w0 : words) {
-    const bool ascii = std::all_of(w0.begin(), w0.end(), [](char16_t u) { return u < 0x80; });
-    const std::string bytes(w0.begin(), w0.end());
+    const std::string bytes = Utf16ToUtf8(w0);
     for (int32_t n = 1; n <= 9; ++n) {
       for (const bool equals : {false, true}) {
         const TRecordRow<int>* expected = tryEveryRow(w0, n, equals);
         ASSERT_EQ(TRecordChain<kChainRows>::Find(std::u16string_view(w0), n, equals), expected) << N(w0) << " " << n;
-        if (ascii) ASSERT_EQ(TRecordChain<kChainRows>::Find(std::string_view(bytes), n, equals), expected) << bytes;
+        ASSERT_EQ(TRecordChain<kChainRows>::Find(std::string_view(bytes), n, equals), expected) << bytes;
       }
     }
   }
@@ -821,13 +825,12 @@ std::string RandomNumberRecord(std::mt19937& random) {
   return line;
 }
 
-// Lines of plain ASCII bytes are split and read as bytes, all others as their
-// decoded units: either way the store is the one of reading every line of the
-// decoded text. Random records of every kind with numbers in every form,
-// between record lines with tabs, control bytes, texts, equals signs,
-// ill-formed UTF-8 or broken CP932 pairs, lines ended every way, and a NUL
-// now and then; in UTF-8 and in the ANSI code page.
-TEST(ReaderFile, AsciiLinesAsBytesGiveTheStoreOfTheDecodedLines) {
+// The lines of a UTF-8 file, and those of plain ASCII bytes in an ANSI file,
+// are split and read as bytes, all others as their decoded units: either way
+// the store is the one of reading every line of the decoded text. Random records of every kind with numbers in every
+// form, between record lines with tabs, control bytes, texts, equals signs, ill-formed UTF-8 or broken CP932 pairs,
+// lines ended every way, and a NUL now and then; in UTF-8 and in the ANSI code page.
+TEST(ReaderFile, LinesAsBytesGiveTheStoreOfTheDecodedLines) {
   const TScopedEnv all("LC_ALL", "ja_JP.UTF-8");
   std::mt19937 random(57);
   static const char* const kEnds[] = {"\r\n", "\r\n", "\n", "\r"};
