@@ -56,6 +56,30 @@ void StrToFloatZCoordinate(benchmark::State& state) {
 }
 BENCHMARK(StrToFloatZCoordinate);
 
+// The same on the bytes that the reader hands over for ASCII lines and the
+// command lines are built from.
+void StrToFloatZCoordinateBytes(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (const double v : Coordinates()) {
+    char bytes[kFloatCharsMax];
+    texts.emplace_back(bytes, FloatChars(v, bytes));
+  }
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(StrToFloatZ(texts[i++ % texts.size()]));
+}
+BENCHMARK(StrToFloatZCoordinateBytes);
+
+void FloatCharsCoordinate(benchmark::State& state) {
+  const std::vector<double> values = Coordinates();
+  char bytes[kFloatCharsMax];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FloatChars(values[i++ % values.size()], bytes));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(FloatCharsCoordinate);
+
 // The same coordinates as other writers spell them: a trailing zero, an
 // exponent, or the 17 digits of the exact double (the canonical text again
 // only for the few coordinates that a double holds exactly), to set the

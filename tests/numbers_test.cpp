@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -211,6 +213,28 @@ std::vector<double> SampleValues() {
                                 1e15,
                                 1e16,
                                 123456789012345.0};
+  // Decimals of up to seven places around the bounds of the fixed-notation
+  // fast paths: wholes of one to nine digits at their edges, decimals at the
+  // edges of three and six places, a 5 one place further (halfway between two
+  // of them), both signs, and the doubles next to each.
+  for (const char* whole : {"0", "1", "9", "10", "99", "100", "999", "1000", "9999", "10000", "99999", "999999",
+                            "1000000", "9999999", "999999999"}) {
+    for (int places = 0; places <= 7; ++places) {
+      const auto top = static_cast<uint64_t>(std::pow(10.0, places));
+      for (const uint64_t f : {uint64_t{0}, uint64_t{1}, top / 2, top - 1, random() % top}) {
+        for (const char* halfway : {"", "5"}) {
+          char text[48];
+          std::snprintf(text, sizeof text, "%s%s.%0*llu%s", random() % 2 ? "-" : "", whole, places,
+                        static_cast<unsigned long long>(f), halfway);
+          const double v = std::strtod(text, nullptr);
+          values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, std::copysign(HUGE_VAL, v))});
+        }
+      }
+    }
+  }
+  for (const double bound : {1e-4, 1e9, 1e12, 1e15}) {
+    values.insert(values.end(), {bound, std::nextafter(bound, 0.0), std::nextafter(bound, 2 * bound), -bound});
+  }
   for (int i = 0; i < 40000; ++i) {
     const int shape = static_cast<int>(random() % 4);
     const double sign = random() % 2 ? -1 : 1;
@@ -390,6 +414,44 @@ TEST(StrToFloatZ, FastPathAsTheGeneralPath) {
   }
 }
 
+// Words of up to ten units of digits, points, signs and the units around
+// them, every word of up to four of a few and many random ones, as bytes and
+// as units, each in an allocation of its own size so that the sanitizer sees
+// any read outside it: the short-word path and those after it give what the
+// general path gives. Among the units are some whose low byte is a digit or a
+// point (U+0130, U+FF0E), which no narrowing to bytes may take for them.
+TEST(StrToFloatZ, ShortWordsAsTheGeneralPath) {
+  static const char16_t kFew[] = {u'0', u'9', u'.', u'-', u'+', u'e', u' ', u'/', 0x80, 0x0130};
+  static const char16_t kOthers[] = {u'.', u'.', u'-', u'+', u'e', u'E',   u' ',  u'/',
+                                     u':', 0x7F, 0x80, 0xB9, 0xFF, 0x0130, 0xFF0E};
+  std::vector<std::u16string> words = {u""};
+  for (size_t first = 0, length = 1; length <= 4; ++length) {
+    const size_t last = words.size();
+    for (size_t w = first; w < last; ++w)
+      for (const char16_t unit : kFew) words.push_back(words[w] + unit);
+    first = last;
+  }
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 300000; ++i) {
+    std::u16string word(random() % 11, u'0');
+    for (char16_t& unit : word)
+      unit = random() % 5 ? static_cast<char16_t>(u'0' + random() % 10) : kOthers[random() % std::size(kOthers)];
+    words.push_back(word);
+  }
+  for (const std::u16string& word : words) {
+    const uint64_t general = Bits(StrToFloatZGeneral(word));
+    const auto units = std::make_unique<char16_t[]>(word.size());
+    std::copy(word.begin(), word.end(), units.get());
+    ASSERT_EQ(Bits(StrToFloatZ(std::u16string_view(units.get(), word.size()))), general) << N(word);
+    if (std::any_of(word.begin(), word.end(), [](char16_t u) { return u > 0xFF; })) continue;
+    const auto bytes = std::make_unique<char[]>(word.size());
+    std::transform(word.begin(), word.end(), bytes.get(), [](char16_t u) { return static_cast<char>(u); });
+    const std::string_view text(bytes.get(), word.size());
+    ASSERT_EQ(Bits(StrToFloatZ(text)), general) << "bytes " << N(word);
+    ASSERT_EQ(Bits(StrToFloatZGeneral(text)), general) << "bytes " << N(word);
+  }
+}
+
 // Twenty significant digits no longer fit the fast path's 64-bit integer:
 // from 2^64 on they wrap around, to a small number that the fast path would
 // take. Such a text still reads as the double nearest to it (strtod rounds
@@ -438,6 +500,62 @@ TEST(WordAtATime, FourDigitUnitsAsUnitByUnit) {
                                static_cast<char16_t>(u'0' + n / 10 % 10), static_cast<char16_t>(u'0' + n % 10)};
     ASSERT_TRUE(IsMadeOfFourDigitUnits(LoadFourUnits(units))) << n;
     ASSERT_EQ(FourDigitUnitsValue(LoadFourUnits(units)), n);
+  }
+}
+
+// The loads of short words, the marks of lanes above 9 and the value of
+// eight digit lanes against a look at the lanes one by one.
+TEST(WordAtATime, ShortWordLanesAsLaneByLane) {
+  std::mt19937_64 random(47);
+  static const char16_t kNotAscii[] = {0x80, 0xB0, 0xFF, 0x0130, 0x0D30, 0xFF10};
+  for (int round = 0; round < 100000; ++round) {
+    const size_t n = 1 + random() % 8;
+    const auto bytes = std::make_unique<char[]>(n);
+    const auto units = std::make_unique<char16_t[]>(n);
+    uint64_t expected = 0;
+    bool ascii = true;
+    for (size_t k = 0; k < n; ++k) {
+      bytes[k] = static_cast<char>(random());
+      expected |= uint64_t{static_cast<unsigned char>(bytes[k])} << 8 * (8 - n + k);
+      units[k] = static_cast<unsigned char>(bytes[k]);
+      if (random() % 4 == 0) units[k] = kNotAscii[random() % std::size(kNotAscii)];
+      ascii = ascii && units[k] < 0x80;
+    }
+    ASSERT_EQ(LoadBytesToTop(bytes.get(), n), expected) << n;
+    // The units read as their bytes when all are ASCII; else the word stays.
+    for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(units[k]);
+    uint64_t word = 0x5A;
+    ASSERT_EQ(LoadAsciiUnitsToTop(units.get(), n, word), ascii) << n;
+    ASSERT_EQ(word, ascii ? LoadBytesToTop(bytes.get(), n) : 0x5A) << n;
+  }
+  // Marks: exact up to the first lane from 0x80 up, which is marked itself.
+  const auto marksUpToFirstHigh = [](uint64_t lanes) {
+    uint64_t marks = 0, seen = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      const auto value = static_cast<unsigned char>(lanes >> 8 * lane);
+      seen |= uint64_t{0xFF} << 8 * lane;
+      if (value > 9) marks |= uint64_t{0x80} << 8 * lane;
+      if (value >= 0x80) break;
+    }
+    return std::pair(marks, seen);
+  };
+  for (int round = 0; round < 200000; ++round) {
+    uint64_t lanes = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      const uint64_t value = random() % 3 ? random() % 10 : random() % 4 ? 9 + random() % 3 : random() % 256;
+      lanes |= value << 8 * lane;
+    }
+    const auto [marks, seen] = marksUpToFirstHigh(lanes);
+    ASSERT_EQ(MarkLanesAboveNine(lanes) & seen & kTopBits, marks) << std::hex << lanes;
+  }
+  for (int round = 0; round < 100000; ++round) {
+    uint64_t lanes = 0, value = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      const uint64_t digit = round == 0 ? 9 : round == 1 ? 0 : random() % 10;
+      lanes |= digit << 8 * lane;
+      value = value * 10 + digit;
+    }
+    ASSERT_EQ(EightDigitLanesValue(lanes), value) << std::hex << lanes;
   }
 }
 

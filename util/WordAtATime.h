@@ -29,6 +29,16 @@ inline uint64_t LoadEightBytes(const char* p) {
   return word;
 }
 
+inline uint32_t LoadFourBytes(const char* p) {
+  uint32_t four = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&four, p, sizeof four);
+  } else {
+    for (int k = 3; k >= 0; --k) four = four << 8 | static_cast<unsigned char>(p[k]);
+  }
+  return four;
+}
+
 inline uint64_t LoadFourUnits(const char16_t* p) {
   uint64_t word = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -44,6 +54,14 @@ inline void StoreFourBytes(char* p, uint32_t four) {
     std::memcpy(p, &four, sizeof four);
   } else {
     for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(four >> 8 * k);
+  }
+}
+
+inline void StoreEightBytes(char* p, uint64_t eight) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &eight, sizeof eight);
+  } else {
+    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(eight >> 8 * k);
   }
 }
 
@@ -156,14 +174,10 @@ inline void StoreSixteenBytes(char* p, TTwoWords bytes) {
 inline TTwoWords LoadTwoWordsUpTo(const char* p, size_t n) {
   if (n >= 8) return {LoadEightBytes(p), n == 8 ? 0 : LoadEightBytes(p + n - 8) >> (8 * (16 - n))};
   uint64_t first = 0;
-  if (n >= 4 && std::endian::native == std::endian::little) {
-    uint32_t low = 0, high = 0;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + n - 4, 4);
-    first = low | (uint64_t{high} << (8 * (n - 4)));
-  } else {
+  if (n >= 4)
+    first = LoadFourBytes(p) | (uint64_t{LoadFourBytes(p + n - 4)} << (8 * (n - 4)));
+  else
     for (size_t k = 0; k < n; ++k) first |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
-  }
   return {first, 0};
 }
 
@@ -206,3 +220,49 @@ using TSixteenBytes = TTwoWords;
 inline TSixteenBytes LoadSixteenBytes(const char* p) { return LoadTwoWords(p); }
 inline TSixteenBytes LoadSixteenBytesUpTo(const char* p, size_t n) { return LoadTwoWordsUpTo(p, n); }
 #endif
+
+// The n bytes at p (1 <= n <= 8) in the top n lanes, byte k at lane 8 - n + k;
+// the lanes below are zero. Reads p[0] to p[n - 1] and nothing around them (a
+// word of a line ends where the next begins): from four bytes on, the first
+// four and the last four, which overlap where n < 8; below, the first, middle
+// and last byte, which cover every byte of one to three.
+inline uint64_t LoadBytesToTop(const char* p, size_t n) {
+  const auto top = static_cast<unsigned>(64 - 8 * n);
+  if (n >= 4) [[likely]]
+    return uint64_t{LoadFourBytes(p + n - 4)} << 32 | uint64_t{LoadFourBytes(p)} << top;
+  const auto byte = [p](size_t k) { return uint64_t{static_cast<unsigned char>(p[k])}; };
+  return byte(n - 1) << 56 | byte(n / 2) << (top + 8 * (n / 2)) | byte(0) << top;
+}
+
+// The same for n units (1 <= n <= 8), each narrowed to its byte; false, with
+// word untouched, when one of them is not ASCII (whose byte could pass for
+// another unit).
+inline bool LoadAsciiUnitsToTop(const char16_t* p, size_t n, uint64_t& word) {
+  const auto top = static_cast<unsigned>(64 - 8 * n);
+  if (n >= 4) [[likely]] {
+    const uint64_t first = LoadFourUnits(p), last = LoadFourUnits(p + n - 4);
+    if (!IsMadeOfFourAsciiUnits(first | last)) return false;
+    word = uint64_t{NarrowFourAsciiUnits(last)} << 32 | uint64_t{NarrowFourAsciiUnits(first)} << top;
+    return true;
+  }
+  const char16_t first = p[0], middle = p[n / 2], last = p[n - 1];
+  if ((first | middle | last) >= 0x80) return false;
+  word = uint64_t{last} << 56 | uint64_t{middle} << (top + 8 * (n / 2)) | uint64_t{first} << top;
+  return true;
+}
+
+// The top bit of every lane above 9 up to the first lane from 0x80 up, and of
+// that lane; the lanes after it may be marked whether or not they are above
+// 9. A lane below 0x80 is above 9 when adding 0x76 to it reaches 0x80, and no
+// such sum exceeds 0xF5, so none spills into the next lane; a lane from 0x80
+// up has its top bit set already, and its sum may carry into the next.
+constexpr uint64_t MarkLanesAboveNine(uint64_t lanes) { return (lanes | (lanes + kEachByte * 0x76)) & kTopBits; }
+
+// The value of eight lanes of 0 to 9, lane 0 the most significant digit:
+// neighbouring lanes combine into two-digit numbers, those into four-digit
+// ones and those into one (no step lets a lane exceed its width).
+constexpr uint32_t EightDigitLanesValue(uint64_t digits) {
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>(digits * 10000 + (digits >> 32));
+}

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "TextCodec.h"
 #include "WordAtATime.h"
@@ -150,18 +152,72 @@ bool FastDecimal(std::basic_string_view<TUnit> s, double& value) {
   return true;
 }
 
-// The general paths stay out of line, so that the fast ones need no stack
-// frame of their own: they run for every number read and written.
+// 10^k for a point in lane 7 - k of a word of eight lanes: k digits follow it.
+constexpr double kPointScales[] = {1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
+
+// The text's units after its sign (1 to 8 of them), narrowed to bytes in the
+// top lanes of a word as LoadBytesToTop puts them; false when a unit is not
+// ASCII.
+bool LoadShortWord(const char* p, size_t n, uint64_t& word) {
+  word = LoadBytesToTop(p, n);
+  return true;
+}
+bool LoadShortWord(const char16_t* p, size_t n, uint64_t& word) { return LoadAsciiUnitsToTop(p, n, word); }
+
+// The words of a drawing: an optional sign, then at most eight digits and
+// points, at most one point and at least one digit ("2620.947", "-84.973",
+// "0", "12.", ".5"). FastDecimal takes each of them (eight digits are far
+// below 2^53, the exponent is minus the digits after the point, at least -7)
+// and gives m / 10^k for their digits m and the k digits after the point;
+// this gives that same quotient, with the digits looked at eight at a time:
+// the text fills the top lanes of a word and zeros (leading zeros of m) the
+// lanes below, a point's lane is closed up by moving the digits before it one
+// lane up, and the lanes make m. A byte from 0x80 up is marked as no digit
+// (with perhaps the lane after it), so such a text fails either for two
+// marks or for a mark on no point. Returns false, with value untouched, for
+// any other text, which FastDecimal and the general path decide as before.
 template <typename TUnit>
-[[gnu::noinline]] double GeneralFloat(std::basic_string_view<TUnit> s) {
+[[gnu::always_inline]] inline bool ShortDecimal(std::basic_string_view<TUnit> s, double& value) {
+  const TUnit* p = s.data();
+  size_t n = s.size();
+  if (n == 0) return false;
+  const bool negative = *p == u'-';
+  if (negative || *p == u'+') ++p, --n;
+  if (n - 1 >= 8) return false;  // also when nothing follows the sign
+  uint64_t word;
+  if (!LoadShortWord(p, n, word)) return false;
+  // Each unit as its value, digits 0 to 9; the lanes below the text stay 0.
+  const auto top = static_cast<unsigned>(64 - 8 * n);
+  uint64_t digits = word ^ (kEachByte * '0') << top;
+  double scale = 1;
+  if (const uint64_t others = MarkLanesAboveNine(digits)) {
+    // One lane that is no digit: the point, and not the text's only unit.
+    if ((others & (others - 1)) != 0 || n == 1) return false;
+    const auto lane = static_cast<unsigned>(std::bit_width(others) - 1) / 8;  // 8 - n + its index
+    if (p[n + lane - 8] != u'.') return false;
+    const uint64_t upTo = (others << 1) - 1;  // the lanes up to the point's
+    digits ^= (digits ^ digits << 8) & upTo;
+    scale = kPointScales[lane];
+  }
+  const double magnitude = static_cast<double>(EightDigitLanesValue(digits)) / scale;
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The rarer texts out of line, so that the short decimals need no stack
+// frame: they are read for every field.
+template <typename TUnit>
+[[gnu::noinline]] double OtherFloat(std::basic_string_view<TUnit> s) {
+  double fast;
+  if (FastDecimal(s, fast)) return fast;
   return StrToFloatZGeneral(s);
 }
 
 template <typename TUnit>
 double FloatOf(std::basic_string_view<TUnit> s) {
-  double fast;
-  if (FastDecimal(s, fast)) return fast;
-  return GeneralFloat(s);
+  double value;
+  if (ShortDecimal(s, value)) return value;
+  return OtherFloat(s);
 }
 
 template <typename TUnit>
@@ -241,123 +297,194 @@ TDecimal DecimalOf(double magnitude) {
   return decimal;
 }
 
-constexpr double kFastLimit = 1e9;
-constexpr double kFastLow = 1e-4;   // below it the general path writes an exponent
-constexpr double kFastScale = 1e6;  // six decimals
-constexpr uint64_t kFastUnit = 1000000;
+constexpr double kFastLow = 1e-4;  // below it the general path writes an exponent
 
-// A number below 1000 as three digits with leading zeros, and how many of
-// them to write at the start of a number and at the end of its decimals; in
-// the units of the text written (UTF-16 units or bytes).
-template <typename TUnit>
-struct TTriple {
-  TUnit digits[3];
-  uint8_t significant;  // the digits without leading zeros (at least one)
-  uint8_t kept;         // the digits without trailing zeros (at least one)
-};
-static_assert(sizeof(TTriple<char16_t>) == 4 * sizeof(char16_t), "entries of four units, end to end");
+// 10^k for the decimals k that FastFixedChars takes, and the bounds of |v| * 10^k.
+template <int kDecimals>
+constexpr double kFastScale = kDecimals == 3 ? 1e3 : 1e6;
+template <int kDecimals>
+constexpr double kFastScaledLimit = 1e9 * kFastScale<kDecimals>;
+template <int kDecimals>
+constexpr uint64_t kFastScaledLow = kDecimals == 3 ? 0 : 100;  // 10^-4 * 10^k; zero passes at k = 3
+template <int kDecimals>
+constexpr uint32_t kFastUnit = kDecimals == 3 ? 1000 : 1000000;
 
-// Every number below 1000. One spare entry lets a copy of four units start
-// anywhere in the last.
+// Four lanes of text (bytes, or UTF-16 units) in one integer, lane k at bits
+// 8k or 16k, which StoreFour puts at p[0] to p[3] in order.
 template <typename TUnit>
-constexpr std::array<TTriple<TUnit>, 1001> kTriples = [] {
-  std::array<TTriple<TUnit>, 1001> triples{};
-  for (int k = 0; k < 1000; ++k) {
-    TTriple<TUnit>& t = triples[static_cast<size_t>(k)];
-    t.digits[0] = static_cast<TUnit>('0' + k / 100);
-    t.digits[1] = static_cast<TUnit>('0' + k / 10 % 10);
-    t.digits[2] = static_cast<TUnit>('0' + k % 10);
-    t.significant = k >= 100 ? 3 : k >= 10 ? 2 : 1;
-    t.kept = 3;
-    while (t.kept > 1 && t.digits[t.kept - 1] == '0') --t.kept;
+using TFourLanes = std::conditional_t<sizeof(TUnit) == 1, uint32_t, uint64_t>;
+void StoreFour(char* p, uint32_t lanes) { StoreFourBytes(p, lanes); }
+void StoreFour(char16_t* p, uint64_t lanes) { StoreFourUnits(p, lanes); }
+template <typename TUnit>
+constexpr unsigned LaneThree(TFourLanes<TUnit> lanes) {
+  return static_cast<unsigned>(lanes >> (24 * sizeof(TUnit)));
+}
+
+// Every number k below 1000 as three digits in lanes 0 to 2 and a count in
+// lane 3: its digits without leading zeros and their count (kLeading, for the
+// start of a number), or all three digits and the count without trailing
+// zeros, at least one (kPadded, for the groups after it and the decimals).
+template <typename TUnit, bool kLeadingZeros>
+constexpr std::array<TFourLanes<TUnit>, 1000> DigitTriples() {
+  std::array<TFourLanes<TUnit>, 1000> triples{};
+  for (unsigned k = 0; k < 1000; ++k) {
+    const unsigned digits[3] = {k / 100, k / 10 % 10, k % 10};
+    const unsigned first = kLeadingZeros ? 0 : k >= 100 ? 0 : k >= 10 ? 1 : 2;
+    unsigned count = 3 - first;
+    if (kLeadingZeros)
+      while (count > 1 && digits[count - 1] == 0) --count;
+    TFourLanes<TUnit> lanes = TFourLanes<TUnit>{count} << (24 * sizeof(TUnit));
+    for (unsigned lane = 0; lane + first < 3; ++lane)
+      lanes |= TFourLanes<TUnit>{'0' + digits[lane + first]} << (8 * sizeof(TUnit) * lane);
+    triples[k] = lanes;
   }
   return triples;
-}();
-
-// Copies four units of the table from digit `skip` of entry k on to o: the
-// digits wanted, then scratch (the counts, or the next entry's digits) that
-// the caller writes over or leaves past its end.
-template <typename TUnit>
-void PutFour(uint32_t k, int skip, TUnit* o) {
-  const auto* const table = reinterpret_cast<const char*>(kTriples<TUnit>.data());
-  std::memcpy(o, table + sizeof(TTriple<TUnit>) * k + sizeof(TUnit) * static_cast<uint32_t>(skip), 4 * sizeof(TUnit));
 }
-int Significant(uint32_t k) { return kTriples<char>[k].significant; }
-int Kept(uint32_t k) { return kTriples<char>[k].kept; }
-
-// Writes the decimal digits of v (below 10^9) without leading zeros at o;
-// returns the end. Each group of three is one copy.
 template <typename TUnit>
-TUnit* WriteWhole(uint32_t v, TUnit* o) {
-  const uint32_t high = v / 1000000, middle = v / 1000 % 1000, low = v % 1000;
-  if (high > 0) {
-    PutFour(high, 3 - Significant(high), o);
-    o += Significant(high);
-    PutFour(middle, 0, o);
-    o += 3;
-  } else if (middle > 0) {
-    PutFour(middle, 3 - Significant(middle), o);
-    o += Significant(middle);
-  } else {
-    PutFour(low, 3 - Significant(low), o);
-    return o + Significant(low);
-  }
-  PutFour(low, 0, o);
+constexpr std::array<TFourLanes<TUnit>, 1000> kLeading = DigitTriples<TUnit, false>();
+template <typename TUnit>
+constexpr std::array<TFourLanes<TUnit>, 1000> kPadded = DigitTriples<TUnit, true>();
+
+// Writes k (below 1000) at o without leading zeros, or as three digits;
+// returns the end. Each is one store of four lanes, the last scratch that
+// what follows writes over or leaves past the end.
+template <typename TUnit>
+[[gnu::always_inline]] inline TUnit* PutLeading(uint32_t k, TUnit* o) {
+  const TFourLanes<TUnit> lanes = kLeading<TUnit>[k];
+  StoreFour(o, lanes);
+  return o + LaneThree<TUnit>(lanes);
+}
+template <typename TUnit>
+[[gnu::always_inline]] inline TUnit* PutPadded(uint32_t k, TUnit* o) {
+  StoreFour(o, kPadded<TUnit>[k]);
   return o + 3;
 }
 
-// Writes the six decimals of f (below 10^6, not 0) without trailing zeros at o;
+// Writes the decimal digits of v (below 10^9) without leading zeros at o;
 // returns the end.
 template <typename TUnit>
-TUnit* WriteDecimals(uint32_t f, TUnit* o) {
-  const uint32_t high = f / 1000, low = f % 1000;
-  PutFour(high, 0, o);
-  if (low == 0) return o + Kept(high);
-  PutFour(low, 0, o + 3);
-  return o + 3 + Kept(low);
+[[gnu::always_inline]] inline TUnit* WriteWhole(uint32_t v, TUnit* o) {
+  if (v < 1000) return PutLeading(v, o);
+  if (v < 10000) {
+    // The common whole part of four digits: the first one is written alone.
+    const uint32_t first = v / 1000;
+    *o = static_cast<TUnit>('0' + first);
+    return PutPadded(v - first * 1000, o + 1);
+  }
+  if (v < 1000000) {
+    const uint32_t high = v / 1000;
+    return PutPadded(v - high * 1000, PutLeading(high, o));
+  }
+  const uint32_t high = v / 1000000, rest = v - high * 1000000, middle = rest / 1000;
+  return PutPadded(rest - middle * 1000, PutPadded(middle, PutLeading(high, o)));
 }
 
-// The decimal separator as a text unit, or packed as the line that holds it.
+// The decimal separator as a text unit, or as the one to three bytes that it
+// packs into in a line (in the lanes of four bytes, with their count), which
+// SetDecimalSeparator keeps beside the unit.
+struct TPackedSeparator {
+  uint32_t lanes;
+  uint32_t size;
+};
+constexpr TPackedSeparator kPoint = {'.', 1};
+constinit TPackedSeparator gPackedSeparator = kPoint;
 char16_t* PutSeparator(char16_t* o) {
   *o = gDecimalSeparator;
   return o + 1;
 }
-[[gnu::noinline]] char* PutPackedSeparator(char* o) {
-  return PackText(std::u16string_view(&gDecimalSeparator, 1), o);
-}
 char* PutSeparator(char* o) {
-  if (gDecimalSeparator >= 0x80) [[unlikely]]
-    return PutPackedSeparator(o);
-  *o = static_cast<char>(gDecimalSeparator);
-  return o + 1;
+  StoreFourBytes(o, gPackedSeparator.lanes);
+  return o + gPackedSeparator.size;
 }
 
-// The common case of a drawing: 1e-4 <= |v| < 1e9 with at most six decimals,
-// such as 2620.947. Then n = round(|v| * 10^6) is exact to well under half a
-// unit (|v| * 10^6 < 10^15, and the error of the product and of the double
-// nearest to the decimal are both below 0.07 there), so whenever some text of
-// at most six decimals reads back as v, n / 10^6 does too, and n with its
-// trailing zeros dropped is the shortest such text: the result of the general
-// path, which takes the shortest text whenever it has at most 15 digits.
-// Writes the text at out and returns its end, or nullptr when the general
-// path must decide.
-template <typename TUnit>
-TUnit* FastFixedChars(double v, TUnit* out) {
+// The packed separator and three decimals k (below 1000) in the lanes of
+// eight bytes, for every k: the separator's bytes, then the three digits, and
+// in lane 7 how many bytes the two take without the trailing zeros of k. For
+// the byte texts, whose decimals thus take one store; SetDecimalSeparator
+// makes them anew.
+using TSeparatedDecimals = std::array<uint64_t, 1000>;
+constexpr TSeparatedDecimals SeparatedDecimals(TPackedSeparator separator) {
+  TSeparatedDecimals decimals{};
+  for (uint32_t k = 0; k < 1000; ++k) {
+    const uint32_t padded = kPadded<char>[k];
+    const uint64_t kept = separator.size + LaneThree<char>(padded);
+    decimals[k] = separator.lanes | uint64_t{padded & 0xFFFFFFu} << (8 * separator.size) | kept << 56;
+  }
+  return decimals;
+}
+constinit TSeparatedDecimals gSeparatedDecimals = SeparatedDecimals(kPoint);
+
+// Writes the separator and the k decimals of f (below 10^k, not 0) without
+// trailing zeros at o; returns the end.
+template <int kDecimals>
+[[gnu::always_inline]] inline char16_t* WriteFraction(uint32_t f, char16_t* o) {
+  o = PutSeparator(o);
+  const auto putKept = [](uint32_t k, char16_t* at) {
+    const uint64_t lanes = kPadded<char16_t>[k];
+    StoreFour(at, lanes);
+    return at + LaneThree<char16_t>(lanes);
+  };
+  if constexpr (kDecimals == 3) {
+    return putKept(f, o);
+  } else {
+    const uint32_t high = f / 1000, low = f - high * 1000;
+    if (low == 0) return putKept(high, o);
+    return putKept(low, PutPadded(high, o));
+  }
+}
+template <int kDecimals>
+[[gnu::always_inline]] inline char* WriteFraction(uint32_t f, char* o) {
+  if constexpr (kDecimals == 3) {
+    const uint64_t lanes = gSeparatedDecimals[f];
+    StoreEightBytes(o, lanes);
+    return o + (lanes >> 56);
+  } else {
+    const uint32_t high = f / 1000, low = f - high * 1000;
+    if (low == 0) return WriteFraction<3>(high, o);
+    StoreEightBytes(o, gSeparatedDecimals[high]);
+    o += gPackedSeparator.size + 3;
+    const uint32_t lanes = kPadded<char>[low];
+    StoreFour(o, lanes);
+    return o + LaneThree<char>(lanes);
+  }
+}
+
+// The common case of a drawing: 1e-4 <= |v| < 1e9 with at most k decimals,
+// k = 3 (coordinates such as 2620.947) or k = 6. Then n = round(|v| * 10^k)
+// is exact to well under half a unit (|v| * 10^k < 10^15, and the error of
+// the product and of the double nearest to the decimal are both below 0.07
+// there), so whenever some text of at most k decimals reads back as v,
+// n / 10^k does too, and n with its trailing zeros dropped is the shortest
+// such text (texts of at most six decimals lie further apart than the
+// doubles that read back as one value, so there is only one): the result of
+// the general path, which takes the shortest text whenever it has at most 15
+// digits. The bounds are checked on n: |v| is n / 10^k rounded, so
+// 10^(k - 4) <= n < 10^(9 + k) holds exactly when 1e-4 <= |v| < 1e9 does
+// (10^9 - 10^-k rounds below 10^9, and 10^-4 to the double 1e-4); NaN and the
+// infinities fail the upper bound. At k = 3 the lower bound is n >= 1, which
+// the round trip gives for every v but zero; zero of either sign is let
+// through and written "0", as the general rule writes it (a sign only for
+// v < 0). The whole part is |v| cut to an integer: |v| lies within 2^-24 of
+// n / 10^k < 10^9, whose fraction is at most 1 - 10^-k, so it does not reach
+// the next integer. Writes the text at out and returns its end, or nullptr
+// when the general path must decide.
+template <int kDecimals, typename TUnit>
+[[gnu::always_inline]] inline TUnit* FastFixedChars(double v, TUnit* out) {
   const double magnitude = std::fabs(v);
-  if (!(magnitude >= kFastLow && magnitude < kFastLimit)) return nullptr;
   // Round to the nearest integer, ties to even, as nearbyint does in the
   // default rounding mode: below 2^52 adding and taking away 2^52 leaves the
   // integer the addition rounded to, without a library call.
-  const double scaled = (magnitude * kFastScale + 0x1p52) - 0x1p52;
-  if (scaled / kFastScale != magnitude) return nullptr;
-  const auto n = static_cast<uint64_t>(static_cast<int64_t>(scaled));  // below 10^15
-  const auto whole = static_cast<uint32_t>(n / kFastUnit);             // below 10^9
-  const auto fraction = static_cast<uint32_t>(n % kFastUnit);
-  TUnit* o = out;
-  if (v < 0) *o++ = '-';
-  o = WriteWhole(whole, o);
+  const double scaled = (magnitude * kFastScale<kDecimals> + 0x1p52) - 0x1p52;
+  // The infinities fail the first test, NaN the second.
+  if (scaled >= kFastScaledLimit<kDecimals> || scaled / kFastScale<kDecimals> != magnitude) return nullptr;
+  const auto n = static_cast<uint64_t>(static_cast<int64_t>(scaled));
+  if (n < kFastScaledLow<kDecimals>) return nullptr;
+  const auto whole = static_cast<uint32_t>(magnitude);
+  const auto fraction = static_cast<uint32_t>(n - uint64_t{whole} * kFastUnit<kDecimals>);
+  *out = '-';
+  TUnit* const o = WriteWhole(whole, out + (v < 0));
   if (fraction == 0) return o;
-  return WriteDecimals(fraction, PutSeparator(o));
+  return WriteFraction<kDecimals>(fraction, o);
 }
 
 // 10^k for k up to 19, each exact.
@@ -366,7 +493,7 @@ constexpr double kScales[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e
 constexpr double kFifteenDigits = 1e15;
 
 // Any v of at most 15 significant digits in fixed notation, 1e-4 <= |v| <
-// 1e15, that FastFixedChars leaves (more decimals, or a larger whole part).
+// 1e15, that FastFixedChars leaves (more than six decimals, or a larger whole part).
 // With k the most decimals for which s = |v| * 10^k stays below 10^15, the
 // decimal d of at most k decimals nearest to v is n / 10^k, n = round(s): s
 // is off from d * 10^k by less than 0.18 (the product's rounding, at most
@@ -438,7 +565,7 @@ void GeneralText(double v, std::u16string& text) {
   }
 }
 
-// Any v but zero, which FloatChars writes itself: the text of FloatStr, or
+// Any v but zero, which FastFixedChars writes: the text of FloatStr, or
 // its bytes packed as the line that holds it.
 std::u16string GeneralFloatText(double v) {
   std::u16string text;
@@ -460,24 +587,28 @@ std::u16string GeneralFloatText(double v) {
 // The rarer cases out of line, so that the common one needs no stack frame.
 template <typename TUnit>
 [[gnu::noinline]] TUnit* UncommonFloatChars(double v, TUnit* out) {
+  if (TUnit* const end = FastFixedChars<6>(v, out)) return end;
   if (TUnit* const end = FastFifteenDigitChars(v, out)) return end;
   return GeneralChars(v, out);
 }
 
+// Coordinates and zero, of either sign (a text's direction along an axis),
+// take the first path.
 template <typename TUnit>
 TUnit* AnyFloatChars(double v, TUnit* out) {
-  if (TUnit* const end = FastFixedChars(v, out)) return end;
-  // Zero, of either sign, is common (a text's direction along an axis).
-  if (v == 0) {
-    *out = '0';
-    return out + 1;
-  }
+  if (TUnit* const end = FastFixedChars<3>(v, out)) return end;
   return UncommonFloatChars(v, out);
 }
 
 }  // namespace
 
-void SetDecimalSeparator(char16_t separator) { gDecimalSeparator = separator; }
+void SetDecimalSeparator(char16_t separator) {
+  gDecimalSeparator = separator;
+  char packed[4] = {};
+  gPackedSeparator.size = static_cast<uint32_t>(PackText(std::u16string_view(&separator, 1), packed) - packed);
+  gPackedSeparator.lanes = LoadFourBytes(packed);
+  gSeparatedDecimals = SeparatedDecimals(gPackedSeparator);
+}
 char16_t DecimalSeparator() { return gDecimalSeparator; }
 
 int32_t StrToIntZ(std::u16string_view s) { return IntOf(s); }
