@@ -277,7 +277,7 @@ class TExReader {
   }
   // A text, or the text that completes a dimension after "msg" and its line.
   static void Text(TExData& d, const TWords& w) {
-    const int32_t no = TextKind(w[0]);
+    const int32_t no = w.Look(0, [](auto w0) { return TextKind(w0); });
     if (d.w_DimFl && no == kDimensionTextKind) {
       TExEntDim& e = d.NewEntity<kKindDim>();
       e.lin = d.EntSunLine;
@@ -384,7 +384,8 @@ class TExReader {
   static int32_t ValueBehindCode(const TWords& w) {
     return w.Look(0, [](auto w0) { return StrToIntZ(w0.substr(std::min<size_t>(2, w0.size()))); });
   }
-  static int32_t TextKind(std::u16string_view code) {
+  template <typename TView>
+  static int32_t TextKind(TView code) {
     const TPackedCode word = PackCode(code);
     for (size_t k = 0; k < kPackedTextCodes.size(); ++k)
       if (IsCode(word, kPackedTextCodes[k])) return static_cast<int32_t>(k);
