@@ -55,7 +55,7 @@ const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
 // together up to their first below 0x0E, which may end the line: the bytes
 // before it join the test, and the byte itself, a line end or another
 // control, is ASCII. The last few bytes of the text go one by one.
-const char* FindLineEnd(const char* p, const char* const end, bool& ascii) {
+[[gnu::always_inline]] inline const char* FindLineEnd(const char* p, const char* const end, bool& ascii) {
   uint32_t high = 0;  // the lanes that held a byte from 0x80 up
   while (end - p >= 16) {
     const TSixteenBytes sixteen = LoadSixteenBytes(p);
