@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -121,9 +122,13 @@ class TExBlockArray {
     static const T blank{};
     return blank;
   }
-  // Destroys the built entries from index `first` on.
+  // Destroys the built entries from index `first` on; entries that need no
+  // destruction are only counted off.
   void DestroyFrom(size_t first) {
-    for (; built_ > first; --built_) std::destroy_at(Slot(built_ - 1));
+    if constexpr (std::is_trivially_destructible_v<T>)
+      built_ = std::min(built_, first);
+    else
+      for (; built_ > first; --built_) std::destroy_at(Slot(built_ - 1));
   }
   // Sets the run of Append after built_ changed: the unbuilt entries from
   // built_ on that are up to the end of its chunk and before the next first
