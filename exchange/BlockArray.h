@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,13 +57,17 @@ class TExBlockArray {
     length_ = WholeBlocks(length);
     DestroyFrom(length_);
     chunks_.resize((built_ + kChunk - 1) / kChunk);
+    FindRun();
   }
 
   T& operator[](size_t i) {
     assert(i < length_);
-    for (; built_ <= i; ++built_) {
-      if (built_ % kChunk == 0) chunks_.push_back(NewChunk(kChunkBytes, chunks_.size() >= kSmallChunks));
-      std::construct_at(Slot(built_));
+    if (built_ <= i) {
+      for (; built_ <= i; ++built_) {
+        if (built_ % kChunk == 0) chunks_.push_back(NewChunk(kChunkBytes, chunks_.size() >= kSmallChunks));
+        std::construct_at(Slot(built_));
+      }
+      FindRun();
     }
     return *Slot(i);
   }
@@ -70,6 +75,25 @@ class TExBlockArray {
   T& Fresh(size_t i) {
     if (i < built_) return *Slot(i) = T{};
     return (*this)[i];
+  }
+  // Entry i appended as the store appends: when i is the first entry of a
+  // block the length becomes the whole blocks that hold it, and the entry is
+  // a fresh one; that is, AppendPlain(i). The next entry to build, when it is
+  // neither the first of a block nor of a chunk, is built in one step where
+  // the run of FindRun points: AppendPlain would not resize for it, and its
+  // Fresh would build just this entry, in this chunk, value-initialised.
+  T& Append(size_t i) {
+    if (i == built_ && next_ != stop_) [[likely]] {
+      ++built_;
+      return *std::construct_at(next_++);
+    }
+    return AppendPlain(i);
+  }
+  // Append without the run: the plain form of the rule (out of line, so
+  // that an inlined Append stays the few steps of its run).
+  [[gnu::noinline]] T& AppendPlain(size_t i) {
+    if (i % kBlock == 0) resize(i + 1);
+    return Fresh(i);
   }
   const T& operator[](size_t i) const {
     assert(i < length_);
@@ -80,6 +104,8 @@ class TExBlockArray {
     std::swap(a.chunks_, b.chunks_);
     std::swap(a.built_, b.built_);
     std::swap(a.length_, b.length_);
+    std::swap(a.next_, b.next_);
+    std::swap(a.stop_, b.stop_);
   }
 
  private:
@@ -96,12 +122,31 @@ class TExBlockArray {
     static const T blank{};
     return blank;
   }
-  // Destroys the built entries from index `first` on.
+  // Destroys the built entries from index `first` on; entries that need no
+  // destruction are only counted off.
   void DestroyFrom(size_t first) {
-    for (; built_ > first; --built_) std::destroy_at(Slot(built_ - 1));
+    if constexpr (std::is_trivially_destructible_v<T>)
+      built_ = std::min(built_, first);
+    else
+      for (; built_ > first; --built_) std::destroy_at(Slot(built_ - 1));
+  }
+  // Sets the run of Append after built_ changed: the unbuilt entries from
+  // built_ on that are up to the end of its chunk and before the next first
+  // entry of a block; none when built_ is itself the first of either (its
+  // chunk is not there yet, or its append resizes). The run lies within the
+  // length, which is whole blocks and at least built_.
+  void FindRun() {
+    next_ = stop_ = nullptr;
+    if (built_ % kChunk == 0 || built_ % kBlock == 0) return;
+    assert(built_ < length_);
+    const size_t stop = std::min((built_ / kChunk + 1) * kChunk, WholeBlocks(built_));
+    next_ = Slot(built_);
+    stop_ = next_ + (stop - built_);
   }
 
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   size_t built_ = 0;   // entries [0, built_) are built
   size_t length_ = 0;  // a multiple of kBlock
+  T* next_ = nullptr;  // the run of Append: Slot(built_) up to stop_
+  T* stop_ = nullptr;
 };

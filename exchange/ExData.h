@@ -479,6 +479,5 @@ class TExData {
 template <typename T>
 T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
   ++count;
-  if (count % static_cast<int32_t>(kBlock) == 1) array.resize(static_cast<size_t>(count));
-  return array.Fresh(static_cast<size_t>(count) - 1);
+  return array.Append(static_cast<size_t>(count) - 1);
 }

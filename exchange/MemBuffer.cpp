@@ -68,16 +68,17 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
     chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
     ++lines_;
   }
+  blockLine_ = WholeBlocks(lines_);
   return NewLine(bytes);
 }
 
 void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
   // The room for the worst case is there: packed in place.
-  EndLine(index, PackText(line, LineRoom(index, kPackedUnitBytes * line.size())));
+  EndLine(PackText(line, LineRoom(index, kPackedUnitBytes * line.size())));
 }
 
 void TExMemBuffer::SetPackedLineAnywhere(size_t index, std::string_view packed) {
-  EndLine(index, std::copy(packed.begin(), packed.end(), LineRoom(index, packed.size())));
+  EndLine(std::copy(packed.begin(), packed.end(), LineRoom(index, packed.size())));
 }
 
 void TExMemBuffer::Release() {
@@ -85,6 +86,7 @@ void TExMemBuffer::Release() {
   std::vector<TPlace>().swap(marks_);
   lines_ = 0;
   length_ = 0;
+  blockLine_ = 0;
 }
 
 TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines) : buffer_(buffer) {

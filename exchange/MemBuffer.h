@@ -112,12 +112,22 @@ class TExMemBuffer {
   // it, adding empty ones before it) and returns where its `bytes` bytes go,
   // with room for them and the line end; EndLine then closes it at `end`.
   char* LineRoom(size_t index, size_t bytes);
-  void EndLine(size_t index, char* end) {
+  void EndLine(char* end) {
     *end = kPackedLineEnd;
     chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
+    CountLine();
+  }
+  // Counts the line just closed as line lines_, with the length rule: a line
+  // that is the first of a block makes the length the whole blocks that hold
+  // it. Whether it is one is told by blockLine_, the first line of a block
+  // at or after lines_, rather than by a division at every line.
+  void CountLine() {
+    if (lines_ == blockLine_) [[unlikely]] {
+      length_ = lines_ + kBlock;
+      blockLine_ += kBlock;
+    }
+    length_ = std::max(length_, lines_ + 1);
     ++lines_;
-    if (index % kBlock == 0) length_ = WholeBlocks(index + 1);
-    length_ = std::max(length_, index + 1);
   }
   // Where a new line of at most `bytes` bytes starts, in a chunk with room for
   // them and the line end.
@@ -128,12 +138,16 @@ class TExMemBuffer {
   void SetPackedLineAnywhere(size_t index, std::string_view packed);
   void EndNextLine(size_t bytes) {
     TChunk& chunk = chunks_.back();
-    if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
-    EndLine(lines_, chunk.Bytes() + chunk.size + bytes);
+    if (lines_ % kMarkEvery == 0) [[unlikely]]
+      marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
+    chunk.Bytes()[chunk.size + bytes] = kPackedLineEnd;
+    chunk.size += bytes + 1;
+    CountLine();
   }
 
   std::vector<TChunk> chunks_;
   std::vector<TPlace> marks_;  // the start of line k * kMarkEvery
   size_t lines_ = 0;
   size_t length_ = 0;
+  size_t blockLine_ = 0;  // WholeBlocks(lines_)
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Rules.h"
 #include "ScriptLine.h"
@@ -31,17 +32,31 @@ constexpr TPaletteEntry kPalette[] = {
 // How an attribute line carries its value behind the code.
 enum class TValueForm { Decimal, Hex };
 
+// The line of SendCachedInt and its record in the cache, out of line: most
+// calls find the value cached and should cost only the test.
+[[gnu::noinline]] void SendAndCacheInt(TExData& data, bool& flag, int32_t& cache, int32_t value,
+                                       std::string_view code, TValueForm form) {
+  TScriptLine::SendAttached(data, code, value, form == TValueForm::Hex);
+  cache = value;
+  flag = false;
+}
+
 // The cache rule of one integer attribute: the line `code` + text of `value`
 // goes out when the flag forces it or the value differs from the one last
 // written; the cache then records it. Returns whether the line was written, for
 // the couplings between attributes.
-bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value, std::string_view code,
-                   TValueForm form = TValueForm::Decimal) {
-  if (!flag && value == cache) return false;
-  TScriptLine::SendAttached(data, code, value, form == TValueForm::Hex);
-  cache = value;
-  flag = false;
+[[gnu::always_inline]] inline bool SendCachedInt(TExData& data, bool& flag, int32_t& cache, int32_t value,
+                                                 std::string_view code, TValueForm form = TValueForm::Decimal) {
+  if (!flag && value == cache) [[likely]]
+    return false;
+  SendAndCacheInt(data, flag, cache, value, code, form);
   return true;
+}
+
+// Whether two texts hold the same units, compared as their bytes: equal
+// units are equal bytes and the other way round.
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 constexpr int32_t kSolidColour = 10;  // the colour number whose RGB value rides on the "lc10 " line
@@ -119,6 +134,10 @@ void TExData::S_Wid(int32_t wid) {
 }
 
 void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
+  // The numbered style last written, given again (the common case): a style
+  // of 1 to 10 is kept by FallBackToHostStyle and is no free style, so the
+  // test below would find nothing changed whatever the sizes and colour.
+  if (!w_FlgMjs && mjs == w_Mjs && mjs >= 1 && mjs <= kMaxStyle) return;
   if (mode == 1) col = ColNo(col);
   FallBackToHostStyle(*this, mjs, mw, mh, md, col);
   const bool freeStyle = mjs == 0;
@@ -140,6 +159,9 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
 void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, CcValue(mbs), "cc"); }
 
 void TExData::S_Font(const std::u16string& fnt) {
+  // The font last written, given again (the common case): a name of more
+  // than two units is neither empty nor "<>", so it is the name itself.
+  if (!w_FlgFont && fnt.size() > 2 && SameUnits(fnt, w_Font)) return;
   const std::u16string& name = FontOrCurrent(fnt, CurFont);
   if (!w_FlgFont && name == w_Font) return;
   // The quote makes the reader take the rest of the line, blanks included, as the name.

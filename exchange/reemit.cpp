@@ -68,9 +68,31 @@ void SendSolidColour(TExData& d, const TExEntAttr& att, int32_t color, const TEx
   }
 }
 
-bool EscAt(int32_t position) { return position % kEscInterval == 0 && EscDown(); }
+// The Esc key polled at positions 0, kEscInterval, 2 * kEscInterval, ... of
+// the order list, asked at every position in turn from 0 on: a countdown to
+// the next poll rather than a division at every position.
+class TEscPolls {
+ public:
+  // Whether Esc is down, polled when this position is one to poll at.
+  bool AtNext() {
+    if (left_-- > 0) [[likely]]
+      return false;
+    left_ = kEscInterval - 1;
+    return EscDown();
+  }
 
-const TExEntNo& EntryAt(const TExData& d, int32_t i) { return d.EntNo[static_cast<size_t>(i)]; }
+ private:
+  int32_t left_ = 0;  // positions before the next poll
+};
+
+// Entry `no` of a stored array, read only: an emitter reads what the reader
+// or the appenders built, so it needs neither the build check nor a build.
+template <typename T>
+const T& Stored(const TExBlockArray<T>& array, int32_t no) {
+  return array[static_cast<size_t>(no)];
+}
+
+const TExEntNo& EntryAt(const TExData& d, int32_t i) { return Stored(d.EntNo, i); }
 
 // The line at position i of the order list, or null when that position holds
 // no line (another kind, a removed entry, or an index the line array lacks).
@@ -78,7 +100,7 @@ const TExEntLine* ListedLine(const TExData& d, int32_t i) {
   if (i < 0 || i >= d.EntN) return nullptr;
   const TExEntNo& entry = EntryAt(d, i);
   if (entry.yn != kKindLine || entry.no < 0 || entry.no >= d.EntLineN) return nullptr;
-  return &d.EntLine[static_cast<size_t>(entry.no)];
+  return &Stored(d.EntLine, entry.no);
 }
 
 // Position of the next line of curve `curve` after position i, or -1.
@@ -117,7 +139,7 @@ void TExData::SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o) {
 // lines, then the drawing command with the stored geometry ---
 
 void TExData::E_Line(int32_t no, const TExOverrides& o) {
-  const TExEntLine& e = EntLine[static_cast<size_t>(no)];
+  const TExEntLine& e = Stored(EntLine, no);
   SendLayerAndPen(e.att, o);
   S_Attr(e.att.Attr);
   S_Line(e.x1, e.y1, e.x2, e.y2);
@@ -127,7 +149,7 @@ void TExData::E_Line(int32_t no, const TExOverrides& o) {
 // closes it with "#" unless the order list's position pos + 1 holds the next
 // line of the same curve.
 void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides& o) {
-  const TExEntLine& e = EntLine[static_cast<size_t>(no)];
+  const TExEntLine& e = Stored(EntLine, no);
   SendLayerAndPen(e.att, o);
   if (e.CrvNo > 0 && e.CrvNo != crv) {
     S_PLineStart();
@@ -142,21 +164,21 @@ void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides&
 }
 
 void TExData::E_Circle(int32_t no, const TExOverrides& o) {
-  const TExEntCircle& e = EntCirc[static_cast<size_t>(no)];
+  const TExEntCircle& e = Stored(EntCirc, no);
   SendLayerAndPen(e.att, o);
   S_Attr(e.att.Attr);
   S_Circle(e.cx, e.cy, e.cr);
 }
 
 void TExData::E_Arc(int32_t no, const TExOverrides& o) {
-  const TExEntArc& e = EntArc[static_cast<size_t>(no)];
+  const TExEntArc& e = Stored(EntArc, no);
   SendLayerAndPen(e.att, o);
   S_Attr(e.att.Attr);
   S_Arc(e.cx, e.cy, e.cr, e.sa, e.ea, e.he, e.ka);
 }
 
 void TExData::E_Ten(int32_t no, const TExOverrides& o) {
-  const TExEntPnt& e = EntPnt[static_cast<size_t>(no)];
+  const TExEntPnt& e = Stored(EntPnt, no);
   SendLayer(*this, e.att, o);
   SendPointPen(*this, e.att, o);
   S_Attr(e.att.Attr);
@@ -164,7 +186,7 @@ void TExData::E_Ten(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_Mark(int32_t no, const TExOverrides& o) {
-  const TExEntMark& e = EntMark[static_cast<size_t>(no)];
+  const TExEntMark& e = Stored(EntMark, no);
   SendLayer(*this, e.att, o);
   SendPointPen(*this, e.att, o);
   S_Attr(e.att.Attr);
@@ -172,7 +194,7 @@ void TExData::E_Mark(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_Text(int32_t no, const TExOverrides& o) {
-  const TExEntText& e = EntText[static_cast<size_t>(no)];
+  const TExEntText& e = Stored(EntText, no);
   SendLayer(*this, e.att, o);
   SendTextAttrs(*this, e, o);
   S_Attr(e.att.Attr);
@@ -182,7 +204,7 @@ void TExData::E_Text(int32_t no, const TExOverrides& o) {
 // A dimension takes its layer and flags from its own attributes, its pen from
 // the line part and everything textual from the text part.
 void TExData::E_Dim(int32_t no, const TExOverrides& o) {
-  const TExEntDim& e = EntDim[static_cast<size_t>(no)];
+  const TExEntDim& e = Stored(EntDim, no);
   SendLayer(*this, e.att, o);
   SendPen(*this, e.lin.att, o);
   SendTextAttrs(*this, e.txt, o);
@@ -191,7 +213,7 @@ void TExData::E_Dim(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_Solid2(int32_t no, const TExOverrides& o) {
-  const TExEntSld2& e = EntSld2[static_cast<size_t>(no)];
+  const TExEntSld2& e = Stored(EntSld2, no);
   SendLayer(*this, e.att, o);
   SendSolidColour(*this, e.att, e.Color, o);
   SendWidth(*this, e.att, o);
@@ -200,7 +222,7 @@ void TExData::E_Solid2(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_Solid3(int32_t no, const TExOverrides& o) {
-  const TExEntSld3& e = EntSld3[static_cast<size_t>(no)];
+  const TExEntSld3& e = Stored(EntSld3, no);
   SendLayer(*this, e.att, o);
   SendSolidColour(*this, e.att, e.Color, o);
   S_Attr(e.att.Attr);
@@ -208,7 +230,7 @@ void TExData::E_Solid3(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_Solid4(int32_t no, const TExOverrides& o) {
-  const TExEntSld4& e = EntSld4[static_cast<size_t>(no)];
+  const TExEntSld4& e = Stored(EntSld4, no);
   SendLayer(*this, e.att, o);
   SendSolidColour(*this, e.att, e.Color, o);
   S_Attr(e.att.Attr);
@@ -216,7 +238,7 @@ void TExData::E_Solid4(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_SolidC(int32_t no, const TExOverrides& o) {
-  const TExEntSldC& e = EntSldC[static_cast<size_t>(no)];
+  const TExEntSldC& e = Stored(EntSldC, no);
   SendLayer(*this, e.att, o);
   SendSolidColour(*this, e.att, e.Color, o);
   S_Attr(e.att.Attr);
@@ -225,7 +247,7 @@ void TExData::E_SolidC(int32_t no, const TExOverrides& o) {
 
 // The E solids live in EntSldE and are the only circular solids with a width.
 void TExData::E_SolidD(int32_t no, const TExOverrides& o) {
-  const TExEntSldC& e = EntSldE[static_cast<size_t>(no)];
+  const TExEntSldC& e = Stored(EntSldE, no);
   SendLayer(*this, e.att, o);
   SendSolidColour(*this, e.att, e.Color, o);
   SendWidth(*this, e.att, o);
@@ -234,7 +256,7 @@ void TExData::E_SolidD(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_SolidO(int32_t no, const TExOverrides& o) {
-  const TExEntSldD& e = EntSldO[static_cast<size_t>(no)];
+  const TExEntSldD& e = Stored(EntSldO, no);
   SendLayer(*this, e.att, o);
   SendSolidColour(*this, e.att, e.Color, o);
   S_Attr(e.att.Attr);
@@ -242,7 +264,7 @@ void TExData::E_SolidO(int32_t no, const TExOverrides& o) {
 }
 
 void TExData::E_SolidG(int32_t no, const TExOverrides& o) {
-  const TExEntSldD& e = EntSldG[static_cast<size_t>(no)];
+  const TExEntSldD& e = Stored(EntSldG, no);
   SendLayer(*this, e.att, o);
   SendSolidColour(*this, e.att, e.Color, o);
   S_Attr(e.att.Attr);
@@ -253,8 +275,17 @@ void TExData::E_SolidG(int32_t no, const TExOverrides& o) {
 
 // Removed entries (0), blocks (8) and codes outside the kind table emit
 // nothing, and neither does an entry whose index lies outside its array.
+//
+// Lines, most of any drawing, are dispatched first and directly: the row of
+// their code names the same count and emitter, so the test and the call are
+// those of the table, without the member pointers.
 void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
   static constexpr auto kRows = TExKinds::Rows();
+  static_assert(kRows[kKindLine].count == &TExData::EntLineN && kRows[kKindLine].emit == &TExData::E_Line);
+  if (entry.yn == kKindLine) [[likely]] {
+    if (entry.no >= 0 && entry.no < EntLineN) E_Line(entry.no, o);
+    return;
+  }
   if (entry.yn < 0 || static_cast<size_t>(entry.yn) >= kRows.size()) return;
   const TExKinds::TRow& row = kRows[static_cast<size_t>(entry.yn)];
   if (row.emit == nullptr || entry.no < 0 || entry.no >= this->*row.count) return;
@@ -267,8 +298,9 @@ void TExData::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
                        int32_t a8) {
   const TExOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   if (Zusun) SendMem(u"bz");
+  TEscPolls esc;
   for (int32_t i = 0; i < EntN; ++i) {
-    if (EscAt(i)) {
+    if (esc.AtNext()) {
       StopExData();
       break;
     }
@@ -289,8 +321,9 @@ void TExData::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   int32_t lastCurve = 0;
   bool aborted = false;
 
+  TEscPolls esc;
   for (int32_t i = 0; i < EntN && !aborted; ++i) {
-    if (EscAt(i)) {
+    if (esc.AtNext()) {
       aborted = true;
       break;
     }

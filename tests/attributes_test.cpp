@@ -316,6 +316,15 @@ TEST(AttributeCache, TextStyleNumberedAndFree) {
          d.S_Mjs(0, 4, 5, 0.25, 6, 0);
        },
        {"cn0 4 5 0.25 6"}},
+      {"a number out of range given again follows the host's style",
+       [](TExData& d) {
+         d.CurMjs = 12;
+         d.S_Mjs(12, 1, 1, 1, 1, 0);
+         d.S_Mjs(12, 1, 1, 1, 1, 0);
+         d.CurMjs = 4;
+         d.S_Mjs(12, 1, 1, 1, 1, 0);
+       },
+       {"cn12", "cn4"}},
   });
 }
 
@@ -336,6 +345,19 @@ TEST(AttributeCache, FontEmptyOrBracketsStandForTheHostFont) {
          d.S_Font(u"<>");
        },
        {"cn\"$<x>", "cn\"$<a b>"}},
+      {"brackets given again follow the host's font, and short names are cached too",
+       [](TExData& d) {
+         d.CurFont = u"<>";
+         d.S_Font(u"<>");
+         d.S_Font(u"<>");
+         d.CurFont = u"<b>";
+         d.S_Font(u"<>");
+         d.S_Font(u"ab");
+         d.S_Font(u"ab");
+         d.S_Font(u"abc");
+         d.S_Font(u"abc");
+       },
+       {"cn\"$<>", "cn\"$<b>", "cn\"$ab", "cn\"$abc"}},
   });
 }
 

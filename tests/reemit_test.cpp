@@ -218,6 +218,7 @@ const std::vector<TKindCase>& KindCases() {
          s.AddEntry(16, 0);
          s.AddEntry(kKindCircle, 5);
          s.AddEntry(kKindLine, -1);
+         s.AddEntry(kKindLine, 1);  // just past the one line
        },
        {"lg2", "ly3"}},
   };

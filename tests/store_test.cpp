@@ -185,6 +185,62 @@ TEST(Store, ArrayEntriesReadFreshUntilWritten) {
   EXPECT_EQ(count, 701);
 }
 
+// Append, with its run of entries built in one step, against AppendPlain on
+// an array that gets the same steps: appends in order (across chunks and
+// blocks), appends where the count was set back or forward, resizes that
+// shrink or grow, writes through operator[] and Fresh. Both must hold the
+// same length and entries, for a record of a few bytes (chunks longer than a
+// block) and one with texts (chunks shorter than a block).
+template <typename T>
+void ExpectAppendAsAppendPlain(unsigned seed, const std::function<void(T&, int)>& mark,
+                               const std::function<std::u16string(const T&)>& markOf) {
+  std::mt19937 random(seed);
+  TExBlockArray<T> fast, plain;
+  size_t count = 0;
+  for (int step = 0; step < 40000; ++step) {
+    const unsigned what = random() % 1000;
+    if (what < 4) {
+      const size_t length = random() % 9000;
+      fast.resize(length);
+      plain.resize(length);
+      count = std::min(count, fast.size());
+    } else if (what < 8) {
+      count = random() % (fast.size() + 1);  // at most the length: the next append is within it or grows it
+    } else if (what < 12 && !fast.empty()) {
+      const size_t i = random() % fast.size();
+      mark(fast.Fresh(i), step);
+      mark(plain.Fresh(i), step);
+    } else if (what < 16 && !fast.empty()) {
+      const size_t i = random() % fast.size();
+      mark(fast[i], step);
+      mark(plain[i], step);
+    } else {
+      T& added = fast.Append(count);
+      T& reference = plain.AppendPlain(count);
+      ASSERT_EQ(markOf(added), markOf(T{})) << "step " << step;
+      ASSERT_EQ(markOf(reference), markOf(T{})) << "step " << step;
+      mark(added, step);
+      mark(reference, step);
+      ++count;
+    }
+    ASSERT_EQ(fast.size(), plain.size()) << "step " << step;
+  }
+  const auto& fastView = fast;
+  const auto& plainView = plain;
+  for (size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(markOf(fastView[i]), markOf(plainView[i])) << "entry " << i;
+}
+
+TEST(Store, AppendBuildsWhatThePlainAppendBuilds) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    ExpectAppendAsAppendPlain<TExEntNo>(
+        seed, [](TExEntNo& e, int step) { e.no = step + 1; }, [](const TExEntNo& e) { return IntStr(e.no); });
+    ExpectAppendAsAppendPlain<TExEntText>(
+        seed, [](TExEntText& e, int step) { e.st = IntStr(step + 1) + std::u16string(40, u'x'); },
+        [](const TExEntText& e) { return e.st; });
+  }
+}
+
 TEST(Store, MakeEntAttrTakesTheRunningStateAndCopyEntAttrEveryField) {
   TExData d;
   TExDataProbe p(d);
@@ -313,6 +369,7 @@ TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
   const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
   TExMemBuffer buffer, packedBuffer, spareBuffer;
   std::vector<std::u16string> model;
+  size_t modelLength = 0;  // the length rule, by division
   for (int step = 0; step < 60000; ++step) {
     size_t index = model.size();
     if (random() % 500 == 0 && !model.empty()) index -= std::min<size_t>(model.size(), 1 + random() % 9000);
@@ -333,6 +390,9 @@ TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
     }
     model.resize(index);
     model.push_back(line);
+    if (index % 1000 == 0) modelLength = index + 1000;
+    modelLength = std::max(modelLength, index + 1);
+    ASSERT_EQ(buffer.size(), modelLength) << step;
     ASSERT_EQ(packedBuffer.size(), buffer.size()) << step;
     ASSERT_EQ(spareBuffer.size(), buffer.size()) << step;
   }
