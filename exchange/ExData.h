@@ -481,3 +481,9 @@ T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
   ++count;
   return array.Append(static_cast<size_t>(count) - 1);
 }
+
+// Inline, as every entity read comes through them.
+inline void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
+inline void TExData::MakeEntAttr(TExEntAttr& a) {
+  a = TExEntAttr{w_IPNo, w_LGrp, w_Lay, w_Col, w_Ltp, w_Wid, w_Attr};
+}

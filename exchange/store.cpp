@@ -133,10 +133,6 @@ void TExData::SendMem(std::u16string_view s) {
 
 void TExData::S_Comment(const std::u16string& s) { TScriptLine("h#", 0, s.size()).AttachedText(s).SendTo(*this); }
 
-void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
-
-void TExData::MakeEntAttr(TExEntAttr& a) { a = TExEntAttr{w_IPNo, w_LGrp, w_Lay, w_Col, w_Ltp, w_Wid, w_Attr}; }
-
 // A text takes the sizes and colour of its numbered style, or the free-style
 // values of the running state when its style number is none of 1 to 10.
 void TExData::MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2,
