@@ -210,16 +210,26 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
 // units or as UTF-8 bytes.
 constexpr auto kChainTextCodes = PackCodes<3>({u"ch", u"cr", u"chx"});
 constexpr TRecordRow<int> kChainRows[] = {
-    {Contains(u"file="), AnyCount, 0},       {Equals(u"hk"), AtLeast(2), 1},
-    {BeginsWith(u"lgn"), AnyCount, 2},       {BeginsWith(u"lg"), AnyCount, 3},
-    {BeginsWith(u"l"), AnyCount, 4},         {Equals(u"#"), AnyCount, 5},
-    {OneOf(kChainTextCodes), AtLeast(6), 6}, {Equals(u"ci"), Exactly(4), 7},
-    {Equals(u"ci"), AtLeast(8), 8},          {Equals(u"xa"), AnyCount, 9},
-    {BeginsWith(u"xa1"), AnyCount, 10},      {BeginsWith(u"a="), AnyCount, 11},
-    {Equals(u"hrgb"), AtLeast(9), 12},       {BeginsWith(u"hrg"), Exactly(3), 13},
-    {BeginsWith(u"hrgx"), AnyCount, 14},     {Equals(u"hzs"), AtLeast(INT32_MAX), 15},
-    {Equals(u"hz"), Exactly(INT32_MIN), 16}, {Equals(u"h"), AtLeast(INT32_MIN + 1), 17},
-    {Contains(u"ix"), Exactly(2), 18},       {Anything(), Exactly(4), 19},
+    {Contains(u"file="), AnyCount, 0},
+    {Equals(u"hk"), AtLeast(2), 1},
+    {BeginsWith(u"lgn"), AnyCount, 2},
+    {BeginsWith(u"lg"), AnyCount, 3},
+    {BeginsWith(u"l"), AnyCount, 4},
+    {Equals(u"#"), AnyCount, 5},
+    {OneOf(kChainTextCodes), AtLeast(6), 6},
+    {Equals(u"ci"), Exactly(4), 7},
+    {Equals(u"ci"), AtLeast(8), 8},
+    {Equals(u"xa"), AnyCount, 9},
+    {BeginsWith(u"xa1"), AnyCount, 10},
+    {BeginsWith(u"a="), AnyCount, 11},
+    {Equals(u"hrgb"), AtLeast(9), 12},  // units 2 and 3 compared
+    {BeginsWith(u"hrg"), Exactly(3), 13},
+    {BeginsWith(u"hrgx"), AnyCount, 14},
+    {Equals(u"hzs"), AtLeast(INT32_MAX), 15},  // counts at the ends of their range
+    {Equals(u"hz"), Exactly(INT32_MIN), 16},
+    {Equals(u"h"), AtLeast(INT32_MIN + 1), 17},
+    {Contains(u"ix"), Exactly(2), 18},  // searched on a line without an equals sign too
+    {Anything(), Exactly(4), 19},
 };
 
 TEST(ReaderChain, FindsTheFirstRowThatTakesTheLineAsTryingEveryRowDoes) {
