@@ -502,10 +502,28 @@ constexpr TRow kRows[] = {
 };
 
 // The record of split words: word 0 is matched in the form the words hold.
-void TExReader::ReadWords(TExData& d, const TWords& words) {
-  const TRow* row = words.IsBytes() ? TRecordChain<kRows>::Find(words.Bytes(0), words.n(), words.Equals())
-                                    : TRecordChain<kRows>::Find(words[0], words.n(), words.Equals());
+template <bool kEquals, typename TWord>
+static void HandleWords(TExData& d, const TWords& words, TWord w0) {
+  const TRow* row = TRecordChain<kRows>::Find<kEquals>(w0, words.n());
   if (row != nullptr) row->handle(d, words);
+}
+// The lines held as units (those of a UTF-16 file, the lines of an ANSI file
+// that are not ASCII, the rare ones that SplitUtf8 decodes) and those with an
+// equals sign, the only ones whose row may search word 0 ("file="). Apart, so
+// that every other line finds its row with no call and few registers and
+// goes on to its handler with a jump.
+[[gnu::noinline]] static void ReadOtherWords(TExData& d, const TWords& words) {
+  if (words.IsBytes())
+    HandleWords<true>(d, words, words.Bytes(0));
+  else if (words.Equals())
+    HandleWords<true>(d, words, words[0]);
+  else
+    HandleWords<false>(d, words, words[0]);
+}
+
+void TExReader::ReadWords(TExData& d, const TWords& words) {
+  if (!words.IsBytes() || words.Equals()) return ReadOtherWords(d, words);
+  HandleWords<false>(d, words, words.Bytes(0));
 }
 
 void TExData::ReadTempLine(const std::u16string& line) {
