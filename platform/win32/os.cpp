@@ -23,7 +23,8 @@ struct THandleCloser {
 using THandle = std::unique_ptr<void, THandleCloser>;
 
 THandle OpenFile(const std::u16string& path, DWORD access, DWORD disposition) {
-  HANDLE handle = CreateFileW(Wide(path), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(Wide(path), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return THandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
@@ -128,10 +129,10 @@ std::u16string AnsiToText(std::string_view bytes) {
   const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (units <= 0) return AnsiToTextByCharacter(bytes);
   std::u16string text(static_cast<size_t>(units), u'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), units);
-  const bool suspect = std::any_of(text.begin(), text.end(), [](char16_t u) {
-    return (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF);
-  });
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()),
+                      units);
+  const bool suspect = std::any_of(
+      text.begin(), text.end(), [](char16_t u) { return (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF); });
   return suspect ? AnsiToTextByCharacter(bytes) : text;
 }
 
