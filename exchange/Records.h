@@ -397,13 +397,15 @@ class TRecordChain {
   static_assert(CodesFitPacked(kRows));
   static_assert(CodesAreAscii(kRows), "word 0 in UTF-8 bytes matches the codes as its units do");
   static constexpr auto kSteps = ChainSteps<StepCount(kRows)>(kRows);
-  static constexpr std::array<TStepSet, kBuckets> kStepsByFirstUnit[] = {StepsByUnit(kSteps, 0, false),
-                                                                         StepsByUnit(kSteps, 0, true)};
+  static constexpr std::array<TStepSet, kBuckets> kStepsByFirstUnit[2] = {StepsByUnit(kSteps, 0, false),
+                                                                          StepsByUnit(kSteps, 0, true)};
   static constexpr std::array<TStepSet, kBuckets> kStepsBySecondUnit = StepsByUnit(kSteps, 1, true);
   static constexpr TStepSet kComparingSteps =
       StepsWhere(kSteps, [](const TStep& step) { return step.restMask != 0; });
   // The steps that search word 0, on a line without and with an equals sign.
-  static constexpr TStepSet kSearchingSteps[] = {
+  // (Arrays of a stated size: a constant expression in a member function may
+  // read them before the class ends.)
+  static constexpr TStepSet kSearchingSteps[2] = {
       StepsWhere(kSteps, [](const TStep& step) { return step.test == TCodeTest::Contains && !NeedsEquals(step); }),
       StepsWhere(kSteps, [](const TStep& step) { return step.test == TCodeTest::Contains; })};
 };
