@@ -68,7 +68,6 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
     chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
     ++lines_;
   }
-  blockLine_ = WholeBlocks(lines_);
   return NewLine(bytes);
 }
 
@@ -86,7 +85,6 @@ void TExMemBuffer::Release() {
   std::vector<TPlace>().swap(marks_);
   lines_ = 0;
   length_ = 0;
-  blockLine_ = 0;
 }
 
 TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines) : buffer_(buffer) {

@@ -119,13 +119,10 @@ class TExMemBuffer {
   }
   // Counts the line just closed as line lines_, with the length rule: a line
   // that is the first of a block makes the length the whole blocks that hold
-  // it. Whether it is one is told by blockLine_, the first line of a block
-  // at or after lines_, rather than by a division at every line.
+  // it.
   void CountLine() {
-    if (lines_ == blockLine_) [[unlikely]] {
+    if (lines_ % kBlock == 0) [[unlikely]]
       length_ = lines_ + kBlock;
-      blockLine_ += kBlock;
-    }
     length_ = std::max(length_, lines_ + 1);
     ++lines_;
   }
@@ -149,5 +146,4 @@ class TExMemBuffer {
   std::vector<TPlace> marks_;  // the start of line k * kMarkEvery
   size_t lines_ = 0;
   size_t length_ = 0;
-  size_t blockLine_ = 0;  // WholeBlocks(lines_)
 };

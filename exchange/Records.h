@@ -53,9 +53,8 @@ constexpr bool IsCode(TPackedCode word, TPackedCode code) {
 constexpr uint64_t UnitsMask(TPackedCode code) {
   return code.size >= kPackedUnits ? ~uint64_t{0} : (uint64_t{1} << (16 * code.size)) - 1;
 }
-// mask is UnitsMask(code), worked out once for each row.
-constexpr bool OpensWith(TPackedCode word, TPackedCode code, uint64_t mask) {
-  return word.size >= code.size && (word.units & mask) == code.units;
+constexpr bool OpensWith(TPackedCode word, TPackedCode code) {
+  return word.size >= code.size && (word.units & UnitsMask(code)) == code.units;
 }
 
 // --- The tests of a row ---
@@ -67,16 +66,13 @@ struct TCodeRule {
   TCodeTest test;
   std::u16string_view code;
   TPackedCode packed;                  // code, packed
-  uint64_t mask;                       // UnitsMask(packed)
   std::span<const TPackedCode> codes;  // the codes of OneOf
 };
-constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, 0, {}}; }
-constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), 0, {}}; }
-constexpr TCodeRule BeginsWith(std::u16string_view code) {
-  return {TCodeTest::BeginsWith, code, PackCode(code), UnitsMask(PackCode(code)), {}};
-}
-constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, 0, codes}; }
-constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, 0, {}}; }
+constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}}; }
+constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), {}}; }
+constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, PackCode(code), {}}; }
+constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, codes}; }
+constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}}; }
 
 // The condition of one row on the word count.
 enum class TCountTest { Any, AtLeast, Exactly };
@@ -102,7 +98,7 @@ bool CodeMatches(const TCodeRule& rule, std::basic_string_view<TUnit> w0, TPacke
     case TCodeTest::Equals:
       return IsCode(word, rule.packed);
     case TCodeTest::BeginsWith:
-      return OpensWith(word, rule.packed, rule.mask);
+      return OpensWith(word, rule.packed);
     case TCodeTest::OneOf:
       for (const TPackedCode code : rule.codes)
         if (IsCode(word, code)) return true;

@@ -53,8 +53,9 @@ enum class TValueForm { Decimal, Hex };
   return true;
 }
 
-// Whether two texts hold the same units, compared as their bytes: equal
-// units are equal bytes and the other way round.
+// Whether two texts hold the same units, compared as their bytes (equal
+// units are equal bytes and the other way round): the font of every text is
+// compared with the one last written.
 bool SameUnits(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
@@ -134,10 +135,6 @@ void TExData::S_Wid(int32_t wid) {
 }
 
 void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
-  // The numbered style last written, given again (the common case): a style
-  // of 1 to 10 is kept by FallBackToHostStyle and is no free style, so the
-  // test below would find nothing changed whatever the sizes and colour.
-  if (!w_FlgMjs && mjs == w_Mjs && mjs >= 1 && mjs <= kMaxStyle) return;
   if (mode == 1) col = ColNo(col);
   FallBackToHostStyle(*this, mjs, mw, mh, md, col);
   const bool freeStyle = mjs == 0;
@@ -159,11 +156,8 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
 void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, CcValue(mbs), "cc"); }
 
 void TExData::S_Font(const std::u16string& fnt) {
-  // The font last written, given again (the common case): a name of more
-  // than two units is neither empty nor "<>", so it is the name itself.
-  if (!w_FlgFont && fnt.size() > 2 && SameUnits(fnt, w_Font)) return;
   const std::u16string& name = FontOrCurrent(fnt, CurFont);
-  if (!w_FlgFont && name == w_Font) return;
+  if (!w_FlgFont && SameUnits(name, w_Font)) return;
   // The quote makes the reader take the rest of the line, blanks included, as the name.
   TScriptLine("cn\"$", 0, name.size()).AttachedText(name).SendTo(*this);
   w_Font = name;

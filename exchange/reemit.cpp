@@ -68,22 +68,7 @@ void SendSolidColour(TExData& d, const TExEntAttr& att, int32_t color, const TEx
   }
 }
 
-// The Esc key polled at positions 0, kEscInterval, 2 * kEscInterval, ... of
-// the order list, asked at every position in turn from 0 on: a countdown to
-// the next poll rather than a division at every position.
-class TEscPolls {
- public:
-  // Whether Esc is down, polled when this position is one to poll at.
-  bool AtNext() {
-    if (left_-- > 0) [[likely]]
-      return false;
-    left_ = kEscInterval - 1;
-    return EscDown();
-  }
-
- private:
-  int32_t left_ = 0;  // positions before the next poll
-};
+bool EscAt(int32_t position) { return position % kEscInterval == 0 && EscDown(); }
 
 // Entry `no` of a stored array, read only: an emitter reads what the reader
 // or the appenders built, so it needs neither the build check nor a build.
@@ -281,11 +266,6 @@ void TExData::E_SolidG(int32_t no, const TExOverrides& o) {
 // those of the table, without the member pointers.
 void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
   static constexpr auto kRows = TExKinds::Rows();
-  static_assert(kRows[kKindLine].count == &TExData::EntLineN && kRows[kKindLine].emit == &TExData::E_Line);
-  if (entry.yn == kKindLine) [[likely]] {
-    if (entry.no >= 0 && entry.no < EntLineN) E_Line(entry.no, o);
-    return;
-  }
   if (entry.yn < 0 || static_cast<size_t>(entry.yn) >= kRows.size()) return;
   const TExKinds::TRow& row = kRows[static_cast<size_t>(entry.yn)];
   if (row.emit == nullptr || entry.no < 0 || entry.no >= this->*row.count) return;
@@ -298,9 +278,8 @@ void TExData::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
                        int32_t a8) {
   const TExOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   if (Zusun) SendMem(u"bz");
-  TEscPolls esc;
   for (int32_t i = 0; i < EntN; ++i) {
-    if (esc.AtNext()) {
+    if (EscAt(i)) {
       StopExData();
       break;
     }
@@ -321,9 +300,8 @@ void TExData::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   int32_t lastCurve = 0;
   bool aborted = false;
 
-  TEscPolls esc;
   for (int32_t i = 0; i < EntN && !aborted; ++i) {
-    if (esc.AtNext()) {
+    if (EscAt(i)) {
       aborted = true;
       break;
     }

@@ -30,23 +30,8 @@ bool IsLineEnd(TUnit c) {
 }
 
 // The first CR or LF in [p, end), or end.
-template <typename TUnit>
-const TUnit* FindLineEnd(const TUnit* p, const TUnit* const end) {
-  if constexpr (sizeof(TUnit) == 1) {
-    // Bytes eight at a time up to the first below 0x0E, which may be a line
-    // end; a group without one holds neither line end.
-    while (end - p >= 8) {
-      const uint64_t below = MarkFirstByteBelow(LoadEightBytes(p), 0x0E);
-      if (below == 0) {
-        p += 8;
-        continue;
-      }
-      p += FirstMarkedByte(below);
-      if (IsLineEnd(*p)) return p;
-      ++p;
-    }
-  }
-  return std::find_if(p, end, IsLineEnd<TUnit>);
+const char16_t* FindLineEnd(const char16_t* p, const char16_t* const end) {
+  return std::find_if(p, end, IsLineEnd<char16_t>);
 }
 
 // The same on UTF-8 or ANSI bytes, telling also whether the bytes before the
@@ -91,12 +76,12 @@ const TUnit* NextLine(const TUnit* stop, const TUnit* const end) {
 // Calls line(begin, end) for every line of units, split as SplitTextLines
 // splits: CR LF, lone CR and lone LF end a line. The units hold no NUL (the
 // first one ends the text, and the callers cut it off).
-template <typename TUnit, typename TLine>
-void SplitLines(std::basic_string_view<TUnit> units, TLine line) {
-  const TUnit* p = units.data();
-  const TUnit* const end = p + units.size();
+template <typename TLine>
+void SplitLines(std::u16string_view units, TLine line) {
+  const char16_t* p = units.data();
+  const char16_t* const end = p + units.size();
   while (p < end) {
-    const TUnit* stop = FindLineEnd(p, end);
+    const char16_t* stop = FindLineEnd(p, end);
     line(p, stop);
     p = NextLine(stop, end);
   }

@@ -271,21 +271,20 @@ TEST(DrawingTest, LinesBuiltInPlaceAreThoseOfTheLineBuilder) {
         finite = finite && std::isfinite(v);
       };
       std::u16string expected = Utf8ToUtf16(code);
+      // A line of reals alone, built in place and by the builder.
+      const auto sendReals = [&](const auto& values) {
+        TScriptLine::SendReals(placed, code, values);
+        TScriptLine line(code, values.size());
+        for (const double v : values) line.Real(v), field(v);
+        SendAllOrNone(copied, line);
+      };
       switch (random() % 3) {
-        case 0: {
-          TScriptLine::SendReals(placed, code, four);
-          TScriptLine line(code, 4);
-          for (const double v : four) line.Real(v), field(v);
-          SendAllOrNone(copied, line);
+        case 0:
+          sendReals(four);
           break;
-        }
-        case 1: {
-          TScriptLine::SendReals(placed, code, eight);
-          TScriptLine line(code, 8);
-          for (const double v : eight) line.Real(v), field(v);
-          SendAllOrNone(copied, line);
+        case 1:
+          sendReals(eight);
           break;
-        }
         default: {
           TScriptLine::SendRealsAndQuoted(placed, code, four, text);
           TScriptLine line(code, 4, text.size());

@@ -202,6 +202,13 @@ char* WritePackedAsUtf8(std::string_view packed, char* out) {
   // From i below wide on, sixteen bytes remain.
   const size_t wide = n < 16 ? 0 : n - 15;
   size_t i = 0;
+  // The line end at i as CR LF: one byte more behind it.
+  const auto putLineEnd = [&] {
+    at[i] = '\r';
+    at[i + 1] = '\n';
+    ++at;
+    ++i;
+  };
   while (i < n) {
     // Sixteen bytes at a time, copied as they stand, up to the first that may
     // be a line end or a lone surrogate's lead: both are bytes from 0xED up,
@@ -219,18 +226,12 @@ char* WritePackedAsUtf8(std::string_view packed, char* out) {
       }
       i += static_cast<unsigned>(std::countr_zero(marks));
       if (from[i] != kPackedLineEnd) break;
-      at[i] = '\r';
-      at[i + 1] = '\n';
-      ++at;
-      ++i;
+      putLineEnd();
     }
     if (i == n) break;
     const auto b = static_cast<unsigned char>(from[i]);
     if (b == static_cast<unsigned char>(kPackedLineEnd)) {
-      at[i] = '\r';
-      at[i + 1] = '\n';
-      ++at;
-      ++i;
+      putLineEnd();
     } else if (b == 0xED && n - i >= 3 && static_cast<unsigned char>(from[i + 1]) >= 0xA0) {
       // A lone surrogate: three bytes for three.
       std::memcpy(at + i, "\xEF\xBF\xBD", 3);

@@ -14,64 +14,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-inline uint64_t LoadEightBytes(const char* p) {
-  uint64_t word = 0;
+// The lanes of a word from p on: unit k of p at bits k times the unit's width.
+template <typename TWord, typename TUnit>
+inline TWord LoadLanes(const TUnit* p) {
+  TWord word = 0;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&word, p, sizeof word);
   } else {
-    for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(p[k]);
+    for (int k = static_cast<int>(sizeof word / sizeof *p) - 1; k >= 0; --k)
+      word = static_cast<TWord>(word << (8 * sizeof *p) | static_cast<std::make_unsigned_t<TUnit>>(p[k]));
   }
   return word;
 }
-
-inline uint32_t LoadFourBytes(const char* p) {
-  uint32_t four = 0;
+// The lanes of a word back to the units from p on, as LoadLanes took them.
+template <typename TUnit, typename TWord>
+inline void StoreLanes(TUnit* p, TWord word) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&four, p, sizeof four);
+    std::memcpy(p, &word, sizeof word);
   } else {
-    for (int k = 3; k >= 0; --k) four = four << 8 | static_cast<unsigned char>(p[k]);
-  }
-  return four;
-}
-
-inline uint64_t LoadFourUnits(const char16_t* p) {
-  uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, p, sizeof word);
-  } else {
-    for (int k = 3; k >= 0; --k) word = word << 16 | p[k];
-  }
-  return word;
-}
-
-inline void StoreFourBytes(char* p, uint32_t four) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &four, sizeof four);
-  } else {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(four >> 8 * k);
+    for (size_t k = 0; k < sizeof word / sizeof *p; ++k) p[k] = static_cast<TUnit>(word >> (8 * sizeof *p * k));
   }
 }
 
-inline void StoreEightBytes(char* p, uint64_t eight) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &eight, sizeof eight);
-  } else {
-    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(eight >> 8 * k);
-  }
-}
-
-inline void StoreFourUnits(char16_t* p, uint64_t four) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &four, sizeof four);
-  } else {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<char16_t>(four >> 16 * k);
-  }
-}
+inline uint64_t LoadEightBytes(const char* p) { return LoadLanes<uint64_t>(p); }
+inline uint32_t LoadFourBytes(const char* p) { return LoadLanes<uint32_t>(p); }
+inline uint64_t LoadFourUnits(const char16_t* p) { return LoadLanes<uint64_t>(p); }
+inline void StoreFourBytes(char* p, uint32_t four) { StoreLanes(p, four); }
+inline void StoreEightBytes(char* p, uint64_t eight) { StoreLanes(p, eight); }
+inline void StoreFourUnits(char16_t* p, uint64_t four) { StoreLanes(p, four); }
 
 inline constexpr uint64_t kEachByte = 0x0101010101010101u;
 inline constexpr uint64_t kTopBits = 0x8080808080808080u;
