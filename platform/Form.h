@@ -82,6 +82,14 @@ class TForm {
   void Close();
   bool Closed() const;
 
+  // The run could not do its whole job (the answer or the settings not
+  // written, the exchange file not readable, no memory left); `what` says
+  // which, in one line. The POSIX form prints "q512: " and it on the standard
+  // error at once and RunApplication returns 1. The Windows form, which the
+  // host runs and which must show nothing and end with 0, keeps it silent.
+  void ReportFailure(const std::u16string& what);
+  bool Failed() const;
+
   // The events.
   virtual void FormShow() = 0;
   virtual void FormClose() = 0;

@@ -60,6 +60,7 @@ struct TForm::TWindow {
   int itemIndex = 0;  // item 0 is selected as designed
   std::u16string editText;
   std::u16string labelM;
+  bool failed = false;
 };
 
 namespace {
@@ -381,6 +382,14 @@ void TForm::Close() {
 
 bool TForm::Closed() const { return window->closed; }
 
+void TForm::ReportFailure(const std::u16string& what) {
+  window->failed = true;
+  const std::string line = "q512: " + Utf16ToUtf8(what) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool TForm::Failed() const { return window->failed; }
+
 int TForm::RunApplication() {
   const TLanguage language = UserLanguage();
   const bool terminal = isatty(STDIN_FILENO) == 1;
@@ -406,5 +415,5 @@ int TForm::RunApplication() {
       Print(DialogText(*this, window->labelM));
     }
   }
-  return 0;
+  return window->failed ? 1 : 0;
 }

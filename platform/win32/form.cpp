@@ -90,6 +90,7 @@ struct TForm::TWindow {
   HBRUSH background = nullptr;
   HWND lastFocus = nullptr;  // restored when the form is activated again
   bool closed = false;
+  bool failed = false;  // reported, never shown: the host expects silence
   int leftAtClose = 0;  // the placement once the window is gone
   int topAtClose = 0;
 
@@ -432,6 +433,10 @@ void TForm::Close() {
 }
 
 bool TForm::Closed() const { return window->closed; }
+
+void TForm::ReportFailure(const std::u16string&) { window->failed = true; }
+
+bool TForm::Failed() const { return window->failed; }
 
 int TForm::RunApplication() {
   FormShow();  // modes that end by themselves close the form in here
