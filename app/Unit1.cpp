@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -37,6 +38,18 @@ TForm1::TForm1(std::u16string programPath, std::vector<std::u16string> params)
     : programPath_(std::move(programPath)), params_(std::move(params)) {}
 
 void TForm1::FormShow() {
+  try {
+    ShowAndRun();
+  } catch (const std::bad_alloc&) {
+    // Nothing has been written yet: the exchange file stays as the host wrote
+    // it, which the host takes for no change.
+    Store.reset();
+    ReportFailure(u"out of memory: " + ExchangePath() + u" stays as it was");
+    Close();
+  }
+}
+
+void TForm1::ShowAndRun() {
   const bool hasParam = !params_.empty();
   if (hasParam && params_[0] != u"3") Minimise();
   AppPath = programPath_.substr(0, NameStart(programPath_));
@@ -45,10 +58,16 @@ void TForm1::FormShow() {
   SetLabelMCaption(u"");
   OKflag = false;
   Store = std::make_unique<TExData>();
-  Store->OpenTempFile(AppPath + kExchangeFile);
+  Store->OpenTempFile(ExchangePath());
   Store->S_Init();
   if (!hasParam) return;
-  if (params_[0] == u"1") {
+  const bool joins = params_[0] == u"1" || params_[0] == u"2";
+  if (joins && Store->ReadFault == TReadFault::Unreadable) {
+    // The host's file is there but could not be read: answering "hq" over it
+    // would put a guess in place of what the host wrote.
+    ReportFailure(u"cannot read " + ExchangePath() + u": it stays as it was");
+    Close();
+  } else if (params_[0] == u"1") {
     JoinRange();
   } else if (params_[0] == u"2") {
     JoinPair();
@@ -60,8 +79,18 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormClose() {
-  Store.reset();
-  SaveDatFile();
+  try {
+    Store.reset();
+    if (!SaveDatFile()) ReportFailure(u"could not write the settings file " + DatFile + u": it stays as it was");
+  } catch (const std::bad_alloc&) {
+    ReportFailure(u"out of memory: the settings file " + DatFile + u" stays as it was");
+  }
+}
+
+std::u16string TForm1::ExchangePath() const { return AppPath + kExchangeFile; }
+
+void TForm1::SaveAnswer() {
+  if (!Store->SaveTempFile(ExchangePath())) ReportFailure(u"could not write the answer to " + ExchangePath());
 }
 
 void TForm1::Button1Click() {
@@ -91,10 +120,12 @@ void TForm1::OpenDatFile() {
   if (lines.size() > 3) sp = StripBlanks(lines[3]);
 }
 
-void TForm1::SaveDatFile() {
+bool TForm1::SaveDatFile() {
   const std::array<std::u16string, 4> lines = {IntStr(Left()), IntStr(Top()), IntStr(rm), sp};
-  if (SaveTextLines(DatFile, lines, true) || !FileThere(DatFile) || RemoveFile(DatFile)) return;
-  // A file that cannot be deleted must not keep half the settings: emptied,
-  // it gives the defaults at the next start.
-  SaveTextLines(DatFile, {}, true);
+  const TWriteResult result = SaveTextLines(DatFile, lines, true);
+  // Half the settings written in place must not stay: emptied, the file
+  // gives the defaults at the next start; deleted when even that fails.
+  if (result == TWriteResult::Damaged && SaveTextLines(DatFile, {}, true) != TWriteResult::Written)
+    RemoveFile(DatFile);
+  return result == TWriteResult::Written;
 }

@@ -26,8 +26,12 @@ class TForm1 : public TForm {
 
   // The whole run: reads the settings and the exchange file, then joins
   // (modes "1" and "2", which close the form) or prepares the dialog ("3").
+  // Modes "1" and "2" leave an exchange file that exists but cannot be read
+  // as it is. Running out of memory ends the run with the exchange file as
+  // the host wrote it. Failures are reported to the form (ReportFailure).
   void FormShow() override;
-  // Frees the store and writes the settings file, whichever way the form closes.
+  // Frees the store and writes the settings file, whichever way the form
+  // closes; reports a settings file that could not be written.
   void FormClose() override;
   void Button1Click() override;  // OK: takes the reading order and separator from the controls
   void Button2Click() override;  // Cancel: keeps the values read at show
@@ -37,8 +41,10 @@ class TForm1 : public TForm {
   // separator, lines after the fourth ignored).
   void OpenDatFile();
   // Writes left, top, rm and the separator as four lines (UTF-8 with a
-  // byte-order mark, CR LF); a failed write leaves no file behind.
-  void SaveDatFile();
+  // byte-order mark, CR LF), replacing the file whole or not at all: true when
+  // written. A file that was cut off while written in place is emptied (the
+  // defaults), or deleted when even that fails.
+  bool SaveDatFile();
 
   // Mode "1": joins every text in reading order, up to 128 UTF-16 units, into
   // the first one; writes the exchange file and closes the form.
@@ -48,6 +54,12 @@ class TForm1 : public TForm {
   void JoinPair();
 
  private:
+  void ShowAndRun();
+  std::u16string ExchangePath() const;
+  // Writes the command buffer over the exchange file; reports it when the
+  // file could not take the whole answer.
+  void SaveAnswer();
+
   std::u16string programPath_;
   std::vector<std::u16string> params_;
 };

@@ -180,7 +180,7 @@ std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
 void TForm1::JoinRange() {
   TExData& store = *Store;
   if (store.EntTextN >= 2 && JoinInReadingOrder(store, rm, sp)) AnswerWithSelection(store);
-  store.SaveTempFile(AppPath + kExchangeFile);
+  SaveAnswer();
   Close();
 }
 
@@ -194,6 +194,6 @@ void TForm1::JoinPair() {
       AnswerWithSelection(store);
     }
   }
-  store.SaveTempFile(AppPath + kExchangeFile);
+  SaveAnswer();
   Close();
 }

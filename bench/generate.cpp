@@ -416,11 +416,12 @@ bool SaveUnicodeLines(const std::string& file, const std::vector<std::u16string>
     append(bytes, line);
     append(bytes, u"\r\n");
   }
-  return WriteFileBytes(Utf8ToUtf16(file), bytes);
+  return WriteFileBytes(Utf8ToUtf16(file), bytes) == TWriteResult::Written;
 }
 
 bool SaveLines(const TOptions& options, const std::vector<std::u16string>& lines) {
-  if (options.encoding == TEncoding::Ansi) return SaveTextLines(Utf8ToUtf16(options.file), lines, false);
+  if (options.encoding == TEncoding::Ansi)
+    return SaveTextLines(Utf8ToUtf16(options.file), lines, false) == TWriteResult::Written;
   return SaveUnicodeLines(options.file, lines, options.encoding);
 }
 

@@ -18,6 +18,7 @@
 
 #include "BlockArray.h"
 #include "MemBuffer.h"
+#include "platform/Platform.h"
 
 // An indicated point; `sta` is the form of the record that set it (0 to 4).
 struct TExIndPoint {
@@ -185,8 +186,12 @@ class TExData {
   void StopExData();
   // Writes the command buffer to fn ("hq" when it is empty), in UTF-8 with a
   // byte-order mark when MojiCode is set, else in the ANSI code page; every
-  // line ends with CR LF. A failed write deletes fn. Nothing is reported.
-  void SaveTempFile(const std::u16string& fn);
+  // line ends with CR LF. The file is replaced whole or not at all (see
+  // WriteFilePieces in platform/Platform.h): true when fn now holds the whole
+  // script, false when it was left as it was. Where it had to be written in
+  // place and that failed part way, it is cut back to "hq" (no change), or
+  // deleted when even that fails, so that the host never reads half a script.
+  bool SaveTempFile(const std::u16string& fn);
   void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);
   // Appends s, exactly as given, as one line of the command buffer; every
   // output goes through it. s must be one line: a CR or LF in it would hand
@@ -199,8 +204,11 @@ class TExData {
 
   // --- Reading ---
 
-  // Reads the exchange file fn into this fresh store. Always false; a missing
-  // or unreadable file leaves the defaults.
+  // Reads the exchange file fn into this fresh store. Always false. A file
+  // that is missing, cannot be read to its end or is damaged (a NUL byte, an
+  // odd number of UTF-16 bytes) leaves the defaults, since after "hd" the host
+  // would lose whatever part of its selection was not read; ReadFault says
+  // which.
   bool OpenTempFile(const std::u16string& fn);
 
   // --- Attribute commands (each writes its line only when the value changed
@@ -341,6 +349,7 @@ class TExData {
   int32_t w_SlCol;
 
  public:
+  TReadFault ReadFault = TReadFault::None;  // why the last OpenTempFile read nothing
   bool MojiCode;
   double Jikukaku;
   std::u16string ZumenFile;

@@ -21,21 +21,25 @@
 
 bool TExData::OpenTempFile(const std::u16string& fn) {
   MojiCode = false;
+  ReadFault = TReadFault::Missing;
   if (!FileThere(fn)) return false;
   // Line by line: a large selection is never held as a list of lines. A
   // UTF-8 line (every line of a UTF-8 file, the ASCII lines of an ANSI one)
-  // stays bytes, and only the words asked for as text are decoded.
-  const std::optional<TTextEncoding> encoding = ForEachTextLine(
+  // stays bytes, and only the words asked for as text are decoded. The host
+  // writes no NUL and whole UTF-16 units: either means a damaged file.
+  const TTextRead read = ForEachTextLine(
       fn, [this](std::string_view line) { ReadTempUtf8Line(line); },
-      [this](const std::u16string& line) { ReadTempLine(line); });
-  if (!encoding) {
-    // A file that could not be read to its end is no selection: the store is
-    // left as it was created, so that part of a selection is never answered
-    // as if it were the whole.
+      [this](const std::u16string& line) { ReadTempLine(line); }, TTextCheck::Whole);
+  ReadFault = read.fault;
+  if (!read) {
+    // A file not read to its end is no selection: the store is left as it
+    // was created, so that part of a selection is never answered as if it
+    // were the whole.
     DataInit();
     RGB.fill(0);
+    return false;
   }
-  MojiCode = encoding == TTextEncoding::Utf8;
+  MojiCode = read.encoding == TTextEncoding::Utf8;
   return false;
 }
 

@@ -27,7 +27,7 @@ void Reset(std::vector<T>& table, size_t length) {
 // The command script as a text file, written straight from the packed buffer
 // a piece at a time: the first `count` lines ("hq" alone when there are none),
 // in UTF-8 or in the ANSI code page.
-bool WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8) {
+TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8) {
   const size_t lines = count <= 0 ? 0 : static_cast<size_t>(count);
   const size_t packedLines = std::min(lines, mem.Lines());
   TExMemBuffer::TPieces pieces(mem, packedLines);
@@ -117,11 +117,10 @@ void TExData::StopExData() {
   Release(t_Mem);
 }
 
-void TExData::SaveTempFile(const std::u16string& fn) {
-  if (WriteScript(fn, t_Mem, t_MemN, MojiCode) || !FileThere(fn) || RemoveFile(fn)) return;
-  // A folder that forbids deleting would keep half a script: the file is cut
-  // back to "hq" (no change), which fits in the space the file already holds.
-  WriteScript(fn, t_Mem, 0, MojiCode);
+bool TExData::SaveTempFile(const std::u16string& fn) {
+  const TWriteResult result = WriteScript(fn, t_Mem, t_MemN, MojiCode);
+  if (result == TWriteResult::Damaged && WriteScript(fn, t_Mem, 0, MojiCode) != TWriteResult::Written) RemoveFile(fn);
+  return result == TWriteResult::Written;
 }
 
 void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }

@@ -19,46 +19,76 @@ struct TTextFile {
   TTextEncoding encoding = TTextEncoding::Ansi;
 };
 
+// Why a text file gave no text.
+enum class TReadFault {
+  None,
+  Missing,     // no such file, or a folder
+  Unreadable,  // it could not be opened, or a read failed part way
+  NulByte,     // it holds a NUL, which no text the host writes does
+  OddUtf16,    // an odd number of bytes behind a UTF-16 byte-order mark
+};
+
+// What reading a text file gave: its encoding, or the fault that stopped it.
+struct TTextRead {
+  TTextEncoding encoding = TTextEncoding::Ansi;
+  TReadFault fault = TReadFault::None;
+  explicit operator bool() const { return fault == TReadFault::None; }
+};
+
+// How damage in a file counts while it is read.
+enum class TTextCheck {
+  Lenient,  // a NUL ends the text; an odd last byte of UTF-16 reads as U+FFFD
+  Whole,    // the text must run to the file's end: a NUL or an odd UTF-16
+            // byte count is a fault, so that a cut or damaged file is never
+            // taken for part of itself
+};
+
 // Loads a text file as lines. The encoding comes from a byte-order mark
 // (UTF-8, UTF-16 LE or BE; the mark is not text), else the ANSI code page.
 // Lines end at CR LF, CR or LF; a NUL ends the text. Empty when the file
 // cannot be read (missing, a folder, no access).
 std::optional<TTextFile> LoadTextLines(const std::u16string& path);
 // The same lines handed one at a time to `line`, in order, without holding
-// them all: for large files. Returns the encoding, or nothing when the file
-// cannot be read (no call when it cannot be opened; the calls end where a read
-// fails part way).
-std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
-                                             const std::function<void(const std::u16string&)>& line);
+// them all: for large files. The calls end where a read fails part way or a
+// fault is found, so a caller that must not act on part of a file keeps what
+// it took aside until the result says the file was whole.
+TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(const std::u16string&)>& line,
+                          TTextCheck check = TTextCheck::Lenient);
 // The same lines, each line of a UTF-8 file, and each line of an ANSI file
 // that holds no byte from 0x80 up, handed to `utf8Line` as its bytes, which
 // are UTF-8 (so it is never decoded here); the other lines of an ANSI file,
 // and all lines of a UTF-16 file, go to `line` decoded.
-std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
-                                             const std::function<void(std::string_view)>& utf8Line,
-                                             const std::function<void(const std::u16string&)>& line);
+TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(std::string_view)>& utf8Line,
+                          const std::function<void(const std::u16string&)>& line,
+                          TTextCheck check = TTextCheck::Lenient);
 
 // Test seam: while a probe is set, reading a text file fails at the first
 // piece for which it answers true, given the number of bytes read before it.
 using TReadProbe = bool (*)(uint64_t offset);
 void SetReadProbe(TReadProbe probe);
 
-// Writes a text file, replacing the file, from lines in the packed form of
-// util/TextCodec.h that `next` hands over a piece at a time, each piece whole
-// lines, until it hands over an empty one: every line followed by CR LF, in
-// UTF-8 behind a byte-order mark (a lone surrogate becomes U+FFFD), or in the
-// ANSI code page without one (characters the code page cannot hold become
-// '?'). Only a piece is held at a time. False when writing failed; the caller
-// decides what to do with a partly written file.
+// What writing a file left behind.
+enum class TWriteResult {
+  Written,    // the file holds the new bytes, whole
+  Unchanged,  // the file is exactly as it was (or still absent)
+  Damaged,    // written in place and cut off part way: neither old nor new
+};
+
+// Writes a text file, replacing the file as WriteFilePieces does, from lines
+// in the packed form of util/TextCodec.h that `next` hands over a piece at a
+// time, each piece whole lines, until it hands over an empty one: every line
+// followed by CR LF, in UTF-8 behind a byte-order mark (a lone surrogate
+// becomes U+FFFD), or in the ANSI code page without one (characters the code
+// page cannot hold become '?'). Only a piece is held at a time.
 using TPackedSource = std::function<std::string_view()>;
-bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8);
+TWriteResult SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8);
 // About how many bytes of packed lines a source hands over at a time (a
 // longer line goes alone): few enough for the converters' buffers to stay
 // small and be reused, enough that the writes cost nothing next to the
 // filling.
 constexpr size_t kWritePiece = 1 << 16;
 // The same file from lines of text, each followed by CR LF.
-bool SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8);
+TWriteResult SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8);
 
 // Existence of a file (a folder is not one), and deletion; both false for "".
 bool FileThere(const std::u16string& name);
@@ -104,11 +134,32 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
 // The most bytes of one piece: small enough to stay in the processor's cache
 // while its lines are read.
 constexpr size_t kReadPiece = 1 << 16;
-// Writes the bytes as the whole file. False when writing failed.
-bool WriteFileBytes(const std::u16string& path, std::string_view bytes);
-// Writes a file piece by piece, so that a large file is never held whole:
-// `next` hands over the bytes of each piece in turn, which stay as they are
-// until it is called again (so that it can reuse one buffer that it never
-// needs to clear or zero-fill), until it hands over none. False when writing
-// failed.
-bool WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next);
+// Writes a file whole or not at all: the bytes that `next` hands over, a
+// piece at a time (each stays as it is until `next` is called again, so that
+// it can reuse one buffer), until it hands over none. They go into a new file
+// beside the old one, named after it and this process ("<name>.<pid>.tmp"),
+// which is flushed to the disk and then takes the old one's name in one step:
+// a run stopped at any point (killed, out of memory, the disk full) leaves the
+// old file or the new one, never a mix. New files that killed runs left for
+// the same name are removed first. A file this process may not write is left
+// as it is (replacing it would get round its protection). Where the folder
+// takes no new file or the old name cannot be taken over (a read-only folder,
+// a file another program holds open), the file is rewritten in place, which a
+// failure part way leaves Damaged. Running out of memory while producing the
+// bytes counts as a failed write.
+TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next);
+// The same with the bytes at hand.
+TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes);
+
+// The steps of writing a file that a test can make fail.
+enum class TWriteStep {
+  NewFile,  // creating the new file, as in a folder that takes no new file
+  Bytes,    // writing the byte at `offset` of the file being written
+  Flush,    // flushing the new file to the disk
+  Replace,  // the new file taking the old name, as while another program holds it
+};
+// Test seam: while a probe is set, each step asks it first and fails when it
+// answers true. The bytes are then written one at a time (offsets count from
+// 0 in each file written), so that a write can stop after any byte.
+using TWriteProbe = bool (*)(TWriteStep step, uint64_t offset);
+void SetWriteProbe(TWriteProbe probe);

@@ -206,6 +206,7 @@ class TRuns {
     if (!rest_.empty()) run_(rest_);
     rest_.clear();
   }
+  bool MetNul() const { return ended_; }
 
  private:
   // The end of the bytes up to their first (or last) line end, or 0.
@@ -295,8 +296,8 @@ class TPieceRoom {
 
 }  // namespace
 
-std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
-                                             const std::function<void(const std::u16string&)>& line) {
+TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(const std::u16string&)>& line,
+                          TTextCheck check) {
   std::u16string buffer;  // a UTF-8 line's units
   return ForEachTextLine(
       path,
@@ -305,12 +306,11 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
         AppendUtf8AsUtf16(buffer, bytes);
         line(buffer);
       },
-      line);
+      line, check);
 }
 
-std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
-                                             const std::function<void(std::string_view)>& utf8Line,
-                                             const std::function<void(const std::u16string&)>& line) {
+TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(std::string_view)>& utf8Line,
+                          const std::function<void(const std::u16string&)>& line, TTextCheck check) {
   std::u16string buffer;  // each decoded line in turn
   const auto each = [&](const char16_t* begin, const char16_t* end) {
     buffer.assign(begin, end);
@@ -368,37 +368,44 @@ std::optional<TTextEncoding> ForEachTextLine(const std::u16string& path,
     }
     return false;
   });
-  if (!read || probeFailed) return std::nullopt;
+  if (!read || probeFailed) return {TTextEncoding::Ansi, FileThere(path) ? TReadFault::Unreadable : TReadFault::Missing};
   if (!encoding) begin(head);  // the file ended within its first bytes
+  const bool whole = check == TTextCheck::Whole;
+  const TTextRead found{*encoding, TReadFault::None};
+  const TTextRead nul{*encoding, TReadFault::NulByte};
   switch (*encoding) {
     case TTextEncoding::Utf8:
+      if (whole && utf8.MetNul()) return nul;
       utf8.Finish();
       break;
     case TTextEncoding::Ansi:
+      if (whole && ansi.MetNul()) return nul;
       ansi.Finish();
       break;
     case TTextEncoding::Utf16LE:
     case TTextEncoding::Utf16BE: {
+      if (whole && utf16.size() % 2 != 0) return {*encoding, TReadFault::OddUtf16};
       const std::u16string text = Utf16BytesToText(utf16, *encoding == TTextEncoding::Utf16BE);
-      SplitLines(std::u16string_view(text).substr(0, text.find(u'\0')), each);
+      const size_t end = text.find(u'\0');
+      if (whole && end != std::u16string::npos) return nul;
+      SplitLines(std::u16string_view(text).substr(0, end), each);
       break;
     }
   }
-  return encoding;
+  return found;
 }
 
 void SetReadProbe(TReadProbe probe) { gReadProbe = probe; }
 
 std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
   TTextFile file;
-  const std::optional<TTextEncoding> encoding =
-      ForEachTextLine(path, [&file](const std::u16string& line) { file.lines.push_back(line); });
-  if (!encoding) return std::nullopt;
-  file.encoding = *encoding;
+  const TTextRead read = ForEachTextLine(path, [&file](const std::u16string& line) { file.lines.push_back(line); });
+  if (!read) return std::nullopt;
+  file.encoding = read.encoding;
   return file;
 }
 
-bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8) {
+TWriteResult SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8) {
   bool begun = false;
   TPieceRoom room;
   std::u16string text;  // a piece's units, for the ANSI converter
@@ -427,7 +434,7 @@ bool SavePackedLines(const std::u16string& path, const TPackedSource& next, bool
   });
 }
 
-bool SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8) {
+TWriteResult SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8) {
   std::string piece;
   size_t next = 0;  // the first line not yet handed over
   return SavePackedLines(

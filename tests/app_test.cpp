@@ -261,16 +261,16 @@ TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
   }
 }
 
-TEST_F(TAppTest, FailedSettingsWriteLeavesNoFile) {
+TEST_F(TAppTest, FailedSettingsWriteLeavesTheFileAndIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make a write fail";
-  // The settings file is a link to a device that refuses every write; the
-  // tool removes the link (the only thing it can see there) and stays silent.
+  // The settings file is a link to a device that refuses every write: nothing
+  // is written, so nothing is removed either, and the form hears of it.
   std::filesystem::create_symlink("/dev/full", dir.DatFile());
   const auto form = Show({u"3"});
+  EXPECT_FALSE(form->Failed());
   form->Button2Click();
-  EXPECT_FALSE(std::filesystem::is_symlink(dir.DatFile()));
-  EXPECT_FALSE(std::filesystem::exists(dir.DatFile()));
-  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.DatFile()));
+  EXPECT_TRUE(form->Failed());
 }
 
 // --- The joins ---

@@ -1,8 +1,9 @@
 // The built program on hostile and broken inputs, run as the host runs it: a
 // copy in a fresh folder beside the exchange file, parameter "1" (or "2"), no input.
 // Whatever the input, the program must end by itself (no hang: each run has a
-// time limit), exit 0 without a sanitizer report, and leave either a complete
-// script or no exchange file, never a half-written one.
+// time limit), without a sanitizer report, and leave the exchange file either
+// as the host wrote it or as a complete script, never a half-written one. A
+// file it cannot read or write is reported on the standard error, status 1.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,13 @@ class THostileTest : public ::testing::Test {
     return code == 128 + SIGKILL ? kTimedOut : code;
   }
   std::string Stderr() const { return ReadBytes(output / "stderr"); }
+  // The new files that runs left beside the files they write.
+  size_t LeftNewFiles() const {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      n += entry.path().extension() == ".tmp" ? 1 : 0;
+    return n;
+  }
 
   TProgramFolder dir;
   TTempDir output;  // the program's standard output and error, apart from its folder
@@ -115,11 +123,25 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
   const TContentCase cases[] = {
       {"random binary", [] { return "\x01" + RandomBytes(1u << 20, 7); }, "", false},
       {"a file of NULs", [] { return std::string(1u << 20, '\0'); }, "", false},
-      {"a NUL ends the text",
-       [] { return kTwoTexts + std::string("\0", 1) + "ch 9 0 1 0 \"c\r\n"; },
-       kJoinedAb,
-       false,
-       {{"ch 9 0 1 0 \"c", 0}}},
+      // A NUL or a missing UTF-16 byte means a damaged file: answering "hd"
+      // with the part before it would take the rest out of the drawing.
+      {"a NUL after the texts", [] { return kTwoTexts + std::string("\0", 1) + "ch 9 0 1 0 \"c\r\n"; }, "", false},
+      {"a NUL 20 000 bytes into 1 000 entities",
+       [] {
+         std::string text = kTwoTexts;
+         for (int i = 0; i < 1000; ++i) text += "100.125 " + std::to_string(i) + " 200.125 " + std::to_string(i) + "\r\n";
+         text.at(20000) = '\0';
+         return text;
+       },
+       "", false},
+      {"a UTF-16 file missing a byte in the middle",
+       [] {
+         std::u16string text = U(kTwoTexts);
+         for (int i = 0; i < 1000; ++i) text += U("0 " + std::to_string(i) + " 10 " + std::to_string(i) + "\r\n");
+         std::string bytes = "\xFF\xFE" + Utf16Le(text);
+         return bytes.erase(bytes.size() / 2, 1);
+       },
+       "", false},
       {"a 50 MB single line before the texts", [&] { return hugeWord + "\r\n" + kTwoTexts; }, kJoinedAb, false},
       {"a 50 MB line alone", [&] { return hugeWord; }, "", false},
       {"a line of 100 000 words",
@@ -147,10 +169,10 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
                              "b"});
        },
        "ch 0 0 1 0 \"a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb", true},
-      // UTF-16 input is answered in the ANSI code page, where U+FFFD and lone
-      // surrogates have no form and are written as "?".
       {"an odd byte after the UTF-16 mark",
-       [] { return "\xFF\xFE" + Utf16Le(u"ch 0 0 1 0 \"a\r\nch 5 0 1 0 \"b") + "c"; }, "ch 0 0 1 0 \"ab?", false},
+       [] { return "\xFF\xFE" + Utf16Le(u"ch 0 0 1 0 \"a\r\nch 5 0 1 0 \"b") + "c"; }, "", false},
+      // UTF-16 input is answered in the ANSI code page, where lone surrogates
+      // have no form and are written as "?".
       {"lone surrogates in UTF-16",
        [] {
          return "\xFF\xFE" + Utf16Le(
@@ -237,31 +259,35 @@ TEST_F(THostileTest, JoinLosesNoTextThatCanBeWritten) {
 
 // --- An exchange file that cannot be read ---
 
-TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
+TEST_F(THostileTest, AnExchangeFileThatCannotBeReadStaysAsItIs) {
   struct TCase {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
     bool unprivileged;  // run as a user that file permissions stop
-    // What is left: the folder, link or pipe as it was, or no file; never a script.
-    enum { Unchanged, Gone, UnchangedOrGone } left;
+    int code;           // 1: reported as a file that cannot be read or written
   };
   const TCase cases[] = {
-      // Writing over a folder fails and a folder is not a file to delete.
-      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, false,
-       TCase::Unchanged},
+      // No file to read: answered "hq", but a folder takes no file.
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, false, 1},
       {"a link to itself", [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
-       false, TCase::Unchanged},
+       false, 1},
       // Opening a pipe for reading must not wait for a writer that never comes;
       // it is no file to read or write.
-      {"a named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false,
-       TCase::UnchangedOrGone},
-      // Neither readable nor writable: the failed write deletes it.
+      {"a named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false, 1},
+      // There, but neither readable nor writable: nothing to answer it with.
       {"no access",
        [](const std::filesystem::path& p) {
          WriteBytes(p, kTwoTexts);
          chmod(p.c_str(), 0);
        },
-       true, TCase::Gone},
+       true, 1},
+      // Readable but not writable: the answer cannot replace it.
+      {"read-only",
+       [](const std::filesystem::path& p) {
+         WriteBytes(p, kTwoTexts);
+         chmod(p.c_str(), 0444);
+       },
+       true, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,21 +299,18 @@ TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
     std::filesystem::remove_all(dir.Exchange(), ignored);
     std::filesystem::remove(dir.DatFile(), ignored);
     c.make(dir.Exchange());
-    const auto before = std::filesystem::symlink_status(dir.Exchange()).type();
-    ASSERT_EQ(Run("", "1", c.unprivileged ? Unprivileged() : ""), 0) << Stderr();
-    const auto after = std::filesystem::symlink_status(dir.Exchange()).type();
-    switch (c.left) {
-      case TCase::Unchanged:
-        EXPECT_EQ(after, before);
-        break;
-      case TCase::Gone:
-        EXPECT_EQ(after, std::filesystem::file_type::not_found);
-        break;
-      case TCase::UnchangedOrGone:
-        EXPECT_TRUE(after == before || after == std::filesystem::file_type::not_found);
-        break;
+    const auto before = std::filesystem::symlink_status(dir.Exchange());
+    ASSERT_EQ(Run("", "1", c.unprivileged ? Unprivileged() : ""), c.code) << Stderr();
+    EXPECT_NE(Stderr().find("JWC_TEMP.TXT"), std::string::npos) << Stderr();
+    const auto after = std::filesystem::symlink_status(dir.Exchange());
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    if (std::filesystem::is_regular_file(after)) {
+      chmod(dir.Exchange().c_str(), 0644);
+      EXPECT_EQ(ReadBytes(dir.Exchange()), kTwoTexts);
     }
     EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
+    EXPECT_EQ(LeftNewFiles(), 0u);
   }
 }
 
@@ -295,18 +318,21 @@ TEST_F(THostileTest, UnreadableExchangeFileIsTreatedAsMissing) {
 
 // A full disk: the file-size limit (which stops root as well) lets the small
 // settings file through but not the script; with SIGXFSZ ignored the write
-// fails as on a full disk. The partly written script is deleted.
-TEST_F(THostileTest, FailedWriteLeavesNoExchangeFile) {
+// fails as on a full disk. The answer never reached the exchange file, which
+// stays exactly as the host wrote it, and the new file is gone.
+TEST_F(THostileTest, FailedWriteLeavesTheExchangeFileAsTheHostWroteIt) {
   std::string selection;
   for (int i = 0; i < 200; ++i) selection += "0 " + std::to_string(i) + " 10 " + std::to_string(i) + "\r\n";
   WriteBytes(dir.Exchange(), selection + kTwoTexts);
-  ASSERT_EQ(Run("trap '' XFSZ; ulimit -f 1;"), 0) << Stderr();
-  EXPECT_FALSE(std::filesystem::exists(dir.Exchange()));
+  ASSERT_EQ(Run("trap '' XFSZ; ulimit -f 1;"), 1) << Stderr();
+  EXPECT_NE(Stderr().find("could not write the answer"), std::string::npos) << Stderr();
+  EXPECT_EQ(ReadBytes(dir.Exchange()), selection + kTwoTexts);
   EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
+  EXPECT_EQ(LeftNewFiles(), 0u);
 }
 
 // A read-only folder with a read-only exchange file: it can be neither
-// replaced nor deleted, so it stays exactly as the host wrote it, and no
+// replaced nor written, so it stays exactly as the host wrote it, and no
 // settings file can be made.
 TEST_F(THostileTest, ReadOnlyFolderLeavesExchangeFileUntouched) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "no way to run without root's rights";
@@ -315,9 +341,27 @@ TEST_F(THostileTest, ReadOnlyFolderLeavesExchangeFileUntouched) {
   chmod(dir.Path().c_str(), 0555);
   const int code = Run("", "1", Unprivileged());
   chmod(dir.Path().c_str(), 0777);
-  ASSERT_EQ(code, 0) << Stderr();
+  ASSERT_EQ(code, 1) << Stderr();
   EXPECT_EQ(ReadBytes(dir.Exchange()), kTwoTexts);
   EXPECT_FALSE(std::filesystem::exists(dir.DatFile()));
+}
+
+// A read-only folder with a writable exchange file: no new file can be made
+// beside it, so the answer is written in place, whole.
+TEST_F(THostileTest, ReadOnlyFolderTakesTheAnswerInPlace) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no way to run without root's rights";
+  WriteBytes(dir.Exchange(), kTwoTexts);
+  ASSERT_EQ(Run(), 0) << Stderr();
+  const std::string script = ReadBytes(dir.Exchange());
+  WriteBytes(dir.Exchange(), kTwoTexts);
+  WriteBytes(dir.DatFile(), Settings({"50", "50", "0", ""}));
+  chmod(dir.Exchange().c_str(), 0666);
+  chmod(dir.DatFile().c_str(), 0666);
+  chmod(dir.Path().c_str(), 0555);
+  const int code = Run("", "1", Unprivileged());
+  chmod(dir.Path().c_str(), 0777);
+  ASSERT_EQ(code, 0) << Stderr();
+  EXPECT_EQ(ReadBytes(dir.Exchange()), script);
 }
 
 // A read-only folder with a writable exchange file on a full disk: the file
@@ -342,7 +386,7 @@ TEST_F(THostileTest, ReadOnlyFolderOnAFullDiskNeverLeavesAHalfWrittenFile) {
   chmod(dir.Path().c_str(), 0555);
   const int code = Run("trap '' XFSZ; ulimit -f 1;", "1", Unprivileged());
   chmod(dir.Path().c_str(), 0777);
-  ASSERT_EQ(code, 0) << Stderr();
+  ASSERT_EQ(code, 1) << Stderr();
   // Neither file can be deleted in that folder: each is cut back to what
   // means "no change", the script to "hq" and the settings to nothing.
   const std::string after = ReadBytes(dir.Exchange());
@@ -358,7 +402,7 @@ TEST_F(THostileTest, HostileSettingsFilesLeaveDefaultsOrTheirFirstFourLines) {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
     std::string joinedLine;
-    std::optional<std::string> settingsAfter;  // none: left as it was (not a file)
+    std::optional<std::string> settingsAfter;  // none: left as it was (not a file), and reported
   };
   const TCase cases[] = {
       // One line of bytes that are not a number: left 0, the rest defaults.
@@ -386,7 +430,7 @@ TEST_F(THostileTest, HostileSettingsFilesLeaveDefaultsOrTheirFirstFourLines) {
     // Vertical order puts the upper text b first, horizontal the left text a.
     WriteBytes(dir.Exchange(), Crlf({"ch 0 0 1 0 \"a", "ch 5 10 1 0 \"b"}));
     c.make(dir.DatFile());
-    ASSERT_EQ(Run(), 0) << Stderr();
+    ASSERT_EQ(Run(), c.settingsAfter ? 0 : 1) << Stderr();
     const auto lines = ScriptLines(ReadBytes(dir.Exchange()));
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(CountLine(*lines, c.joinedLine), 1u);

@@ -87,9 +87,9 @@ TEST_F(TextFiles, LoadTakesTheEncodingFromTheMarkAndEndsLinesEveryWay) {
 TEST_F(TextFiles, SaveEndsEveryLineWithCrLfInEitherEncoding) {
   TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
   const std::vector<std::u16string> lines = {U("文字"), u"", u"x"};
-  ASSERT_TRUE(SaveTextLines(U16Path(file), lines, true));
+  ASSERT_EQ(SaveTextLines(U16Path(file), lines, true), TWriteResult::Written);
   EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF\xE6\x96\x87\xE5\xAD\x97\r\n\r\nx\r\n");
-  ASSERT_TRUE(SaveTextLines(U16Path(file), lines, false));
+  ASSERT_EQ(SaveTextLines(U16Path(file), lines, false), TWriteResult::Written);
   EXPECT_EQ(ReadBytes(file), "\x95\xB6\x8E\x9A\r\n\r\nx\r\n");
   EXPECT_EQ(LoadTextLines(U16Path(file))->lines, lines);
 }
@@ -142,7 +142,7 @@ TEST_F(TextFiles, Utf8LinesComeAsTheirBytesAndTheRestDecoded) {
     ASSERT_TRUE(loaded.has_value());
     const bool utf16 = loaded->encoding == TTextEncoding::Utf16LE;
     std::vector<std::u16string> lines;
-    const std::optional<TTextEncoding> encoding = ForEachTextLine(
+    const TTextRead read = ForEachTextLine(
         U16Path(file),
         [&](std::string_view utf8) {
           EXPECT_TRUE(!utf16 && (loaded->encoding == TTextEncoding::Utf8 || !hasHighByte(utf8)))
@@ -155,7 +155,8 @@ TEST_F(TextFiles, Utf8LinesComeAsTheirBytesAndTheRestDecoded) {
               << ::testing::PrintToString(utf8);
           lines.push_back(line);
         });
-    EXPECT_EQ(encoding, loaded->encoding);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.encoding, loaded->encoding);
     ASSERT_EQ(lines, loaded->lines) << ::testing::PrintToString(bytes);
   }
 }
@@ -222,11 +223,13 @@ TEST_F(TextFiles, SavedBytesAsTheWholeTextConverted) {
     }
     for (const bool utf8 : {true, false}) {
       const std::string expected = utf8 ? "\xEF\xBB\xBF" + Utf16ToUtf8(whole) : TextToAnsi(whole);
-      ASSERT_TRUE(SaveTextLines(U16Path(file), lines, utf8));
+      ASSERT_EQ(SaveTextLines(U16Path(file), lines, utf8), TWriteResult::Written);
       ASSERT_EQ(ReadBytes(file), expected) << "utf8 " << utf8 << ", round " << round;
       size_t next = 0;
-      ASSERT_TRUE(SavePackedLines(
-          U16Path(file), [&]() { return next < pieces.size() ? std::string_view(pieces[next++]) : ""; }, utf8));
+      ASSERT_EQ(SavePackedLines(
+                    U16Path(file), [&]() { return next < pieces.size() ? std::string_view(pieces[next++]) : ""; },
+                    utf8),
+                TWriteResult::Written);
       ASSERT_EQ(ReadBytes(file), expected) << "packed, utf8 " << utf8 << ", round " << round;
     }
   }
@@ -243,21 +246,23 @@ TEST_F(TextFiles, AnsiKeepsTheUnitAfterALoneHighSurrogate) {
   EXPECT_EQ(TextToAnsi(u"a\U0001F600b"), "a?b");
 }
 
-TEST_F(TextFiles, RewritingInPlaceLeavesExactlyTheNewBytes) {
+TEST_F(TextFiles, RewritingLeavesExactlyTheNewBytes) {
   const std::u16string path = U16Path(file);
   WriteBytes(file, std::string(100000, 'x'));
-  ASSERT_TRUE(WriteFileBytes(path, "short"));
+  ASSERT_EQ(WriteFileBytes(path, "short"), TWriteResult::Written);
   EXPECT_EQ(ReadBytes(file), "short");
   std::string piece;
-  ASSERT_TRUE(WriteFilePieces(path, [&piece, n = 0]() mutable -> std::string_view {
-    if (n++ < 3)
-      piece.assign(70000, static_cast<char>('a' + n));
-    else
-      piece.clear();
-    return piece;
-  }));
+  ASSERT_EQ(WriteFilePieces(path,
+                            [&piece, n = 0]() mutable -> std::string_view {
+                              if (n++ < 3)
+                                piece.assign(70000, static_cast<char>('a' + n));
+                              else
+                                piece.clear();
+                              return piece;
+                            }),
+            TWriteResult::Written);
   EXPECT_EQ(ReadBytes(file), std::string(70000, 'b') + std::string(70000, 'c') + std::string(70000, 'd'));
-  ASSERT_TRUE(WriteFilePieces(path, [] { return std::string_view(); }));
+  ASSERT_EQ(WriteFilePieces(path, [] { return std::string_view(); }), TWriteResult::Written);
   EXPECT_EQ(ReadBytes(file), "");
 }
 
@@ -266,7 +271,7 @@ TEST_F(TextFiles, MissingFilesAndFoldersAreNotLoadedNorCountAsFiles) {
   EXPECT_FALSE(LoadTextLines(U16Path(dir.Path())));
   EXPECT_FALSE(FileThere(U16Path(dir.Path())));
   EXPECT_FALSE(FileThere(u""));
-  EXPECT_FALSE(SaveTextLines(U16Path(dir.Path()), std::vector<std::u16string>{u"x"}, true));
+  EXPECT_EQ(SaveTextLines(U16Path(dir.Path()), std::vector<std::u16string>{u"x"}, true), TWriteResult::Unchanged);
 
   WriteBytes(file, "x");
   EXPECT_TRUE(FileThere(U16Path(file)));

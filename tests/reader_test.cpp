@@ -867,6 +867,12 @@ TEST(ReaderFile, LinesAsBytesGiveTheStoreOfTheDecodedLines) {
     WriteBytes(dir / "JWC_TEMP.TXT", bytes);
     TExData read, reference;
     read.OpenTempFile(U16Path(dir / "JWC_TEMP.TXT"));
+    if (round % 4 == 3) {
+      // The NUL makes the file no selection, however much came before it.
+      EXPECT_EQ(read.ReadFault, TReadFault::NulByte);
+      ASSERT_EQ(StoreJson(read), StoreJson(reference)) << "round " << round;
+      continue;
+    }
     const std::u16string text = utf8 ? Utf8ToUtf16(std::string_view(bytes).substr(3)) : AnsiToText(bytes);
     TExDataProbe probe(reference);
     for (const std::u16string& line : SplitTextLines(text)) probe.ReadTempLine(line);
@@ -887,15 +893,31 @@ TEST(ReaderFile, AnsiCodePageFollowsTheLocale) {
   EXPECT_FALSE(data.MojiCode);
 }
 
-TEST(ReaderFile, NulEndsTheText) {
+// The host writes no NUL and whole UTF-16 units: a file with either is
+// damaged, and answering "hd" with the part before the damage would take the
+// rest of the selection out of the drawing. So it is read as no selection
+// (nothing read, MojiCode false), wherever the damage stands, and in a file
+// longer than a read piece as well.
+TEST(ReaderFile, ANulOrAnOddUtf16ByteMakesTheFileNoSelection) {
+  const std::string records = "hk 10\r\nch 0 0 1 0 \"a\r\nch 5 0 1 0 \"b\r\n";
+  std::string large = "\xEF\xBB\xBF";
+  while (large.size() < kReadPiece + 100) large += records;
   struct Case {
     const char* name;
     std::string bytes;
+    TReadFault fault;
   };
   const Case cases[] = {
-      {"ansi", "hk 10\r\n\0hk 20\r\n"s},
-      {"utf-8", "\xEF\xBB\xBFhk 10\r\nhk 20\0\r\nhk 30"s},
-      {"utf-16le", Utf16Bytes(u"hk 10\r\nhk 20\0hk 30"s, false)},
+      {"ansi, a NUL between lines", records + "\0"s + records, TReadFault::NulByte},
+      {"ansi, a NUL first", "\0"s + records, TReadFault::NulByte},
+      {"ansi, a NUL last", records + "\0"s, TReadFault::NulByte},
+      {"utf-8, a NUL inside a line", "\xEF\xBB\xBFhk 10\r\nhk 2\00\r\n"s + records, TReadFault::NulByte},
+      {"utf-8, a NUL behind the mark", "\xEF\xBB\xBF\0"s + records, TReadFault::NulByte},
+      {"utf-8, a NUL in the second read piece", large + "\0"s + records, TReadFault::NulByte},
+      {"utf-16le, a NUL unit", Utf16Bytes(u"hk 10\r\nhk 20\0hk 30"s, false), TReadFault::NulByte},
+      {"utf-16le, one byte short", Utf16Bytes(U(records), false).substr(0, 21) + Utf16Bytes(U(records), false).substr(22),
+       TReadFault::OddUtf16},
+      {"utf-16be, an odd last byte", Utf16Bytes(U(records), true) + "\x20", TReadFault::OddUtf16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -903,7 +925,20 @@ TEST(ReaderFile, NulEndsTheText) {
     WriteBytes(dir / "JWC_TEMP.TXT", c.bytes);
     TExData data;
     data.OpenTempFile(U16Path(dir / "JWC_TEMP.TXT"));
-    EXPECT_EQ(data.Jikukaku, c.name == std::string("ansi") ? 10 : 20);
+    EXPECT_EQ(data.ReadFault, c.fault);
+    EXPECT_EQ(data.EntN, 0);
+    EXPECT_EQ(data.Jikukaku, 0);
+    EXPECT_FALSE(data.MojiCode);
+  }
+  // The same records whole are read.
+  for (const std::string& bytes : {records, Utf16Bytes(U(records), false), large}) {
+    const TTempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", bytes);
+    TExData data;
+    data.OpenTempFile(U16Path(dir / "JWC_TEMP.TXT"));
+    EXPECT_EQ(data.ReadFault, TReadFault::None);
+    EXPECT_EQ(data.Jikukaku, 10);
+    EXPECT_GE(data.EntTextN, 2);
   }
 }
 
@@ -913,6 +948,7 @@ TEST(ReaderFile, MissingFileOrFolderLeavesTheDefaults) {
     TExData data;
     data.MojiCode = true;
     EXPECT_FALSE(data.OpenTempFile(fn));
+    EXPECT_EQ(data.ReadFault, TReadFault::Missing);
     EXPECT_FALSE(data.MojiCode);
     EXPECT_EQ(data.EntN, 0);
     EXPECT_EQ(data.ZumenXsize, 1189.0);

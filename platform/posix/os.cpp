@@ -3,6 +3,7 @@
 // and iconv converts.
 #include "platform/Platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/mman.h>
@@ -10,13 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
 
+#include "platform/WriteProbe.h"
 #include "util/TextCodec.h"
 
 namespace {
@@ -93,29 +99,151 @@ std::string Convert(const char* to, const char* from, std::string_view input, si
   return out;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+// Writes all the bytes at the file's position; `written` counts the bytes of
+// the file so far. With a write probe set, one byte at a time.
+bool WriteAll(int fd, std::string_view bytes, uint64_t& written) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const bool probed = WriteProbeSet();
+    if (probed && WriteStepFails(TWriteStep::Bytes, written)) return false;
+    const ssize_t n = write(fd, bytes.data(), probed ? 1 : bytes.size());
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
+    written += static_cast<uint64_t>(n);
   }
   return true;
 }
 
-// Files are rewritten in place and cut to their new length at the end rather
-// than truncated when opened: the result is the same, but emptying a file with
-// data first costs the file system far more than a small program's whole run
-// (and the tool rewrites two files on every run).
-// O_NONBLOCK: a named pipe without a reader fails at once instead of
-// blocking the program for good; regular files ignore the flag.
-int OpenForWriting(const std::u16string& path) {
-  return open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+using TByteSource = std::function<std::string_view()>;
+
+// Rewrites a file in place, the way left when no new file can take its name.
+// It is not emptied when opened but cut to its new length at the end: the
+// result is the same, and emptying a file with data first costs the file
+// system more than a small program's whole run. O_NONBLOCK: a named pipe
+// without a reader fails at once instead of blocking for good; regular files
+// ignore the flag.
+TWriteResult WriteInPlace(const std::string& target, const TByteSource& next) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return TWriteResult::Unchanged;
+  uint64_t written = 0;
+  bool ok = true;
+  try {
+    for (std::string_view piece = next(); ok && !piece.empty(); piece = next()) ok = WriteAll(fd, piece, written);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  struct stat info {};
+  if (ok && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd, static_cast<off_t>(written)) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) return TWriteResult::Written;
+  return written == 0 ? TWriteResult::Unchanged : TWriteResult::Damaged;
 }
 
-bool CloseAtLength(int fd, off_t length, bool ok) {
-  struct stat info {};
-  if (ok && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd, length) == 0;
-  return close(fd) == 0 && ok;
+// The bytes of an open file from its start, a piece at a time; none at its
+// end, or where a read fails (then `failed` is set).
+class TFileSource {
+ public:
+  explicit TFileSource(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kReadPiece)) {}
+  std::string_view operator()() {
+    const ssize_t n = read(fd_, buffer_.get(), kReadPiece);
+    failed_ = failed_ || n < 0;
+    return n > 0 ? std::string_view(buffer_.get(), static_cast<size_t>(n)) : std::string_view();
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  bool failed_ = false;
+};
+
+// The folder part of a path ("." for a bare name) and the name in it.
+std::pair<std::string, std::string> SplitFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string NewFileName(const std::string& target, pid_t pid) {
+  return target + "." + std::to_string(pid) + ".tmp";
+}
+
+// The process number in the name of a new file of `name`, or 0 when `entry`
+// is not one.
+pid_t NewFileProcess(std::string_view entry, std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (entry.size() <= name.size() + 1 + kSuffix.size() || !entry.starts_with(name) || entry[name.size()] != '.' ||
+      !entry.ends_with(kSuffix))
+    return 0;
+  const std::string_view digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - kSuffix.size());
+  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+// Removes the new files that runs which are gone left for `target`: a
+// process that no longer exists, or this one, writes none of them now.
+void RemoveLeftNewFiles(const std::string& target) {
+  const auto [folder, name] = SplitFolder(target);
+  DIR* const dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const pid_t pid = NewFileProcess(entry->d_name, name);
+    if (pid > 0 && (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))) unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+// Errors that say the folder or the file refuses the step, not that it failed.
+bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EBUSY; }
+
+// A new file being written: closed, and removed unless it took the old name,
+// however its writing ends (a failure, an exception).
+class TNewFile {
+ public:
+  TNewFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  TNewFile(const TNewFile&) = delete;
+  TNewFile& operator=(const TNewFile&) = delete;
+  ~TNewFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!kept_) unlink(name_.c_str());
+  }
+  int Fd() const { return fd_; }
+  const std::string& Name() const { return name_; }
+  bool Close() { return close(std::exchange(fd_, -1)) == 0; }
+  void Keep() { kept_ = true; }
+
+ private:
+  int fd_;
+  std::string name_;
+  bool kept_ = false;
+};
+
+// Creates the new file, failing when a file of its name is there; a probe's
+// failure reads as a folder that refuses new files.
+int CreateNewFile(const std::string& name, mode_t mode) {
+  if (WriteStepFails(TWriteStep::NewFile)) {
+    errno = EACCES;
+    return -1;
+  }
+  return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+// Gives the file `from` the name `to` in one step; a probe's failure reads as
+// a file another program holds.
+bool Rename(const std::string& from, const std::string& to) {
+  if (WriteStepFails(TWriteStep::Replace)) {
+    errno = EBUSY;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Flushes the folder's entries, so that the new name is on the disk too.
+void FlushFolder(const std::string& target) {
+  const int fd = open(SplitFolder(target).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
@@ -211,21 +339,58 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   return regular && n >= 0;
 }
 
-bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
-  const int fd = OpenForWriting(path);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, bytes);
-  return CloseAtLength(fd, static_cast<off_t>(bytes.size()), ok);
+// The file a path names: a symbolic link is followed to its end, so that the
+// answer replaces the file it points to and the link stays a link; a link that
+// leads nowhere is kept as it is, to be written through as before.
+std::string FinalPath(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* const resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string final(resolved);
+  std::free(resolved);
+  return final;
 }
 
-bool WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
-  const int fd = OpenForWriting(path);
-  if (fd < 0) return false;
-  bool ok = true;
-  off_t length = 0;
-  for (std::string_view piece = next(); ok && !piece.empty(); piece = next()) {
-    ok = WriteAll(fd, piece);
-    length += static_cast<off_t>(piece.size());
+TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
+  const std::string target = FinalPath(NativePath(path));
+  struct stat old {};
+  const bool exists = lstat(target.c_str(), &old) == 0;
+  // A device, a pipe or a link that leads nowhere is written through, not
+  // replaced; a folder takes no writing at all.
+  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, next);
+  if (exists && access(target.c_str(), W_OK) != 0) return TWriteResult::Unchanged;
+  RemoveLeftNewFiles(target);
+  const std::string name = NewFileName(target, getpid());
+  const int fd = CreateNewFile(name, exists ? 0600 : 0666);
+  if (fd < 0) return Refused(errno) ? WriteInPlace(target, next) : TWriteResult::Unchanged;
+  TNewFile fresh(fd, name);
+  uint64_t written = 0;
+  try {
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+      if (!WriteAll(fd, piece, written)) return TWriteResult::Unchanged;
+  } catch (const std::bad_alloc&) {
+    return TWriteResult::Unchanged;
   }
-  return CloseAtLength(fd, length, ok);
+  // The answer keeps the permissions of the file it replaces.
+  if (exists) fchmod(fd, old.st_mode & 07777);
+  if (WriteStepFails(TWriteStep::Flush) || fsync(fd) != 0 || !fresh.Close()) return TWriteResult::Unchanged;
+  if (!Rename(name, target)) {
+    if (!Refused(errno)) return TWriteResult::Unchanged;
+    const int copy = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy < 0) return TWriteResult::Unchanged;
+    TFileSource source(copy);
+    TWriteResult result = WriteInPlace(target, std::ref(source));
+    if (source.Failed() && result == TWriteResult::Written) result = TWriteResult::Damaged;
+    close(copy);
+    return result;
+  }
+  fresh.Keep();
+  FlushFolder(target);
+  return TWriteResult::Written;
+}
+
+TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes) {
+  bool handed = false;
+  return WriteFilePieces(path, [&]() { return std::exchange(handed, true) ? std::string_view() : bytes; });
 }

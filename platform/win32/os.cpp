@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <string>
+#include <utility>
 
+#include "platform/WriteProbe.h"
 #include "util/TextCodec.h"
 
 namespace {
@@ -107,15 +111,165 @@ std::string SurrogateCharacterToAnsi(std::u16string_view character) {
   return bytes > 0 ? std::string(out, static_cast<size_t>(bytes)) : std::string("?");
 }
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
+// Writes all the bytes at the file's position; `written` counts the bytes of
+// the file so far. With a write probe set, one byte at a time.
+bool WriteAll(HANDLE file, std::string_view bytes, uint64_t& written) {
   while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
+    const bool probed = WriteProbeSet();
+    if (probed && WriteStepFails(TWriteStep::Bytes, written)) return false;
+    const DWORD chunk = probed ? 1 : static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD done = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &done, nullptr) || done == 0) return false;
+    bytes.remove_prefix(done);
+    written += done;
   }
   return true;
 }
+
+using TByteSource = std::function<std::string_view()>;
+
+// Rewrites a file in place, the way left when no new file can take its name.
+// Opened without emptying it and cut to its new length at the end, so that a
+// write that fails at its first byte leaves the file as it was.
+TWriteResult WriteInPlace(const std::u16string& target, const TByteSource& next) {
+  THandle file = OpenFile(target, GENERIC_WRITE, OPEN_ALWAYS);
+  if (!file) return TWriteResult::Unchanged;
+  uint64_t written = 0;
+  bool ok = true;
+  try {
+    for (std::string_view piece = next(); ok && !piece.empty(); piece = next())
+      ok = WriteAll(file.get(), piece, written);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  ok = ok && SetEndOfFile(file.get()) != 0;
+  ok = CloseHandle(file.release()) != 0 && ok;
+  if (ok) return TWriteResult::Written;
+  return written == 0 ? TWriteResult::Unchanged : TWriteResult::Damaged;
+}
+
+// The bytes of an open file from its start, a piece at a time; none at its
+// end, or where a read fails (then `failed` is set).
+class TFileSource {
+ public:
+  explicit TFileSource(HANDLE file) : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kReadPiece)) {}
+  std::string_view operator()() {
+    DWORD n = 0;
+    if (!ReadFile(file_, buffer_.get(), static_cast<DWORD>(kReadPiece), &n, nullptr)) failed_ = true;
+    return failed_ || n == 0 ? std::string_view() : std::string_view(buffer_.get(), n);
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  HANDLE file_;
+  std::unique_ptr<char[]> buffer_;
+  bool failed_ = false;
+};
+
+std::u16string NewFileName(const std::u16string& target, DWORD process) {
+  const std::string digits = std::to_string(process);
+  return target + u"." + std::u16string(digits.begin(), digits.end()) + u".tmp";
+}
+
+// The process number in the name of a new file of `name`, or 0 when `entry`
+// is not one. Names compare without case, as the file system compares them.
+DWORD NewFileProcess(std::u16string_view entry, std::u16string_view name) {
+  constexpr std::u16string_view kSuffix = u".tmp";
+  const auto same = [](std::u16string_view a, std::u16string_view b) {
+    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                                reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+  };
+  if (entry.size() <= name.size() + 1 + kSuffix.size() || !same(entry.substr(0, name.size()), name) ||
+      entry[name.size()] != u'.' || !same(entry.substr(entry.size() - kSuffix.size()), kSuffix))
+    return 0;
+  const std::u16string_view digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - kSuffix.size());
+  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+    return 0;
+  DWORD process = 0;
+  for (const char16_t c : digits) process = process * 10 + static_cast<DWORD>(c - u'0');
+  return process;
+}
+
+// Whether the process still runs; one this process may not look at counts as
+// running.
+bool ProcessRuns(DWORD process) {
+  const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+  if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool runs = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  CloseHandle(handle);
+  return runs;
+}
+
+// The index just past the last path delimiter of a path (0 when none).
+size_t NameStart(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? 0 : slash + 1;
+}
+
+// Removes the new files that runs which are gone left for `target`: a
+// process that no longer runs, or this one, writes none of them now.
+void RemoveLeftNewFiles(const std::u16string& target) {
+  const std::u16string folder = target.substr(0, NameStart(target));
+  const std::u16string name = target.substr(NameStart(target));
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(Wide(target + u".*.tmp"), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::u16string entry(reinterpret_cast<const char16_t*>(found.cFileName));
+    const DWORD process = NewFileProcess(entry, name);
+    if (process != 0 && (process == GetCurrentProcessId() || !ProcessRuns(process)))
+      DeleteFileW(Wide(folder + entry));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// Errors that say the folder or the file refuses the step, not that it failed.
+bool Refused(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_WRITE_PROTECT;
+}
+
+// Creates the new file, failing when a file of its name is there; a probe's
+// failure reads as a folder that refuses new files.
+THandle CreateNewFile(const std::u16string& name) {
+  if (WriteStepFails(TWriteStep::NewFile)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return OpenFile(name, GENERIC_WRITE, CREATE_NEW);
+}
+
+// Gives the file `from` the name `to` in one step, through to the disk; a
+// probe's failure reads as a file another program holds.
+bool Rename(const std::u16string& from, const std::u16string& to) {
+  if (WriteStepFails(TWriteStep::Replace)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+  return MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// A new file being written: closed, and removed unless it took the old name,
+// however its writing ends (a failure, an exception).
+class TNewFile {
+ public:
+  TNewFile(THandle file, std::u16string name) : file_(std::move(file)), name_(std::move(name)) {}
+  TNewFile(const TNewFile&) = delete;
+  TNewFile& operator=(const TNewFile&) = delete;
+  ~TNewFile() {
+    file_.reset();
+    if (!kept_) DeleteFileW(Wide(name_));
+  }
+  HANDLE Handle() const { return file_.get(); }
+  bool Close() { return CloseHandle(file_.release()) != 0; }
+  void Keep() { kept_ = true; }
+
+ private:
+  THandle file_;
+  std::u16string name_;
+  bool kept_ = false;
+};
 
 }  // namespace
 
@@ -219,16 +373,38 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   }
 }
 
-bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
-  THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
-  if (!file || !WriteAll(file.get(), bytes)) return false;
-  return CloseHandle(file.release()) != 0;
+TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
+  const DWORD attributes = GetFileAttributesW(Wide(path));
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    return TWriteResult::Unchanged;
+  RemoveLeftNewFiles(path);
+  const std::u16string name = NewFileName(path, GetCurrentProcessId());
+  THandle created = CreateNewFile(name);
+  if (!created) return Refused(GetLastError()) ? WriteInPlace(path, next) : TWriteResult::Unchanged;
+  TNewFile fresh(std::move(created), name);
+  uint64_t written = 0;
+  try {
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+      if (!WriteAll(fresh.Handle(), piece, written)) return TWriteResult::Unchanged;
+  } catch (const std::bad_alloc&) {
+    return TWriteResult::Unchanged;
+  }
+  if (WriteStepFails(TWriteStep::Flush) || !FlushFileBuffers(fresh.Handle()) || !fresh.Close())
+    return TWriteResult::Unchanged;
+  if (!Rename(name, path)) {
+    if (!Refused(GetLastError())) return TWriteResult::Unchanged;
+    const THandle copy = OpenFile(name, GENERIC_READ, OPEN_EXISTING);
+    if (!copy) return TWriteResult::Unchanged;
+    TFileSource source(copy.get());
+    const TWriteResult result = WriteInPlace(path, std::ref(source));
+    return source.Failed() && result == TWriteResult::Written ? TWriteResult::Damaged : result;
+  }
+  fresh.Keep();
+  return TWriteResult::Written;
 }
 
-bool WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
-  THandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
-  if (!file) return false;
-  for (std::string_view piece = next(); !piece.empty(); piece = next())
-    if (!WriteAll(file.get(), piece)) return false;
-  return CloseHandle(file.release()) != 0;
+TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes) {
+  bool handed = false;
+  return WriteFilePieces(path, [&]() { return std::exchange(handed, true) ? std::string_view() : bytes; });
 }
