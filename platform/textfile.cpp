@@ -368,7 +368,8 @@ TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(s
     }
     return false;
   });
-  if (!read || probeFailed) return {TTextEncoding::Ansi, FileThere(path) ? TReadFault::Unreadable : TReadFault::Missing};
+  if (!read || probeFailed)
+    return {TTextEncoding::Ansi, FileThere(path) ? TReadFault::Unreadable : TReadFault::Missing};
   if (!encoding) begin(head);  // the file ended within its first bytes
   const bool whole = check == TTextCheck::Whole;
   const TTextRead found{*encoding, TReadFault::None};

@@ -26,7 +26,6 @@ bool IsAttributeLine(const std::string& line) {
 
 class TAppTest : public ::testing::Test {
  protected:
-
   void WriteExchange(const std::vector<std::string>& records) { WriteBytes(dir.Exchange(), kBom + Crlf(records)); }
 
   // A form of a program file q512 in the test folder, shown with the parameters.

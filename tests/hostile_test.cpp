@@ -77,7 +77,6 @@ class THostileTest : public ::testing::Test {
   }
   static constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
-
   // Runs "q512 <mode>" in its folder in the Japanese locale, under a time
   // limit. prefix: shell commands run first in the same shell (limits, traps).
   // Returns the exit code, kTimedOut on a hang, -1 when killed by a signal.
@@ -129,7 +128,8 @@ TEST_F(THostileTest, HostileContentsGiveACompleteScript) {
       {"a NUL 20 000 bytes into 1 000 entities",
        [] {
          std::string text = kTwoTexts;
-         for (int i = 0; i < 1000; ++i) text += "100.125 " + std::to_string(i) + " 200.125 " + std::to_string(i) + "\r\n";
+         for (int i = 0; i < 1000; ++i)
+           text += "100.125 " + std::to_string(i) + " 200.125 " + std::to_string(i) + "\r\n";
          text.at(20000) = '\0';
          return text;
        },

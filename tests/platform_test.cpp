@@ -2,6 +2,10 @@
 // read in pieces and written from packed lines, the ANSI code page taken from
 // the locale, file services, the Esc seam, the process's parameters and the
 // memory hint.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -226,10 +230,10 @@ TEST_F(TextFiles, SavedBytesAsTheWholeTextConverted) {
       ASSERT_EQ(SaveTextLines(U16Path(file), lines, utf8), TWriteResult::Written);
       ASSERT_EQ(ReadBytes(file), expected) << "utf8 " << utf8 << ", round " << round;
       size_t next = 0;
-      ASSERT_EQ(SavePackedLines(
-                    U16Path(file), [&]() { return next < pieces.size() ? std::string_view(pieces[next++]) : ""; },
-                    utf8),
-                TWriteResult::Written);
+      ASSERT_EQ(
+          SavePackedLines(
+              U16Path(file), [&]() { return next < pieces.size() ? std::string_view(pieces[next++]) : ""; }, utf8),
+          TWriteResult::Written);
       ASSERT_EQ(ReadBytes(file), expected) << "packed, utf8 " << utf8 << ", round " << round;
     }
   }
@@ -264,6 +268,22 @@ TEST_F(TextFiles, RewritingLeavesExactlyTheNewBytes) {
   EXPECT_EQ(ReadBytes(file), std::string(70000, 'b') + std::string(70000, 'c') + std::string(70000, 'd'));
   ASSERT_EQ(WriteFilePieces(path, [] { return std::string_view(); }), TWriteResult::Written);
   EXPECT_EQ(ReadBytes(file), "");
+}
+
+// A new file that another run is writing is locked by it, and stays while a
+// second run writes the same file; one that nobody holds goes.
+TEST_F(TextFiles, NewFilesThatARunHoldsStay) {
+  const std::filesystem::path held = dir / "file.txt.1.tmp", left = dir / "file.txt.2.tmp";
+  WriteBytes(held, "being written");
+  WriteBytes(left, "left by a killed run");
+  const int fd = open(held.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(WriteFileBytes(U16Path(file), "new"), TWriteResult::Written);
+  close(fd);
+  EXPECT_EQ(ReadBytes(file), "new");
+  EXPECT_EQ(ReadBytes(held), "being written");
+  EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 TEST_F(TextFiles, MissingFilesAndFoldersAreNotLoadedNorCountAsFiles) {

@@ -915,8 +915,8 @@ TEST(ReaderFile, ANulOrAnOddUtf16ByteMakesTheFileNoSelection) {
       {"utf-8, a NUL behind the mark", "\xEF\xBB\xBF\0"s + records, TReadFault::NulByte},
       {"utf-8, a NUL in the second read piece", large + "\0"s + records, TReadFault::NulByte},
       {"utf-16le, a NUL unit", Utf16Bytes(u"hk 10\r\nhk 20\0hk 30"s, false), TReadFault::NulByte},
-      {"utf-16le, one byte short", Utf16Bytes(U(records), false).substr(0, 21) + Utf16Bytes(U(records), false).substr(22),
-       TReadFault::OddUtf16},
+      {"utf-16le, one byte short",
+       Utf16Bytes(U(records), false).substr(0, 21) + Utf16Bytes(U(records), false).substr(22), TReadFault::OddUtf16},
       {"utf-16be, an odd last byte", Utf16Bytes(U(records), true) + "\x20", TReadFault::OddUtf16},
   };
   for (const Case& c : cases) {

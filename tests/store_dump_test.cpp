@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // The top-level members of a dump, in order: one "name":value per line
 // between the opening and the closing brace.
 std::vector<std::pair<std::string, std::string>> Members(const std::string& json) {
@@ -297,12 +299,33 @@ TEST(InspectProgram, BadArgumentsGiveOneLineOnStandardErrorAndStatus2) {
   }
 }
 
-TEST(InspectProgram, MissingFileGivesTheDefaults) {
+// A file that gives no store says why, in one line, with status 1 and
+// nothing on the standard output, for every kind of call.
+TEST(InspectProgram, AFileThatGivesNoStoreSaysWhy) {
   TTempDir dir;
-  const TRun run = Inspect({(dir / "none.txt").string()});
-  EXPECT_EQ(run.status, 0) << run.err;
-  TExData fresh;
-  EXPECT_EQ(run.out, StoreJson(fresh) + "\n");
+  WriteBytes(dir / "nul.txt", "hk 30\r\n"s + '\0' + "hk 40\r\n");
+  WriteBytes(dir / "odd.txt", "\xFF\xFEh\0k\0 ");
+  const struct {
+    std::string file;
+    std::string says;
+  } cases[] = {
+      {(dir / "none.txt").string(), "no such file"},
+      {dir.Path().string(), "no such file"},
+      {(dir / "nul.txt").string(), "NUL byte"},
+      {(dir / "odd.txt").string(), "odd number of bytes"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& call :
+         {std::vector<std::string>{c.file}, std::vector<std::string>{"--emit", "all", c.file},
+          std::vector<std::string>{"--emit", "allp", c.file}}) {
+      SCOPED_TRACE(call.front() + " " + c.file);
+      const TRun run = Inspect(call);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+  }
 }
 
 // A small selection: axis angle, a colour, a circle, a text and a line.

@@ -37,6 +37,23 @@ struct TParsed {
 
 TParsed Refuse(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
+// Why the store read nothing, said to a person; empty when it read the file.
+std::string FaultText(TReadFault fault) {
+  switch (fault) {
+    case TReadFault::None:
+      return "";
+    case TReadFault::Missing:
+      return "no such file";
+    case TReadFault::Unreadable:
+      return "cannot be read";
+    case TReadFault::NulByte:
+      return "holds a NUL byte, which no exchange file does: read as no selection";
+    case TReadFault::OddUtf16:
+      return "holds an odd number of bytes after its UTF-16 mark: read as no selection";
+  }
+  return "";
+}
+
 // A decimal integer that fits in 32 bits; nothing else (no blanks, no hex).
 std::optional<int32_t> ParseInteger(std::u16string_view text) {
   const size_t start = !text.empty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
@@ -113,6 +130,10 @@ int Run(const std::vector<std::u16string>& args) {
   SetDecimalSeparator(UserDecimalSeparator());
   TExData data;
   data.OpenTempFile(call.file);
+  if (const std::string fault = FaultText(data.ReadFault); !fault.empty()) {
+    std::fprintf(stderr, "q512-inspect: %s: %s\n", Utf16ToUtf8(call.file).c_str(), fault.c_str());
+    return 1;
+  }
   if (call.emit == TEmit::None) {
     WriteStandardOutput(StoreJson(data) + "\n");
     return 0;

@@ -6,12 +6,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -122,6 +122,7 @@ using TByteSource = std::function<std::string_view()>;
 // without a reader fails at once instead of blocking for good; regular files
 // ignore the flag.
 TWriteResult WriteInPlace(const std::string& target, const TByteSource& next) {
+  const bool existed = access(target.c_str(), F_OK) == 0;
   const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return TWriteResult::Unchanged;
   uint64_t written = 0;
@@ -135,6 +136,8 @@ TWriteResult WriteInPlace(const std::string& target, const TByteSource& next) {
   if (ok && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd, static_cast<off_t>(written)) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) return TWriteResult::Written;
+  // A file that was not there before is not left half-written.
+  if (!existed && unlink(target.c_str()) == 0) return TWriteResult::Unchanged;
   return written == 0 ? TWriteResult::Unchanged : TWriteResult::Damaged;
 }
 
@@ -163,32 +166,34 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::string NewFileName(const std::string& target, pid_t pid) {
-  return target + "." + std::to_string(pid) + ".tmp";
-}
+// The new file of `target`: named after it and this process, so that two
+// runs never share one. Its writer holds a lock on it from creation until it
+// has taken the old name, which is how another run tells a new file being
+// written from one that a killed run left (the lock goes with the process,
+// and with no other).
+std::string NewFileName(const std::string& target) { return target + "." + std::to_string(getpid()) + ".tmp"; }
 
-// The process number in the name of a new file of `name`, or 0 when `entry`
-// is not one.
-pid_t NewFileProcess(std::string_view entry, std::string_view name) {
+// Whether `entry` is the name of a new file of `name`: "<name>.<digits>.tmp".
+bool IsNewFileOf(std::string_view entry, std::string_view name) {
   constexpr std::string_view kSuffix = ".tmp";
   if (entry.size() <= name.size() + 1 + kSuffix.size() || !entry.starts_with(name) || entry[name.size()] != '.' ||
       !entry.ends_with(kSuffix))
-    return 0;
+    return false;
   const std::string_view digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - kSuffix.size());
-  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return 0;
-  return static_cast<pid_t>(std::stol(std::string(digits)));
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Removes the new files that runs which are gone left for `target`: a
-// process that no longer exists, or this one, writes none of them now.
+// Removes the new files of `target` that no run holds any more.
 void RemoveLeftNewFiles(const std::string& target) {
   const auto [folder, name] = SplitFolder(target);
   DIR* const dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
-    const pid_t pid = NewFileProcess(entry->d_name, name);
-    if (pid > 0 && (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))) unlinkat(dirfd(dir), entry->d_name, 0);
+    if (!IsNewFileOf(entry->d_name, name)) continue;
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dirfd(dir), entry->d_name, 0);
+    close(fd);
   }
   closedir(dir);
 }
@@ -196,20 +201,17 @@ void RemoveLeftNewFiles(const std::string& target) {
 // Errors that say the folder or the file refuses the step, not that it failed.
 bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EBUSY; }
 
-// A new file being written: closed, and removed unless it took the old name,
-// however its writing ends (a failure, an exception).
+// A new file being written, locked while this object lives: removed unless
+// it took the old name, however its writing ends (a failure, an exception).
 class TNewFile {
  public:
   TNewFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   TNewFile(const TNewFile&) = delete;
   TNewFile& operator=(const TNewFile&) = delete;
   ~TNewFile() {
-    if (fd_ >= 0) close(fd_);
     if (!kept_) unlink(name_.c_str());
+    close(fd_);
   }
-  int Fd() const { return fd_; }
-  const std::string& Name() const { return name_; }
-  bool Close() { return close(std::exchange(fd_, -1)) == 0; }
   void Keep() { kept_ = true; }
 
  private:
@@ -218,14 +220,26 @@ class TNewFile {
   bool kept_ = false;
 };
 
-// Creates the new file, failing when a file of its name is there; a probe's
-// failure reads as a folder that refuses new files.
+// Creates and locks the new file, failing when a file of its name is there; a
+// probe's failure reads as a folder that refuses new files. Another run may
+// remove the file in the moment before the lock: then it is made again.
 int CreateNewFile(const std::string& name, mode_t mode) {
   if (WriteStepFails(TWriteStep::NewFile)) {
     errno = EACCES;
     return -1;
   }
-  return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat held {
+    }, named{};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+      return fd;
+    close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 // Gives the file `from` the name `to` in one step; a probe's failure reads as
@@ -361,7 +375,7 @@ TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std
   if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, next);
   if (exists && access(target.c_str(), W_OK) != 0) return TWriteResult::Unchanged;
   RemoveLeftNewFiles(target);
-  const std::string name = NewFileName(target, getpid());
+  const std::string name = NewFileName(target);
   const int fd = CreateNewFile(name, exists ? 0600 : 0666);
   if (fd < 0) return Refused(errno) ? WriteInPlace(target, next) : TWriteResult::Unchanged;
   TNewFile fresh(fd, name);
@@ -374,7 +388,9 @@ TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std
   }
   // The answer keeps the permissions of the file it replaces.
   if (exists) fchmod(fd, old.st_mode & 07777);
-  if (WriteStepFails(TWriteStep::Flush) || fsync(fd) != 0 || !fresh.Close()) return TWriteResult::Unchanged;
+  if (WriteStepFails(TWriteStep::Flush) || fsync(fd) != 0) return TWriteResult::Unchanged;
+  // Renamed while still open and locked, so that no other run takes it for
+  // one left behind.
   if (!Rename(name, target)) {
     if (!Refused(errno)) return TWriteResult::Unchanged;
     const int copy = open(name.c_str(), O_RDONLY | O_CLOEXEC);

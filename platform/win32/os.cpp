@@ -134,6 +134,7 @@ using TByteSource = std::function<std::string_view()>;
 TWriteResult WriteInPlace(const std::u16string& target, const TByteSource& next) {
   THandle file = OpenFile(target, GENERIC_WRITE, OPEN_ALWAYS);
   if (!file) return TWriteResult::Unchanged;
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   uint64_t written = 0;
   bool ok = true;
   try {
@@ -145,6 +146,8 @@ TWriteResult WriteInPlace(const std::u16string& target, const TByteSource& next)
   ok = ok && SetEndOfFile(file.get()) != 0;
   ok = CloseHandle(file.release()) != 0 && ok;
   if (ok) return TWriteResult::Written;
+  // A file that was not there before is not left half-written.
+  if (!existed && DeleteFileW(Wide(target)) != 0) return TWriteResult::Unchanged;
   return written == 0 ? TWriteResult::Unchanged : TWriteResult::Damaged;
 }
 
@@ -184,7 +187,8 @@ DWORD NewFileProcess(std::u16string_view entry, std::u16string_view name) {
       entry[name.size()] != u'.' || !same(entry.substr(entry.size() - kSuffix.size()), kSuffix))
     return 0;
   const std::u16string_view digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - kSuffix.size());
-  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+  if (digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
     return 0;
   DWORD process = 0;
   for (const char16_t c : digits) process = process * 10 + static_cast<DWORD>(c - u'0');

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# What a run that goes wrong leaves behind. The program, joining a large
+# generated selection, is killed (SIGKILL) at moments spread over its run, on
+# POSIX and as the Windows build under Wine: each time the exchange file must
+# be exactly the input as the host wrote it or exactly the whole answer, and
+# the next run must leave no new file of a killed run beside it. Then, under
+# Wine: the whole-or-none writing's own tests (replace_test.exe), and a
+# read-only exchange file, which must stay as it is with no message and exit
+# status 0. KILL_ENTITIES (default 300000) and KILL_RUNS (default 16, half of
+# them under Wine) size it; KILL_SEED replays the moments. DEV_BUILD and
+# MINGW_BUILD name the build folders (default build/dev and build/mingw).
+source "$(dirname "$0")/../lib.sh"
+cd "$ROOT"
+
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb
+
+ENTITIES=${KILL_ENTITIES:-300000}
+RUNS=${KILL_RUNS:-16}
+SEED=${KILL_SEED:-$(( $(date +%s) % 32768 ))}
+RANDOM=$SEED
+echo "failures: $ENTITIES entities, $RUNS kills on POSIX and $((RUNS / 2)) under Wine, KILL_SEED=$SEED"
+
+DEV_BUILD=${DEV_BUILD:-build/dev}
+MINGW_BUILD=${MINGW_BUILD:-build/mingw}
+build() {
+  local preset=$1 folder=$2 log
+  shift 2
+  log=$(mktemp)
+  if ! { cmake --preset "$preset" -B "$folder" && cmake --build "$folder" -j "$JOBS" --target "$@"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+}
+build dev "$DEV_BUILD" q512 q512-generate
+build mingw "$MINGW_BUILD" q512 replace_test
+POSIX_EXE="$(cd "$DEV_BUILD" && pwd)/bin/q512"
+GENERATE="$(cd "$DEV_BUILD" && pwd)/bin/q512-generate"
+WIN_EXE="$(cd "$MINGW_BUILD" && pwd)/bin/q512.exe"
+WIN_TEST="$(cd "$MINGW_BUILD" && pwd)/bin/replace_test.exe"
+
+source "$ROOT/scripts/wine.sh"
+start_display 191 240
+JA=ja_JP.UTF-8
+start_prefix env LC_ALL=$JA
+wineserver -p || true
+
+INPUT="$WORK/input.txt"
+"$GENERATE" --seed "$SEED" "$ENTITIES" "$INPUT" || die "cannot generate the selection"
+
+# The folder of one run: the program and the host's exchange file.
+fresh_folder() {
+  local dir=$WORK/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$2" "$dir/"
+  cp "$INPUT" "$dir/JWC_TEMP.TXT"
+  echo "$dir"
+}
+# run_posix DIR / run_win DIR: one whole run of mode "1".
+run_posix() { (cd "$1" && LC_ALL=$JA ./q512 1 </dev/null >/dev/null 2>&1); }
+run_win() { (cd "$1" && LC_ALL=$JA wine q512.exe 1 >/dev/null 2>&1); }
+# started_posix DIR / started_win DIR: the same in the background; prints the
+# process to kill.
+started_posix() {
+  (cd "$1" && exec env LC_ALL=$JA ./q512 1 </dev/null >/dev/null 2>&1) &
+  echo $!
+}
+started_win() {
+  (cd "$1" && exec env LC_ALL=$JA wine q512.exe 1 >/dev/null 2>&1) &
+  echo $!
+}
+
+# pause SECONDS: sleeps without starting a process (a write takes a few tens
+# of milliseconds, about what starting sleep(1) costs).
+exec 9<> <(:)
+pause() { read -r -t "$1" -u 9 || true; }
+
+# kill_loop SIDE PROGRAM COUNT: the whole answer and how long a run takes
+# first, then COUNT runs killed: every other one at a moment spread from a
+# tenth of a run to a little past its end, the others while the answer is
+# being written, soon after its new file appears.
+kill_loop() {
+  local side=$1 program=$2 count=$3 dir start end took answer i pid delay inputs=0 answers=0
+  # Timed on the second run: the first warms the caches (and Wine's prefix).
+  for i in 1 2; do
+    dir=$(fresh_folder "$side-whole" "$program")
+    start=$(date +%s%N)
+    "run_$side" "$dir" || die "$side: the uninterrupted run failed"
+    end=$(date +%s%N)
+  done
+  took=$(( (end - start) / 1000000 ))
+  answer="$WORK/$side-answer.txt"
+  cp "$dir/JWC_TEMP.TXT" "$answer"
+  cmp -s "$answer" "$INPUT" && die "$side: the run left the input unanswered"
+  head -c 6 "$answer" | grep -q "hd" || die "$side: the answer does not begin with hd"
+  for i in $(seq "$count"); do
+    dir=$(fresh_folder "$side-kill" "$program")
+    pid=$("started_$side" "$dir")
+    if [ $((i % 2)) -eq 0 ]; then
+      # While the answer is being written: soon after its new file appears.
+      for _ in $(seq 3000); do
+        compgen -G "$dir/JWC_TEMP.TXT.*.tmp" >/dev/null && break
+        kill -0 "$pid" 2>/dev/null || break
+        pause 0.001
+      done
+      delay=$((RANDOM % 30))
+      moment="$delay ms into the writing"
+    else
+      delay=$((took / 10 + RANDOM % (took + took / 5)))
+      moment="after $delay ms of $took ms"
+    fi
+    pause "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    if cmp -s "$dir/JWC_TEMP.TXT" "$INPUT"; then
+      inputs=$((inputs + 1))
+    elif cmp -s "$dir/JWC_TEMP.TXT" "$answer"; then
+      answers=$((answers + 1))
+    else
+      fail "$side: killed $moment, the exchange file is neither the input nor the answer" \
+        "($(stat -c %s "$dir/JWC_TEMP.TXT") bytes)"
+      continue
+    fi
+    # The next run answers the host's file, and removes the new file that
+    # the killed one may have left.
+    cp "$INPUT" "$dir/JWC_TEMP.TXT"
+    "run_$side" "$dir" || fail "$side: the run after a kill failed"
+    cmp -s "$dir/JWC_TEMP.TXT" "$answer" || fail "$side: the run after a kill did not answer in full"
+    if ls "$dir"/*.tmp >/dev/null 2>&1; then fail "$side: left behind: $(ls "$dir"/*.tmp)"; fi
+  done
+  echo "$side: a run takes $took ms; $count kills left the input $inputs times and the whole answer $answers times"
+}
+
+kill_loop posix "$POSIX_EXE" "$RUNS"
+kill_loop win "$WIN_EXE" $((RUNS / 2))
+
+# The whole-or-none writing's tests in the Windows build.
+(cd "$WORK" && wine "$WIN_TEST" --gtest_brief=1 >"$WORK/replace_test.log" 2>&1) ||
+  fail "replace_test.exe under Wine: $(tail -20 "$WORK/replace_test.log")"
+
+# A read-only exchange file: left as it is, silently, status 0.
+dir=$(fresh_folder win-readonly "$WIN_EXE")
+printf 'ch 0 0 1 0 "a\r\nch 5 0 1 0 "b\r\n' >"$dir/JWC_TEMP.TXT"
+cp "$dir/JWC_TEMP.TXT" "$WORK/readonly-input.txt"
+chmod 444 "$dir/JWC_TEMP.TXT"
+run_win "$dir" || fail "q512.exe on a read-only exchange file exited with $?"
+cmp -s "$dir/JWC_TEMP.TXT" "$WORK/readonly-input.txt" || fail "q512.exe changed a read-only exchange file"
+
+[ "$FAILS" -eq 0 ] || die "failures: $FAILS checks failed (KILL_SEED=$SEED)"
+echo "failures: every killed run left the input or the whole answer; all checks passed"

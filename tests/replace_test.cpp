@@ -1,0 +1,269 @@
+// Writing a file whole or not at all, with each step made to fail in turn:
+// whatever fails, the file is afterwards exactly the old bytes or exactly the
+// new ones, or, only where it had to be written in place, reported damaged;
+// and no new file is left beside it. Free of POSIX, so that the Windows build
+// runs it too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exchange/ExData.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// A fresh folder, removed with everything in it at the end.
+class TFolder {
+ public:
+  TFolder() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("q512-replace-" + std::to_string(seed()));
+    std::filesystem::create_directory(path_);
+  }
+  ~TFolder() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // The names in the folder other than `name`.
+  std::vector<std::string> Others(const std::string& name) const {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      if (entry.path().filename() != name) others.push_back(entry.path().filename().string());
+    return others;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::optional<std::string> Contents(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The faults of one case: a step fails the nth time (1, 2, ...) it is asked
+// about at that offset, or every time when nth is 0.
+struct TFault {
+  TWriteStep step;
+  uint64_t offset = 0;
+  int nth = 1;
+};
+std::vector<TFault> gFaults;
+std::vector<int> gAsked;  // how often each fault's step and offset were asked about
+
+bool Probe(TWriteStep step, uint64_t offset) {
+  bool fails = false;
+  for (size_t i = 0; i < gFaults.size(); ++i) {
+    if (gFaults[i].step != step || gFaults[i].offset != offset) continue;
+    ++gAsked[i];
+    fails = fails || gFaults[i].nth == 0 || gAsked[i] == gFaults[i].nth;
+  }
+  return fails;
+}
+
+class TFaults {
+ public:
+  explicit TFaults(std::vector<TFault> faults) {
+    gFaults = std::move(faults);
+    gAsked.assign(gFaults.size(), 0);
+    SetWriteProbe(Probe);
+  }
+  ~TFaults() {
+    SetWriteProbe(nullptr);
+    gFaults.clear();
+  }
+  TFaults(const TFaults&) = delete;
+  TFaults& operator=(const TFaults&) = delete;
+};
+
+// Bytes of n lines, different for each seed, handed over in pieces of
+// different sizes.
+std::string Lines(size_t n, char seed) {
+  std::string bytes;
+  for (size_t i = 0; i < n; ++i) bytes += std::string(1 + i % 7, static_cast<char>(seed + i % 3)) + "\r\n";
+  return bytes;
+}
+
+TWriteResult WriteInPieces(const std::filesystem::path& path, const std::string& bytes) {
+  size_t at = 0, size = 1;
+  return WriteFilePieces(path.u16string(), [&]() -> std::string_view {
+    const std::string_view piece = std::string_view(bytes).substr(at, size);
+    at += piece.size();
+    size = size * 3 + 1;
+    return piece;
+  });
+}
+
+TEST(WholeFile, EachStepFailingLeavesTheOldFileOrTheNewOne) {
+  const std::string old = Lines(120, 'a');
+  const std::string fresh = Lines(300, 'k');
+  const uint64_t last = fresh.size() - 1, mid = fresh.size() / 2;
+  using S = TWriteStep;
+  using R = TWriteResult;
+  struct TCase {
+    const char* name;
+    std::vector<TFault> faults;
+    TWriteResult result;
+  };
+  const TCase cases[] = {
+      {"no fault", {}, R::Written},
+      {"the first byte", {{S::Bytes, 0}}, R::Unchanged},
+      {"a byte mid-way", {{S::Bytes, mid}}, R::Unchanged},
+      {"the last byte", {{S::Bytes, last}}, R::Unchanged},
+      {"the flush", {{S::Flush}}, R::Unchanged},
+      // Refused steps fall back to writing in place, which goes well here...
+      {"no new file allowed", {{S::NewFile, 0, 0}}, R::Written},
+      {"the replace refused", {{S::Replace, 0, 0}}, R::Written},
+      // ... or fails at its first byte, which leaves the file as it was...
+      {"no new file, then the first byte", {{S::NewFile, 0, 0}, {S::Bytes, 0}}, R::Unchanged},
+      {"the replace refused, then the first byte of the copy", {{S::Replace, 0, 0}, {S::Bytes, 0, 2}}, R::Unchanged},
+      // ... or later, which leaves neither.
+      {"no new file, then mid-way", {{S::NewFile, 0, 0}, {S::Bytes, mid}}, R::Damaged},
+      {"no new file, then the last byte", {{S::NewFile, 0, 0}, {S::Bytes, last}}, R::Damaged},
+      {"the replace refused, then mid-way in the copy", {{S::Replace, 0, 0}, {S::Bytes, mid, 2}}, R::Damaged},
+  };
+  for (const TCase& c : cases) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (existed ? ", over a file" : ", no file before"));
+      const TFolder folder;
+      const std::filesystem::path file = folder / "file.txt";
+      if (existed) Put(file, old);
+      TWriteResult result;
+      {
+        const TFaults faults(c.faults);
+        result = WriteInPieces(file, fresh);
+      }
+      // A file that was not there before is never left half-written.
+      EXPECT_EQ(result, !existed && c.result == R::Damaged ? R::Unchanged : c.result);
+      const std::optional<std::string> after = Contents(file);
+      switch (result) {
+        case R::Written:
+          EXPECT_EQ(after, fresh);
+          break;
+        case R::Unchanged:
+          EXPECT_EQ(after, existed ? std::optional(old) : std::nullopt);
+          break;
+        case R::Damaged:
+          EXPECT_NE(after, existed ? std::optional(old) : std::nullopt);
+          EXPECT_NE(after, fresh);
+          break;
+      }
+      EXPECT_EQ(folder.Others("file.txt"), std::vector<std::string>{});
+    }
+  }
+}
+
+// Running out of memory while the bytes are produced is a failed write like
+// any other: the old file stays, and no new file is left beside it.
+TEST(WholeFile, RunningOutOfMemoryWhileProducingTheBytesLeavesTheOldFile) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "through a new file");
+    const TFolder folder;
+    const std::filesystem::path file = folder / "file.txt";
+    Put(file, "old");
+    const TFaults faults(inPlace ? std::vector<TFault>{{TWriteStep::NewFile, 0, 0}} : std::vector<TFault>{});
+    int pieces = 0;
+    const TWriteResult result = WriteFilePieces(file.u16string(), [&]() -> std::string_view {
+      if (++pieces == 3) throw std::bad_alloc();
+      return "new bytes ";
+    });
+    EXPECT_EQ(result, inPlace ? TWriteResult::Damaged : TWriteResult::Unchanged);
+    if (!inPlace) {
+      EXPECT_EQ(Contents(file), "old");
+    }
+    EXPECT_EQ(folder.Others("file.txt"), std::vector<std::string>{});
+  }
+}
+
+// The store's answer: a script that could not be written whole leaves the
+// host's file as it was, or, where it had to be written in place and broke
+// off, "hq" (no change); true only when the whole script is there.
+TEST(WholeFile, AScriptThatBreaksOffInPlaceIsCutBackToHq) {
+  const std::string input = Lines(200, 'a');
+  using S = TWriteStep;
+  const struct {
+    const char* name;
+    std::vector<TFault> faults;
+    bool saved;
+    const char* left;  // "input", "hq" or "script"
+  } cases[] = {
+      {"no fault", {}, true, "script"},
+      {"the flush", {{S::Flush}}, false, "input"},
+      {"a byte mid-way", {{S::Bytes, 300}}, false, "input"},
+      {"in place, mid-way", {{S::NewFile, 0, 0}, {S::Bytes, 300}}, false, "hq"},
+      {"the replace refused, mid-way in the copy", {{S::Replace, 0, 0}, {S::Bytes, 300, 2}}, false, "hq"},
+  };
+  TExData data;
+  data.SendMem(u"hd");
+  for (int i = 0; i < 100; ++i) data.S_Line(0, i, 10, i);
+  const TFolder plain;
+  ASSERT_TRUE(data.SaveTempFile((plain / "JWC_TEMP.TXT").u16string()));
+  const std::optional<std::string> script = Contents(plain / "JWC_TEMP.TXT");
+  ASSERT_GT(script.value_or("").size(), 1000u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFolder folder;
+    const std::filesystem::path file = folder / "JWC_TEMP.TXT";
+    Put(file, input);
+    bool saved;
+    {
+      const TFaults faults(c.faults);
+      saved = data.SaveTempFile(file.u16string());
+    }
+    EXPECT_EQ(saved, c.saved);
+    const std::string left = c.left;
+    EXPECT_EQ(Contents(file), left == "input" ? input : left == "hq" ? "hq\r\n" : script);
+    EXPECT_EQ(folder.Others("JWC_TEMP.TXT"), std::vector<std::string>{});
+  }
+}
+
+// A new file that a killed run left behind (its process is gone) is removed
+// by the next write of the same file; other files stay.
+TEST(WholeFile, NewFilesOfRunsThatAreGoneAreRemoved) {
+  const TFolder folder;
+  const std::filesystem::path file = folder / "file.txt";
+  Put(file, "old");
+  Put(folder / "file.txt.999999999.tmp", "left by a killed run");
+  Put(folder / "file.txt.x.tmp", "not a new file of ours");
+  Put(folder / "other.txt.999999999.tmp", "another file's");
+  ASSERT_EQ(WriteFileBytes(file.u16string(), "new"), TWriteResult::Written);
+  EXPECT_EQ(Contents(file), "new");
+  EXPECT_EQ(Contents(folder / "file.txt.999999999.tmp"), std::nullopt);
+  EXPECT_EQ(Contents(folder / "file.txt.x.tmp"), "not a new file of ours");
+  EXPECT_EQ(Contents(folder / "other.txt.999999999.tmp"), "another file's");
+}
+
+// A file this process may not write is not replaced either: replacing it
+// would get round its protection.
+TEST(WholeFile, AFileThatMayNotBeWrittenStaysAsItIs) {
+  const TFolder folder;
+  const std::filesystem::path file = folder / "file.txt";
+  Put(file, "old");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  if (std::ofstream(file, std::ios::binary | std::ios::app)) GTEST_SKIP() << "permissions do not stop this user";
+  EXPECT_EQ(WriteFileBytes(file.u16string(), "new"), TWriteResult::Unchanged);
+  EXPECT_EQ(Contents(file), "old");
+  EXPECT_EQ(folder.Others("file.txt"), std::vector<std::string>{});
+}
+
+}  // namespace
