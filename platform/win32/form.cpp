@@ -163,12 +163,11 @@ void TForm::TWindow::RegisterClasses() const {
   RegisterClassExW(&cls);
 }
 
-HWND TForm::TWindow::CreateControl(const wchar_t* cls, const TControlDesign& design, HWND parent, DWORD style,
-                                   int id, DWORD exStyle) const {
-  HWND control = CreateWindowExW(exStyle, cls, Wide(design.caption), WS_CHILD | WS_VISIBLE | style, design.left,
-                                 design.top, design.width, design.height, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                 nullptr);
+HWND TForm::TWindow::CreateControl(const wchar_t* cls, const TControlDesign& design, HWND parent, DWORD style, int id,
+                                   DWORD exStyle) const {
+  HWND control = CreateWindowExW(
+      exStyle, cls, Wide(design.caption), WS_CHILD | WS_VISIBLE | style, design.left, design.top, design.width,
+      design.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
 }
@@ -197,8 +196,8 @@ void TForm::TWindow::CreateControls() {
   SendMessageW(edit1, EM_LIMITTEXT, kEditMaxLength, 0);
   labelM = CreateControl(L"STATIC", Design("LabelM"), panel1, SS_CENTER | SS_NOPREFIX | WS_GROUP, kIdLabelM);
 
-  buttons[0] = CreateControl(L"BUTTON", Design("Button1"), panel2, BS_DEFPUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP,
-                             kIdButton1);
+  buttons[0] = CreateControl(L"BUTTON", Design("Button1"), panel2,
+                             BS_DEFPUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP, kIdButton1);
   buttons[1] = CreateControl(L"BUTTON", Design("Button2"), panel2, BS_PUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP,
                              kIdButton2);
 }
@@ -339,8 +338,8 @@ LRESULT TForm::TWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_NEXTDLGCTL: {
       // The dialog manager asks for this to move the focus, e.g. from a group
       // box's access key on to its selected item; a plain window must do it.
-      HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
-                                        : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+      HWND target =
+          LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
       if (target != nullptr) SetFocus(target);
       return 0;
     }
