@@ -286,8 +286,8 @@ void TForm::TWindow::SetNormalOrigin(int left, int top) const {
 }
 
 // A place saved on a larger screen or on a monitor that is gone would show
-// the window where it cannot be reached: it is moved onto the nearest
-// monitor's work area, and that is the place saved at close.
+// the window, or part of it, where it cannot be reached: it is moved wholly
+// onto its monitor's work area, and that is the place saved at close.
 void TForm::TWindow::BringWithinReach() const {
   std::vector<TScreenRect> workAreas;
   EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&workAreas));
