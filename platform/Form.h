@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ inline constexpr int kEditMaxLength = 4;                             // characte
 inline constexpr unsigned kFormColour = 192 | 220 << 8 | 192 << 16;  // light green, as an RGB integer
 inline constexpr char16_t kFontName[] = u"Tahoma";
 inline constexpr int kFontHeight = 13;  // character height in pixels
+
+// The answer to a call that asks how to use the program rather than for a
+// run: on POSIX, a first parameter "--help" or "-h" (status 0) or any first
+// parameter other than "1", "2" and "3" (status 2) prints the usage on the
+// standard error and gives the exit status; the caller ends with it and
+// touches no file. Without parameters, or with a mode, and on Windows for
+// any parameters (the host's call must never show a message), it answers
+// nothing and the form runs.
+std::optional<int> AnswerUsageCall(const std::vector<std::u16string>& params);
 
 class TForm {
  public:

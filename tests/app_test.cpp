@@ -1,5 +1,9 @@
 // The tool's form run in-process: the show sequence per mode, the settings
 // file, and the two joins as they come out in the rewritten exchange file.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -26,7 +30,6 @@ bool IsAttributeLine(const std::string& line) {
 
 class TAppTest : public ::testing::Test {
  protected:
-
   void WriteExchange(const std::vector<std::string>& records) { WriteBytes(dir.Exchange(), kBom + Crlf(records)); }
 
   // A form of a program file q512 in the test folder, shown with the parameters.
@@ -453,6 +456,56 @@ TEST_F(TAppTest, JoinPairJoinsTwoTextsInHostOrder) {
     EXPECT_TRUE(form->Closed());
     EXPECT_EQ(Drawn(), c.drawn);
   }
+}
+
+// --- The form's run, as the program runs it ---
+
+struct TRunResult {
+  int exitCode;
+  std::string out, err;
+};
+
+// Runs form.RunApplication() in a child process, with `input` on standard
+// input (a file, not a terminal) and standard output and error caught in
+// files of `folder`, and no locale variable but LC_ALL=`locale`.
+TRunResult RunForm(TForm& form, const std::string& input, const TTempDir& folder, const char* locale = "C") {
+  WriteBytes(folder / "stdin.txt", input);
+  const std::string in = (folder / "stdin.txt").string(), out = (folder / "stdout.txt").string(),
+                    err = (folder / "stderr.txt").string();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int inFd = open(in.c_str(), O_RDONLY);
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (dup2(inFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) _exit(126);
+    unsetenv("LC_CTYPE");
+    unsetenv("LANG");
+    setenv("LC_ALL", locale, 1);
+    const int code = form.RunApplication();
+    std::fflush(nullptr);
+    _exit(code);  // no exit handlers of the test program in the child
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+}
+
+// A form minimised at show (a first parameter that is no mode; the program
+// answers those with its usage before any form, but the form still takes
+// them) shows nothing and waits for the close command alone.
+TEST_F(TAppTest, MinimisedFormWaitsForCloseOnly) {
+  WriteExchange({Text("10", "0", "b"), Text("0", "0", "a")});
+  const std::string exchange = ReadBytes(dir.Exchange());
+  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
+  const TTempDir streams;
+  TForm1 form(U16Path(dir.Program()), {u"x"});
+  const TRunResult run = RunForm(form, "2\nsep y\nok\nclose\n", streams);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "0", "x"}));
+  EXPECT_EQ(ReadBytes(dir.Exchange()), exchange);
 }
 
 }  // namespace

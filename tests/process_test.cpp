@@ -38,7 +38,6 @@ class TProcessTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.CopyProgram(Q512_PROGRAM); }
 
-
   struct TRun {
     int exitCode;
     std::string out;
@@ -96,17 +95,19 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
     bool settingsFile;                    // a five-line settings file beside the program
     std::optional<std::string> exchange;  // the rewritten exchange file, none when left as it was
     std::string settingsAfter;
-    bool prints;  // the dialog is shown on standard output
+    bool prints;       // the dialog is shown on standard output
+    int exitCode = 0;  // 2: a parameter that is no mode, answered by the usage alone
   };
   const std::string read = Settings({"10", "20", "0", "\u3001"});
+  const std::string untouched = Settings({"10", "20", "0", " \u3001 ", "fifth"});
   const TCase cases[] = {
       {{}, true, std::nullopt, read, true},
       {{"1"}, true, kJoinedRange, read, false},
       {{"2"}, true, kJoinedPair, read, false},
       {{"3"}, true, std::nullopt, read, true},
-      {{"01"}, true, std::nullopt, read, false},
-      {{" 1"}, true, std::nullopt, read, false},
-      {{"join"}, true, std::nullopt, read, false},
+      {{"01"}, true, std::nullopt, untouched, false, 2},
+      {{" 1"}, true, std::nullopt, untouched, false, 2},
+      {{"join"}, true, std::nullopt, untouched, false, 2},
       {{"2", "1"}, true, kJoinedPair, read, false},
       {{"1"},
        false,
@@ -119,10 +120,10 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
     SCOPED_TRACE(::testing::PrintToString(c.params) + (c.settingsFile ? " with settings" : " without settings"));
     WriteBytes(dir.Exchange(), kSelection);
     std::filesystem::remove(dir.DatFile());
-    if (c.settingsFile) WriteBytes(dir.DatFile(), Settings({"10", "20", "0", " \u3001 ", "fifth"}));
+    if (c.settingsFile) WriteBytes(dir.DatFile(), untouched);
 
     const TRun run = Run(c.params);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(ReadBytes(dir.Exchange()), c.exchange.value_or(kSelection));
     EXPECT_EQ(ReadBytes(dir.DatFile()), c.settingsAfter);
     EXPECT_EQ(!run.out.empty(), c.prints) << run.out;
@@ -198,13 +199,69 @@ TEST_F(TProcessTest, SeparatorTypedWithBlanksComesBackStripped) {
   EXPECT_NE(ReadBytes(dir.Exchange()).find("\"\u3042-\u3044\r\n"), std::string::npos);
 }
 
-TEST_F(TProcessTest, MinimisedFormWaitsForCloseOnly) {
-  WriteBytes(dir.Exchange(), kSelection);
-  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
-  const TRun run = Run({"x"}, "2\nsep y\nok\nclose\n");
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "0", "x"}));
+// A call that asks how to use the program, or names no mode, is answered on
+// the standard error; the program reads no input and leaves both files
+// exactly as they were.
+TEST_F(TProcessTest, UsageAnswersHelpAndParametersThatAreNoMode) {
+  struct TCase {
+    std::vector<std::string> params;
+    const char* locale;  // a Japanese one or none
+    int exitCode;
+    std::string firstLine;  // of the standard error
+    bool settingsFile;      // one beside the program before the run
+  };
+  const std::string usage = "Usage: q512 [1 | 2 | 3]";
+  const std::string japaneseUsage = "使い方: q512 [1 | 2 | 3]";
+  const TCase cases[] = {
+      {{"--help"}, "", 0, usage, true},
+      {{"-h"}, "", 0, usage, false},
+      {{"-h", "1"}, "", 0, usage, true},
+      {{"--help"}, "LANG=ja_JP.UTF-8", 0, japaneseUsage, true},
+      {{"x"}, "", 2, "q512: unknown parameter: x", true},
+      {{"4"}, "", 2, "q512: unknown parameter: 4", false},
+      {{"1 "}, "", 2, "q512: unknown parameter: 1 ", true},
+      {{"", "1"}, "", 2, "q512: unknown parameter: ", true},
+      {{"--HELP"}, "", 2, "q512: unknown parameter: --HELP", true},
+      {{"x\x1B[2J"}, "", 2, "q512: unknown parameter: x^[[2J", true},
+      {{"01"}, "LANG=ja_JP.UTF-8", 2, "q512: そのパラメータはありません: 01", true},
+  };
+  const std::string settings = Settings({"10", "20", "0", " x ", "fifth"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.params) + " " + c.locale);
+    WriteBytes(dir.Exchange(), kSelection);
+    std::filesystem::remove(dir.DatFile());
+    if (c.settingsFile) WriteBytes(dir.DatFile(), settings);
+
+    const TRun run = Run(c.params, "2\nsep y\nok\nclose\n", c.locale);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << run.err;
+    EXPECT_NE(run.err.find(*c.locale != 0 ? japaneseUsage : usage), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << "a control character passed to the terminal";
+    for (const std::string& piece : std::vector<std::string>{"\n  1 ", "\n  2 ", "\n  3 ", "JWC_TEMP.TXT", "q512.dat",
+                                                             dir.Path().string() + "/"})
+      EXPECT_NE(run.err.find(piece), std::string::npos) << piece << "\n" << run.err;
+    EXPECT_EQ(ReadBytes(dir.Exchange()), kSelection);
+    EXPECT_EQ(std::filesystem::exists(dir.DatFile()), c.settingsFile);
+    if (c.settingsFile) {
+      EXPECT_EQ(ReadBytes(dir.DatFile()), settings);
+    }
+  }
+}
+
+// The usage names the files of the program's own folder, whatever folder it
+// is run from.
+TEST_F(TProcessTest, UsageNamesTheProgramsFolderNotTheCurrentOne) {
+  const TTempDir elsewhere;
+  const std::filesystem::path err = elsewhere / "stderr.txt";
+  const std::string command = "cd '" + elsewhere.Path().string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG '" +
+                              dir.Program().string() + "' --help 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string text = ReadBytes(err);
+  EXPECT_NE(text.find(" " + dir.Path().string() + "/,"), std::string::npos) << text;
+  EXPECT_EQ(text.find(elsewhere.Path().string()), std::string::npos) << text;
 }
 
 // --- The settings dialog as a person uses it ---
@@ -365,7 +422,7 @@ TEST_F(TProcessTest, DialogSpeaksJapaneseWhereTheLocaleLanguageIs) {
 }
 
 TEST_F(TProcessTest, ModesThatCloseAtOnceSayNothing) {
-  for (const char* mode : {"1", "2", "x", "01"}) {
+  for (const char* mode : {"1", "2"}) {
     for (const char* locale : {"", "LANG=ja_JP.UTF-8"}) {
       SCOPED_TRACE(std::string(mode) + " " + locale);
       WriteBytes(dir.Exchange(), kSelection);

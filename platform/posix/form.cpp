@@ -37,6 +37,9 @@
 // A minimised form prints nothing and understands only "close" (or "q") and
 // end of input; other lines are ignored. A form closed inside its show handler
 // (modes "1" and "2") thus prints nothing and reads nothing.
+//
+// A first parameter that is no mode is answered by AnswerUsageCall with the
+// usage on the standard error, before any form is made.
 #include "platform/Form.h"
 
 #include <unistd.h>
@@ -130,6 +133,25 @@ constexpr size_t kKeysWidth = 19;  // the keys column of the listing, blanks aft
 
 constexpr char16_t kPrompt[] = u"> ";
 
+// How to call the program: "%1" is its name, "%2" its settings file, "%3" its
+// folder.
+constexpr TText kUsage = {
+    u"使い方: %1 [1 | 2 | 3]\n"
+    u"  1           選択した文字をすべて読む順に、区切文字を挟んで連結する\n"
+    u"  2           指示した二つの文字を連結する\n"
+    u"  3           設定ダイアログ: 並び順と区切文字\n"
+    u"  -h, --help  この説明\n"
+    u"交換ファイル JWC_TEMP.TXT と設定ファイル %2 は、今いるフォルダではなく、プログラムのある"
+    u"フォルダ %3 で読み書きします。\n",
+    u"Usage: %1 [1 | 2 | 3]\n"
+    u"  1           join all selected texts in reading order, with the separator between them\n"
+    u"  2           join the two picked texts\n"
+    u"  3           the settings dialog: reading order and separator\n"
+    u"  -h, --help  this text\n"
+    u"The program reads and writes the exchange file JWC_TEMP.TXT and its settings file %2 in its own folder, "
+    u"%3, not in the current folder.\n"};
+constexpr TText kUnknownParameter = {u"q512: そのパラメータはありません: %1\n", u"q512: unknown parameter: %1\n"};
+
 // The locale's language also picks the ANSI code page, and 932 is Japanese's
 // code page: asking for it keeps the two choices one.
 TLanguage UserLanguage() { return AnsiCodePage() == 932 ? TLanguage::Japanese : TLanguage::English; }
@@ -147,6 +169,21 @@ std::u16string Fill(std::u16string_view text, std::initializer_list<std::u16stri
     }
   }
   return filled;
+}
+
+// text with its control characters shown in caret notation ("^[" for Esc),
+// so that an echo of what was typed cannot move the terminal's cursor.
+std::u16string Visible(std::u16string_view text) {
+  std::u16string shown;
+  for (const char16_t c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      shown += u'^';
+      shown += static_cast<char16_t>(c ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 // --- Captions ---
@@ -184,11 +221,13 @@ std::u16string ShownCaption(std::u16string_view caption) {
 
 // --- Output ---
 
-void Print(std::u16string_view text) {
+void Write(std::FILE* stream, std::u16string_view text) {
   const std::string bytes = Utf16ToUtf8(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
 }
+
+void Print(std::u16string_view text) { Write(stdout, text); }
 
 std::u16string CommandListing(TLanguage language) {
   std::u16string text = kHeading.In(language);
@@ -229,6 +268,23 @@ std::u16string ClosingReport(const TForm& form, const TText& closedBy, TLanguage
   std::u16string order = kNoItem.In(language);
   if (item == 0 || item == 1) order = IntStr(item + 1) + u" " + kOrderItems[item];
   return Fill(closedBy.In(language), {order, form.EditText(), IntStr(form.Left()), IntStr(form.Top())}) + u"\n";
+}
+
+// --- The program's call ---
+
+// The program's file name and its folder (with the trailing "/"), from its
+// path; the settings file is named after the program with the extension
+// ".dat", as the tool names it.
+struct TProgramNames {
+  std::u16string name, settingsFile, folder;
+};
+TProgramNames ProgramNames(const std::u16string& path) {
+  const size_t slash = path.rfind(u'/');
+  const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+  TProgramNames names{path.substr(nameStart), u"", path.substr(0, nameStart)};
+  if (names.name.empty()) names.name = u"q512";
+  names.settingsFile = names.name.substr(0, names.name.rfind(u'.')) + u".dat";
+  return names;
 }
 
 // --- Input ---
@@ -356,6 +412,16 @@ bool Execute(TForm& form, const TCommandLine& line, TLanguage language) {
 }
 
 }  // namespace
+
+std::optional<int> AnswerUsageCall(const std::vector<std::u16string>& params) {
+  if (params.empty() || params[0] == u"1" || params[0] == u"2" || params[0] == u"3") return std::nullopt;
+  const TLanguage language = UserLanguage();
+  const bool asked = params[0] == u"--help" || params[0] == u"-h";
+  if (!asked) Write(stderr, Fill(kUnknownParameter.In(language), {Visible(params[0])}));
+  const TProgramNames names = ProgramNames(ProgramPath());
+  Write(stderr, Fill(kUsage.In(language), {names.name, names.settingsFile, names.folder}));
+  return asked ? 0 : 2;
+}
 
 TForm::TForm() : window(std::make_unique<TWindow>()) {}
 

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -374,6 +375,10 @@ LRESULT TForm::TWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
+
+// The host starts the program with its mode; whatever else comes shows the
+// form minimised, without a word.
+std::optional<int> AnswerUsageCall(const std::vector<std::u16string>&) { return std::nullopt; }
 
 TForm::TForm() : window(std::make_unique<TWindow>(this)) {}
 
