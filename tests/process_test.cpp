@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -301,7 +302,7 @@ TEST_F(TProcessTest, DialogListsItsCommandsAndShowsCaptionsAsAWindowDoes) {
            "\n  sep TEXT           文字間に挿入する区切文字: type TEXT",
            "\n  move X Y           move the window",
            "\n  ok, Y              ＯＫ (Y): save",
-           "\n  cancel, N          キャンセル (N): close",
+           "\n  cancel, N, Esc     キャンセル (N): close",
            "\n  close, Q           the close box",
            "\nEnd of input (Ctrl+D) closes as the close box does.\n",
            "\n[ＯＫ (Y)] [キャンセル (N)]\n",
@@ -352,11 +353,11 @@ TEST_F(TProcessTest, DialogTakesCommandsInAnyCaseAndByAccessKey) {
        {"1", "2", "-1", ""},
        SavedOnOk("none", "", "1, 2"),
        {}},
-      {"SEP keeps the case typed, MOVE moves",
+      {"SEP keeps the case typed, MOVE moves, the report shows the separator without blanks",
        read,
        "SEP Ab c\nMOVE 3 4\nyes\nY\n",
        {"3", "4", "1", "Ab c"},
-       SavedOnOk(kVertical, "Ab c", "3, 4"),
+       SavedOnOk(kVertical, "Abc", "3, 4"),
        {"Unknown command: yes\nCommands (upper or lower case):\n"}},
       {"N cancels", read, "A 1\nSep y\nN\n", read, "Cancel: " + Kept("10, 20"), {"(*) 1", "[y]"}},
       {"CANCEL cancels", read, "CANCEL\n", read, "Cancel: " + Kept("10, 20"), {}},
@@ -387,6 +388,114 @@ TEST_F(TProcessTest, DialogTakesCommandsInAnyCaseAndByAccessKey) {
     for (const std::string& piece : c.shown)
       EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
   }
+}
+
+// Keys and characters a person types that are no command word of ASCII: the
+// Esc key, which a terminal passes on as the byte 0x1B, and the full-width
+// digits, letters and space of a Japanese input method, which count as the
+// ASCII ones everywhere but in the separator typed.
+TEST_F(TProcessTest, DialogTakesEscAndFullWidthCommands) {
+  struct TCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> after;
+    std::string lastLine;            // what the dialog says as it closes
+    std::vector<std::string> shown;  // further pieces of what it prints
+  };
+  const std::vector<std::string> read = {"10", "20", "1", "x"};
+  const TCase cases[] = {
+      {"Esc cancels", "1\nsep y\n\x1B\n", read, "Cancel: " + Kept("10, 20"), {"[y]"}},
+      {"Esc between blanks cancels", "sep y\n \t\x1B \n", read, "Cancel: " + Kept("10, 20"), {}},
+      {"Esc with a CR LF line end cancels", "\x1B\r\n", read, "Cancel: " + Kept("10, 20"), {}},
+      {"an arrow key is no command, and is echoed in sight",
+       "\x1B[A\nq\n",
+       read,
+       "Close box: " + Kept("10, 20"),
+       {"Unknown command: ^[[A\nCommands (upper or lower case):\n"}},
+      {"full-width digit and OK",
+       "\uFF11\n\uFF2F\uFF2B\n",
+       {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"),
+       {"(*) 1"}},
+      {"full-width y", "\uFF11\n\uFF59\n", {"10", "20", "0", "x"}, SavedOnOk(kHorizontal, "x", "10, 20"), {}},
+      {"full-width access key with an ideographic space",
+       "\uFF41\u3000\uFF11\nok\n",
+       {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"),
+       {}},
+      {"full-width move",
+       "\uFF4D\uFF4F\uFF56\uFF45 \uFF13\uFF10\u3000\uFF14\uFF10\nQ\n",
+       {"30", "40", "1", "x"},
+       "Close box: " + Kept("30, 40"),
+       {}},
+      {"full-width move elsewhere",
+       "\uFF4D\uFF4F\uFF56\uFF45\u3000\uFF13\uFF14\uFF15 \uFF16\nq\n",
+       {"345", "6", "1", "x"},
+       "Close box: " + Kept("345, 6"),
+       {}},
+      {"move with a tab between the numbers",
+       "move 7\t8\nq\n",
+       {"7", "8", "1", "x"},
+       "Close box: " + Kept("7, 8"),
+       {}},
+      {"full-width cancel and close",
+       "\uFF43\uFF41\uFF4E\uFF43\uFF45\uFF4C\n",
+       read,
+       "Cancel: " + Kept("10, 20"),
+       {}},
+      {"full-width close box", "\uFF23\uFF4C\uFF4F\uFF53\uFF45\n", read, "Close box: " + Kept("10, 20"), {}},
+      {"full-width n", "\uFF4E\n", read, "Cancel: " + Kept("10, 20"), {}},
+      {"the separator stays as typed, in full width",
+       "\uFF53\uFF45\uFF50\u3000\uFF11\uFF41\u3000\uFF22\nok\n",
+       {"10", "20", "1", "\uFF11\uFF41\u3000\uFF22"},
+       SavedOnOk(kVertical, "\uFF11\uFF41\uFF22", "10, 20"),
+       {"[\uFF11\uFF41\u3000\uFF22]"}},
+      {"OK reports the separator as it will be used, without blanks",
+       "sep  - \nok\n",
+       {"10", "20", "1", " - "},
+       SavedOnOk(kVertical, "-", "10, 20"),
+       {"[ - ]"}},
+      {"OK reports a separator of blanks as empty",
+       "sep \u3000\u3000 \ny\n",
+       {"10", "20", "1", "\u3000\u3000 "},
+       SavedOnOk(kVertical, "", "10, 20"),
+       {}},
+      {"a full-width word that is no command",
+       "\uFF4F\uFF4B\uFF4B\nq\n",
+       read,
+       "Close box: " + Kept("10, 20"),
+       {"Unknown command: \uFF4F\uFF4B\uFF4B\n"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.Exchange(), kSelection);
+    WriteBytes(dir.DatFile(), Settings(read));
+    const TRun run = Run({"3"}, c.input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings(c.after));
+    EXPECT_EQ(ReadBytes(dir.Exchange()), kSelection);
+    EXPECT_EQ(LastLine(run.out), c.lastLine) << run.out;
+    EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << "a control character passed to the terminal";
+    const bool unknown = std::any_of(c.shown.begin(), c.shown.end(),
+                                     [](const std::string& piece) { return piece.starts_with("Unknown command"); });
+    EXPECT_EQ(run.out.find("Unknown command") != std::string::npos, unknown) << run.out;
+    for (const std::string& piece : c.shown)
+      EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
+  }
+}
+
+// An empty line, or one of blanks only, is no command: the dialog prints
+// nothing for it, neither an error nor the listing nor itself again.
+TEST_F(TProcessTest, DialogIgnoresEmptyLines) {
+  WriteBytes(dir.Exchange(), kSelection);
+  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
+  const TRun plain = Run({"3"}, "a\ny\n");
+  ASSERT_EQ(plain.exitCode, 0);
+  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
+  const TRun withEmptyLines = Run({"3"}, "\n  \t\na\n\u3000\n\r\n\ny\n");
+  EXPECT_EQ(withEmptyLines.exitCode, 0);
+  EXPECT_EQ(withEmptyLines.out, plain.out);
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "1", "x"}));
 }
 
 TEST_F(TProcessTest, DialogSpeaksJapaneseWhereTheLocaleLanguageIs) {
@@ -450,6 +559,36 @@ TEST_F(TProcessTest, DialogOnATerminalPromptsForEachCommand) {
   EXPECT_EQ(run.out.substr(second + buttons.size()),
             "> \nEnd of input: closed as by the close box; " + Kept("50, 50") + "\n");
   EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
+}
+
+// What a terminal sends for an empty line and for the Esc key, as typed: the
+// prompt comes again after the empty line, Esc is Cancel.
+TEST_F(TProcessTest, DialogOnATerminalTakesEmptyLinesAndEsc) {
+  struct TCase {
+    const char* name;
+    std::string typed;
+    std::string afterDialog;  // what follows the first dialog
+    std::vector<std::string> after;
+  };
+  const TCase cases[] = {
+      {"empty lines, then end of input",
+       "\n  \n\x04",
+       "> > > \nEnd of input: closed as by the close box; " + Kept("50, 50") + "\n",
+       {"50", "50", "0", ""}},
+      {"Esc", "\x1B\n", "> Cancel: " + Kept("50, 50") + "\n", {"50", "50", "0", ""}},
+  };
+  const std::string buttons = "[ＯＫ (Y)] [キャンセル (N)]\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.Exchange(), kSelection);
+    std::filesystem::remove(dir.DatFile());
+    const TRun run = RunOnTerminal(c.typed);
+    EXPECT_EQ(run.exitCode, 0);
+    const size_t dialog = run.out.find(buttons);
+    ASSERT_NE(dialog, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(dialog + buttons.size()), c.afterDialog);
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings(c.after));
+  }
 }
 
 }  // namespace
