@@ -95,8 +95,11 @@ class TForm {
   // The run could not do its whole job (the answer or the settings not
   // written, the exchange file not readable, no memory left); `what` says
   // which, in one line. The POSIX form prints "q512: " and it on the standard
-  // error at once and RunApplication returns 1. The Windows form, which the
-  // host runs and which must show nothing and end with 0, keeps it silent.
+  // error at once and RunApplication returns 1; a failure reported from
+  // FormClose is taken to mean that the settings file could not be written,
+  // and the dialog's closing report says so instead of what was saved. The
+  // Windows form, which the host runs and which must show nothing and end
+  // with 0, keeps it silent.
   void ReportFailure(const std::u16string& what);
   bool Failed() const;
 

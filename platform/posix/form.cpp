@@ -29,8 +29,10 @@
 // with the selected one marked, the separator and the buttons once after the
 // show handler, and the dialog again after every change; when standard input is
 // a terminal, a prompt follows. When the form closes it says how (OK, Cancel,
-// the close box or end of input) and what the settings file now holds, after
-// OK the separator as the tool will use it, read back without its blanks.
+// the close box or end of input) and what the settings file now holds: after
+// OK the separator as the tool will use it, read back without its blanks; when
+// a failure was reported while closing, that the settings file could not be
+// written and stays as it was.
 //
 // Run without a terminal (standard input empty or /dev/null), the settings
 // dialog of mode "3" and the plain dialog of a run without parameter print
@@ -67,7 +69,8 @@ struct TForm::TWindow {
   int itemIndex = 0;  // item 0 is selected as designed
   std::u16string editText;
   std::u16string labelM;
-  bool failed = false;
+  int failures = 0;                 // reported so far
+  bool failedWhileClosing = false;  // a failure reported from FormClose
 };
 
 namespace {
@@ -109,6 +112,9 @@ constexpr TText kSavedPlace = {
     u"並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
     u"the reading order and the separator stay as they were; saved the window's place %3, %4 in the settings "
     u"file."};
+constexpr TText kNotSaved = {
+    u"設定ファイルに書き込めなかったため、設定ファイルは元のままです。何も保存していません。",
+    u"the settings file could not be written and stays as it was; nothing was saved."};
 
 // One line of the command listing: what to type, the control it works on
 // (shown by its caption; nullptr for none) and what it does ("%1" is the
@@ -272,8 +278,9 @@ std::u16string DialogText(const TForm& form, std::u16string_view labelM) {
 // The closing text filled with what the form holds as it closes. The
 // separator is shown as the tool reads it back from the settings file at its
 // next start, without blanks, since that is the one the joins use.
-std::u16string ClosingReport(const TForm& form, const TClosing& closing, TLanguage language) {
+std::u16string ClosingReport(const TForm& form, const TClosing& closing, bool notSaved, TLanguage language) {
   std::u16string report = closing.how.In(language);
+  if (notSaved) return report + kNotSaved.In(language) + u"\n";
   const int item = form.ItemIndex();
   std::u16string order = kNoItem.In(language);
   if (item == 0 || item == 1) order = IntStr(item + 1) + u" " + kOrderItems[item];
@@ -491,24 +498,28 @@ void TForm::SetLabelMCaption(const std::u16string& text) { window->labelM = text
 void TForm::Close() {
   if (window->closed) return;
   window->closed = true;
+  const int failuresBefore = window->failures;
   FormClose();
+  window->failedWhileClosing = window->failures != failuresBefore;
 }
 
 bool TForm::Closed() const { return window->closed; }
 
 void TForm::ReportFailure(const std::u16string& what) {
-  window->failed = true;
+  ++window->failures;
   const std::string line = "q512: " + Utf16ToUtf8(what) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool TForm::Failed() const { return window->failed; }
+bool TForm::Failed() const { return window->failures != 0; }
 
 int TForm::RunApplication() {
   const TLanguage language = UserLanguage();
   const bool terminal = isatty(STDIN_FILENO) == 1;
   const auto shown = [this] { return !window->closed && !window->minimised; };
-  const auto report = [&](const TClosing& closing) { Print(ClosingReport(*this, closing, language)); };
+  const auto report = [&](const TClosing& closing) {
+    Print(ClosingReport(*this, closing, window->failedWhileClosing, language));
+  };
 
   FormShow();
   if (shown()) Print(CommandListing(language) + DialogText(*this, window->labelM));
