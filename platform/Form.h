@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ inline constexpr unsigned kFormColour = 192 | 220 << 8 | 192 << 16;  // light gr
 inline constexpr char16_t kFontName[] = u"Tahoma";
 inline constexpr int kFontHeight = 13;  // character height in pixels
 
+// The answer to a call that asks how to use the program rather than for a
+// run: on POSIX, a first parameter "--help" or "-h" (status 0) or any first
+// parameter other than "1", "2" and "3" (status 2) prints the usage on the
+// standard error and gives the exit status; the caller ends with it and
+// touches no file. Without parameters, or with a mode, and on Windows for
+// any parameters (the host's call must never show a message), it answers
+// nothing and the form runs.
+std::optional<int> AnswerUsageCall(const std::vector<std::u16string>& params);
+
 class TForm {
  public:
   TForm();
@@ -85,8 +95,11 @@ class TForm {
   // The run could not do its whole job (the answer or the settings not
   // written, the exchange file not readable, no memory left); `what` says
   // which, in one line. The POSIX form prints "q512: " and it on the standard
-  // error at once and RunApplication returns 1. The Windows form, which the
-  // host runs and which must show nothing and end with 0, keeps it silent.
+  // error at once and RunApplication returns 1; a failure reported from
+  // FormClose is taken to mean that the settings file could not be written,
+  // and the dialog's closing report says so instead of what was saved. The
+  // Windows form, which the host runs and which must show nothing and end
+  // with 0, keeps it silent.
   void ReportFailure(const std::u16string& what);
   bool Failed() const;
 

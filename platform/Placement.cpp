@@ -5,8 +5,21 @@
 
 namespace {
 
-bool Overlap(const TScreenRect& a, const TScreenRect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+bool Inside(const TScreenRect& inner, const TScreenRect& outer) {
+  return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
+         inner.bottom <= outer.bottom;
+}
+
+// The length of the overlap of two spans along one axis; 0 when they do not.
+uint64_t Shared(int firstStart, int firstEnd, int secondStart, int secondEnd) {
+  const int64_t length = int64_t{std::min(firstEnd, secondEnd)} - std::max(firstStart, secondStart);
+  return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+// The area the two rectangles share, in square pixels: each side is below
+// 2^32, so the product fits 64 unsigned bits.
+uint64_t SharedArea(const TScreenRect& a, const TScreenRect& b) {
+  return Shared(a.left, a.right, b.left, b.right) * Shared(a.top, a.bottom, b.top, b.bottom);
 }
 
 // The gap between two spans along one axis; 0 when they overlap or touch.
@@ -34,12 +47,18 @@ int Clamp(int start, int end, int areaStart, int areaEnd) {
 TScreenPoint ReachablePlace(const TScreenRect& window, std::span<const TScreenRect> workAreas) {
   const TScreenPoint kept{window.left, window.top};
   if (workAreas.empty()) return kept;
-  if (std::any_of(workAreas.begin(), workAreas.end(), [&](const TScreenRect& area) { return Overlap(window, area); }))
+  if (std::any_of(workAreas.begin(), workAreas.end(), [&](const TScreenRect& area) { return Inside(window, area); }))
     return kept;
-  const TScreenRect& nearest =
-      *std::min_element(workAreas.begin(), workAreas.end(), [&](const TScreenRect& a, const TScreenRect& b) {
-        return SquaredDistance(window, a) < SquaredDistance(window, b);
-      });
-  return {Clamp(window.left, window.right, nearest.left, nearest.right),
-          Clamp(window.top, window.bottom, nearest.top, nearest.bottom)};
+  // Both searches keep the first of equal candidates: max_element and
+  // min_element answer the first of equal elements.
+  const TScreenRect* target = &*std::max_element(
+      workAreas.begin(), workAreas.end(),
+      [&](const TScreenRect& a, const TScreenRect& b) { return SharedArea(window, a) < SharedArea(window, b); });
+  if (SharedArea(window, *target) == 0) {
+    target = &*std::min_element(workAreas.begin(), workAreas.end(), [&](const TScreenRect& a, const TScreenRect& b) {
+      return SquaredDistance(window, a) < SquaredDistance(window, b);
+    });
+  }
+  return {Clamp(window.left, window.right, target->left, target->right),
+          Clamp(window.top, window.bottom, target->top, target->bottom)};
 }

@@ -1,7 +1,7 @@
 // Where a top-level window opens. A saved place may come from a larger screen
-// or a monitor that is gone; a window shown there could not be reached by key
-// or mouse. The rule is pure, so that it is tested on every build; the window
-// system only supplies the rectangles and applies the result.
+// or a monitor that is gone; a window shown there, wholly or partly off the
+// monitors, could not be reached in full by key or mouse. The rule is pure, so that it is tested on every build; the
+// window system only supplies the rectangles and applies the result.
 #pragma once
 
 #include <span>
@@ -17,9 +17,10 @@ struct TScreenPoint {
 
 // The top-left corner for `window` (its outer rectangle at the saved place),
 // given the work areas of all monitors (each screen less its taskbar, in any
-// order). A window that overlaps any work area, even by one pixel, keeps its
-// place. One that overlaps none is moved by the least distance that puts it
-// wholly inside the nearest work area (the first of equally near ones); when
-// it is wider or taller than that area, its left or top edge meets the area's.
-// Without work areas the place is kept.
+// order). A window that lies wholly inside a work area keeps its place. Any
+// other is moved by the least distance that puts it wholly inside one work
+// area: the one it overlaps most (the first of those it overlaps equally),
+// or when it overlaps none, the nearest (the first of equally near ones).
+// When it is wider or taller than that area, its left or top edge meets the
+// area's. Without work areas the place is kept.
 TScreenPoint ReachablePlace(const TScreenRect& window, std::span<const TScreenRect> workAreas);

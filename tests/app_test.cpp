@@ -1,5 +1,9 @@
 // The tool's form run in-process: the show sequence per mode, the settings
 // file, and the two joins as they come out in the rewritten exchange file.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -452,6 +456,130 @@ TEST_F(TAppTest, JoinPairJoinsTwoTextsInHostOrder) {
     EXPECT_TRUE(form->Closed());
     EXPECT_EQ(Drawn(), c.drawn);
   }
+}
+
+// --- The form's run, as the program runs it ---
+
+struct TRunResult {
+  int exitCode;
+  std::string out, err;
+};
+
+// Runs form.RunApplication() in a child process, with `input` on standard
+// input (a file, not a terminal) and standard output and error caught in
+// files of `folder`, and no locale variable but LC_ALL=`locale`.
+TRunResult RunForm(TForm& form, const std::string& input, const TTempDir& folder, const char* locale = "C") {
+  WriteBytes(folder / "stdin.txt", input);
+  const std::string in = (folder / "stdin.txt").string(), out = (folder / "stdout.txt").string(),
+                    err = (folder / "stderr.txt").string();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int inFd = open(in.c_str(), O_RDONLY);
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (dup2(inFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) _exit(126);
+    unsetenv("LC_CTYPE");
+    unsetenv("LANG");
+    setenv("LC_ALL", locale, 1);
+    const int code = form.RunApplication();
+    std::fflush(nullptr);
+    _exit(code);  // no exit handlers of the test program in the child
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+}
+
+std::string LastLine(std::string text) {
+  if (text.ends_with('\n')) text.pop_back();
+  return text.substr(text.rfind('\n') + 1);  // from the start when there is one line
+}
+
+// A form of the tool's shape that keeps no settings of its own: it shows a
+// separator with blanks and, when told, reports failures as the tool does, at
+// show (the exchange file) or from its close handler (the settings file).
+class TReportingForm : public TForm {
+ public:
+  bool failAtShow = false, failAtClose = false;
+
+  void FormShow() override {
+    SetLeft(10);
+    SetTop(20);
+    SetEditText(u" - ");
+    if (failAtShow) ReportFailure(u"the exchange file could not be read");
+  }
+  void FormClose() override {
+    if (failAtClose) ReportFailure(u"the settings file could not be written");
+  }
+  void Button1Click() override { Close(); }
+  void Button2Click() override { Close(); }
+};
+
+// The dialog's closing report says what the settings file holds: what was
+// saved, or, when the close handler reported that it could not be written,
+// that it stays as it was. A failure at show does not touch that report.
+TEST_F(TAppTest, ClosingReportSaysWhetherTheSettingsFileWasWritten) {
+  struct TCase {
+    const char* name;
+    bool failAtShow, failAtClose;
+    std::string input;
+    const char* locale;
+    std::string lastLine;
+    std::string err;
+  };
+  const std::string order = "1 水平揃え（左→右）";
+  const std::string notSaved = "the settings file could not be written and stays as it was; nothing was saved.";
+  const std::string placeSaved =
+      "the reading order and the separator stay as they were; saved the window's place 10, 20 in the settings file.";
+  const std::string settingsFailure = "q512: the settings file could not be written\n";
+  const TCase cases[] = {
+      {"OK, written", false, false, "ok\n", "C",
+       "OK: saved the reading order " + order +
+           ", the separator [-] and the window's place 10, 20 in the settings file.",
+       ""},
+      {"OK, not written", false, true, "ok\n", "C", "OK: " + notSaved, settingsFailure},
+      {"Cancel, not written", false, true, "n\n", "C", "Cancel: " + notSaved, settingsFailure},
+      {"Esc, not written", false, true, "\x1B\n", "C", "Cancel: " + notSaved, settingsFailure},
+      {"close box, not written", false, true, "q\n", "C", "Close box: " + notSaved, settingsFailure},
+      {"end of input, not written", false, true, "", "C", "End of input: closed as by the close box; " + notSaved,
+       settingsFailure},
+      {"a failure at show alone", true, false, "q\n", "C", "Close box: " + placeSaved,
+       "q512: the exchange file could not be read\n"},
+      {"a failure at show and at close", true, true, "y\n", "C", "OK: " + notSaved,
+       "q512: the exchange file could not be read\n" + settingsFailure},
+      {"OK, not written, in Japanese", false, true, "y\n", "ja_JP.UTF-8",
+       "ＯＫ: 設定ファイルに書き込めなかったため、設定ファイルは元のままです。何も保存していません。",
+       settingsFailure},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReportingForm form;
+    form.failAtShow = c.failAtShow;
+    form.failAtClose = c.failAtClose;
+    const TRunResult run = RunForm(form, c.input, dir, c.locale);
+    EXPECT_EQ(run.exitCode, c.failAtShow || c.failAtClose ? 1 : 0);
+    EXPECT_EQ(LastLine(run.out), c.lastLine) << run.out;
+    EXPECT_EQ(run.out.find("saved the") == std::string::npos, c.failAtClose) << run.out;
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A form minimised at show (a first parameter that is no mode; the program
+// answers those with its usage before any form, but the form still takes
+// them) shows nothing and waits for the close command alone.
+TEST_F(TAppTest, MinimisedFormWaitsForCloseOnly) {
+  WriteExchange({Text("10", "0", "b"), Text("0", "0", "a")});
+  const std::string exchange = ReadBytes(dir.Exchange());
+  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
+  const TTempDir streams;
+  TForm1 form(U16Path(dir.Program()), {u"x"});
+  const TRunResult run = RunForm(form, "2\nsep y\nok\nclose\n", streams);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "0", "x"}));
+  EXPECT_EQ(ReadBytes(dir.Exchange()), exchange);
 }
 
 }  // namespace

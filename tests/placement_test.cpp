@@ -1,5 +1,6 @@
-// Where the window opens: a saved place that shows any of it is kept, one that
-// shows none of it is brought onto the nearest monitor.
+// Where the window opens: a saved place that shows the whole window is kept,
+// any other is moved wholly onto the monitor it overlaps most, or else onto
+// the nearest one.
 #include "platform/Placement.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,51 @@ constexpr int kWidth = 271, kHeight = 213;
 
 TScreenRect WindowAt(int left, int top) { return {left, top, left + kWidth, top + kHeight}; }
 
-TEST(Placement, KeepsAVisiblePlaceAndMovesAnUnreachableOneOntoTheNearestWorkArea) {
-  struct TCase {
-    const char* name;
-    TScreenRect window;
-    std::vector<TScreenRect> workAreas;
-    TScreenPoint expected;
-  };
-  const TCase cases[] = {
+struct TPlacementCase {
+  const char* name;
+  TScreenRect window;
+  std::vector<TScreenRect> workAreas;
+  TScreenPoint expected;
+};
+
+void ExpectPlaces(const std::vector<TPlacementCase>& cases) {
+  for (const TPlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TScreenPoint place = ReachablePlace(c.window, c.workAreas);
+    EXPECT_EQ(place.left, c.expected.left);
+    EXPECT_EQ(place.top, c.expected.top);
+  }
+}
+
+TEST(Placement, KeepsAPlaceWhollyInsideAWorkArea) {
+  ExpectPlaces({
       {"on the main monitor", WindowAt(100, 100), {kMain, kLeft}, {100, 100}},
       {"on the monitor at negative coordinates", WindowAt(-1000, -200), {kMain, kLeft}, {-1000, -200}},
-      {"partly visible past the right edge", WindowAt(1000, 700), {kMain}, {1000, 700}},
-      {"partly visible, one row above the taskbar", WindowAt(100, 727), {kMain}, {100, 727}},
-      {"across two monitors", WindowAt(-100, 300), {kMain, kLeft}, {-100, 300}},
+      {"in the main monitor's far corner, to the pixel",
+       WindowAt(1024 - kWidth, 728 - kHeight),
+       {kLeft, kMain},
+       {1024 - kWidth, 728 - kHeight}},
+      {"in the left monitor's top left corner", WindowAt(-1280, -296), {kMain, kLeft}, {-1280, -296}},
+      {"exactly the size of the work area", kMain, {kLeft, kMain}, {0, 0}},
+      {"no monitor known", WindowAt(3000, 2000), {}, {3000, 2000}},
+  });
+}
+
+TEST(Placement, MovesAPartlyShownWindowWhollyOntoTheMonitorItOverlapsMost) {
+  ExpectPlaces({
+      {"one pixel past the right edge", WindowAt(1024 - kWidth + 1, 100), {kMain}, {1024 - kWidth, 100}},
+      {"past the right edge and over the taskbar", WindowAt(900, 700), {kMain}, {1024 - kWidth, 728 - kHeight}},
+      {"one row above the taskbar", WindowAt(100, 727), {kMain}, {100, 728 - kHeight}},
+      {"above the main monitor's top edge", WindowAt(500, -10), {kMain, kLeft}, {500, 0}},
+      {"mostly on the main monitor, across to the left one", WindowAt(-100, 300), {kMain, kLeft}, {0, 300}},
+      {"mostly on the left monitor, the main one listed first", WindowAt(-200, 300), {kMain, kLeft}, {-kWidth, 300}},
+      {"mostly on the left monitor, above the main one's top", WindowAt(-100, -200), {kMain, kLeft}, {-kWidth, -200}},
+      {"larger than the work area it overlaps", {-100, -100, 1500, 1000}, {kMain}, {0, 0}},
+  });
+}
+
+TEST(Placement, MovesAWindowThatShowsNothingOntoTheNearestWorkArea) {
+  ExpectPlaces({
       {"far right", WindowAt(3000, 200), {kMain, kLeft}, {1024 - kWidth, 200}},
       {"below", WindowAt(300, 2000), {kMain, kLeft}, {300, 728 - kHeight}},
       {"far right and below", WindowAt(3000, 2000), {kMain, kLeft}, {1024 - kWidth, 728 - kHeight}},
@@ -46,14 +79,27 @@ TEST(Placement, KeepsAVisiblePlaceAndMovesAnUnreachableOneOntoTheNearestWorkArea
        WindowAt(INT_MAX - kWidth, INT_MAX - kHeight),
        {kMain, kLeft},
        {1024 - kWidth, 728 - kHeight}},
-      {"no monitor known", WindowAt(3000, 2000), {}, {3000, 2000}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TScreenPoint place = ReachablePlace(c.window, c.workAreas);
-    EXPECT_EQ(place.left, c.expected.left);
-    EXPECT_EQ(place.top, c.expected.top);
-  }
+      {"at the near end of the integer range", WindowAt(INT_MIN, INT_MIN), {kMain, kLeft}, {-1280, -296}},
+  });
+}
+
+// Where two work areas are equally good, the first listed wins, whichever
+// it is.
+TEST(Placement, TheFirstListedOfEquallyGoodWorkAreasWins) {
+  // Two monitors side by side with a gap of 401 pixels between them, and a
+  // window in the gap 65 pixels from each; two monitors that touch, and a
+  // window of an even width across the seam, half on each.
+  constexpr TScreenRect kWest{0, 0, 1000, 700};
+  constexpr TScreenRect kEast{1401, 0, 2401, 700};
+  constexpr TScreenRect kBeside{1024, 0, 2048, 728};
+  const TScreenRect inGap = WindowAt(1065, 300);
+  const TScreenRect acrossSeam{1024 - 135, 100, 1024 + 135, 100 + kHeight};
+  ExpectPlaces({
+      {"equally near, the west one first", inGap, {kWest, kEast}, {1000 - kWidth, 300}},
+      {"equally near, the east one first", inGap, {kEast, kWest}, {1401, 300}},
+      {"overlapping both equally, the main one first", acrossSeam, {kMain, kBeside}, {1024 - 270, 100}},
+      {"overlapping both equally, the other one first", acrossSeam, {kBeside, kMain}, {1024, 100}},
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +38,6 @@ const std::string kTitle = "q512\uFF0D\u6587\u5B57\u9023\u7D50";
 class TProcessTest : public ::testing::Test {
  protected:
   void SetUp() override { dir.CopyProgram(Q512_PROGRAM); }
-
 
   struct TRun {
     int exitCode;
@@ -96,17 +96,19 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
     bool settingsFile;                    // a five-line settings file beside the program
     std::optional<std::string> exchange;  // the rewritten exchange file, none when left as it was
     std::string settingsAfter;
-    bool prints;  // the dialog is shown on standard output
+    bool prints;       // the dialog is shown on standard output
+    int exitCode = 0;  // 2: a parameter that is no mode, answered by the usage alone
   };
   const std::string read = Settings({"10", "20", "0", "\u3001"});
+  const std::string untouched = Settings({"10", "20", "0", " \u3001 ", "fifth"});
   const TCase cases[] = {
       {{}, true, std::nullopt, read, true},
       {{"1"}, true, kJoinedRange, read, false},
       {{"2"}, true, kJoinedPair, read, false},
       {{"3"}, true, std::nullopt, read, true},
-      {{"01"}, true, std::nullopt, read, false},
-      {{" 1"}, true, std::nullopt, read, false},
-      {{"join"}, true, std::nullopt, read, false},
+      {{"01"}, true, std::nullopt, untouched, false, 2},
+      {{" 1"}, true, std::nullopt, untouched, false, 2},
+      {{"join"}, true, std::nullopt, untouched, false, 2},
       {{"2", "1"}, true, kJoinedPair, read, false},
       {{"1"},
        false,
@@ -119,10 +121,10 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
     SCOPED_TRACE(::testing::PrintToString(c.params) + (c.settingsFile ? " with settings" : " without settings"));
     WriteBytes(dir.Exchange(), kSelection);
     std::filesystem::remove(dir.DatFile());
-    if (c.settingsFile) WriteBytes(dir.DatFile(), Settings({"10", "20", "0", " \u3001 ", "fifth"}));
+    if (c.settingsFile) WriteBytes(dir.DatFile(), untouched);
 
     const TRun run = Run(c.params);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(ReadBytes(dir.Exchange()), c.exchange.value_or(kSelection));
     EXPECT_EQ(ReadBytes(dir.DatFile()), c.settingsAfter);
     EXPECT_EQ(!run.out.empty(), c.prints) << run.out;
@@ -198,13 +200,69 @@ TEST_F(TProcessTest, SeparatorTypedWithBlanksComesBackStripped) {
   EXPECT_NE(ReadBytes(dir.Exchange()).find("\"\u3042-\u3044\r\n"), std::string::npos);
 }
 
-TEST_F(TProcessTest, MinimisedFormWaitsForCloseOnly) {
-  WriteBytes(dir.Exchange(), kSelection);
-  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
-  const TRun run = Run({"x"}, "2\nsep y\nok\nclose\n");
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "0", "x"}));
+// A call that asks how to use the program, or names no mode, is answered on
+// the standard error; the program reads no input and leaves both files
+// exactly as they were.
+TEST_F(TProcessTest, UsageAnswersHelpAndParametersThatAreNoMode) {
+  struct TCase {
+    std::vector<std::string> params;
+    const char* locale;  // a Japanese one or none
+    int exitCode;
+    std::string firstLine;  // of the standard error
+    bool settingsFile;      // one beside the program before the run
+  };
+  const std::string usage = "Usage: q512 [1 | 2 | 3]";
+  const std::string japaneseUsage = "使い方: q512 [1 | 2 | 3]";
+  const TCase cases[] = {
+      {{"--help"}, "", 0, usage, true},
+      {{"-h"}, "", 0, usage, false},
+      {{"-h", "1"}, "", 0, usage, true},
+      {{"--help"}, "LANG=ja_JP.UTF-8", 0, japaneseUsage, true},
+      {{"x"}, "", 2, "q512: unknown parameter: x", true},
+      {{"4"}, "", 2, "q512: unknown parameter: 4", false},
+      {{"1 "}, "", 2, "q512: unknown parameter: 1 ", true},
+      {{"", "1"}, "", 2, "q512: unknown parameter: ", true},
+      {{"--HELP"}, "", 2, "q512: unknown parameter: --HELP", true},
+      {{"x\x1B[2J"}, "", 2, "q512: unknown parameter: x^[[2J", true},
+      {{"01"}, "LANG=ja_JP.UTF-8", 2, "q512: そのパラメータはありません: 01", true},
+  };
+  const std::string settings = Settings({"10", "20", "0", " x ", "fifth"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.params) + " " + c.locale);
+    WriteBytes(dir.Exchange(), kSelection);
+    std::filesystem::remove(dir.DatFile());
+    if (c.settingsFile) WriteBytes(dir.DatFile(), settings);
+
+    const TRun run = Run(c.params, "2\nsep y\nok\nclose\n", c.locale);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << run.err;
+    EXPECT_NE(run.err.find(*c.locale != 0 ? japaneseUsage : usage), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << "a control character passed to the terminal";
+    for (const std::string& piece : std::vector<std::string>{"\n  1 ", "\n  2 ", "\n  3 ", "JWC_TEMP.TXT", "q512.dat",
+                                                             dir.Path().string() + "/"})
+      EXPECT_NE(run.err.find(piece), std::string::npos) << piece << "\n" << run.err;
+    EXPECT_EQ(ReadBytes(dir.Exchange()), kSelection);
+    EXPECT_EQ(std::filesystem::exists(dir.DatFile()), c.settingsFile);
+    if (c.settingsFile) {
+      EXPECT_EQ(ReadBytes(dir.DatFile()), settings);
+    }
+  }
+}
+
+// The usage names the files of the program's own folder, whatever folder it
+// is run from.
+TEST_F(TProcessTest, UsageNamesTheProgramsFolderNotTheCurrentOne) {
+  const TTempDir elsewhere;
+  const std::filesystem::path err = elsewhere / "stderr.txt";
+  const std::string command = "cd '" + elsewhere.Path().string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG '" +
+                              dir.Program().string() + "' --help 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string text = ReadBytes(err);
+  EXPECT_NE(text.find(" " + dir.Path().string() + "/,"), std::string::npos) << text;
+  EXPECT_EQ(text.find(elsewhere.Path().string()), std::string::npos) << text;
 }
 
 // --- The settings dialog as a person uses it ---
@@ -244,7 +302,7 @@ TEST_F(TProcessTest, DialogListsItsCommandsAndShowsCaptionsAsAWindowDoes) {
            "\n  sep TEXT           文字間に挿入する区切文字: type TEXT",
            "\n  move X Y           move the window",
            "\n  ok, Y              ＯＫ (Y): save",
-           "\n  cancel, N          キャンセル (N): close",
+           "\n  cancel, N, Esc     キャンセル (N): close",
            "\n  close, Q           the close box",
            "\nEnd of input (Ctrl+D) closes as the close box does.\n",
            "\n[ＯＫ (Y)] [キャンセル (N)]\n",
@@ -295,11 +353,11 @@ TEST_F(TProcessTest, DialogTakesCommandsInAnyCaseAndByAccessKey) {
        {"1", "2", "-1", ""},
        SavedOnOk("none", "", "1, 2"),
        {}},
-      {"SEP keeps the case typed, MOVE moves",
+      {"SEP keeps the case typed, MOVE moves, the report shows the separator without blanks",
        read,
        "SEP Ab c\nMOVE 3 4\nyes\nY\n",
        {"3", "4", "1", "Ab c"},
-       SavedOnOk(kVertical, "Ab c", "3, 4"),
+       SavedOnOk(kVertical, "Abc", "3, 4"),
        {"Unknown command: yes\nCommands (upper or lower case):\n"}},
       {"N cancels", read, "A 1\nSep y\nN\n", read, "Cancel: " + Kept("10, 20"), {"(*) 1", "[y]"}},
       {"CANCEL cancels", read, "CANCEL\n", read, "Cancel: " + Kept("10, 20"), {}},
@@ -330,6 +388,114 @@ TEST_F(TProcessTest, DialogTakesCommandsInAnyCaseAndByAccessKey) {
     for (const std::string& piece : c.shown)
       EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
   }
+}
+
+// Keys and characters a person types that are no command word of ASCII: the
+// Esc key, which a terminal passes on as the byte 0x1B, and the full-width
+// digits, letters and space of a Japanese input method, which count as the
+// ASCII ones everywhere but in the separator typed.
+TEST_F(TProcessTest, DialogTakesEscAndFullWidthCommands) {
+  struct TCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> after;
+    std::string lastLine;            // what the dialog says as it closes
+    std::vector<std::string> shown;  // further pieces of what it prints
+  };
+  const std::vector<std::string> read = {"10", "20", "1", "x"};
+  const TCase cases[] = {
+      {"Esc cancels", "1\nsep y\n\x1B\n", read, "Cancel: " + Kept("10, 20"), {"[y]"}},
+      {"Esc between blanks cancels", "sep y\n \t\x1B \n", read, "Cancel: " + Kept("10, 20"), {}},
+      {"Esc with a CR LF line end cancels", "\x1B\r\n", read, "Cancel: " + Kept("10, 20"), {}},
+      {"an arrow key is no command, and is echoed in sight",
+       "\x1B[A\nq\n",
+       read,
+       "Close box: " + Kept("10, 20"),
+       {"Unknown command: ^[[A\nCommands (upper or lower case):\n"}},
+      {"full-width digit and OK",
+       "\uFF11\n\uFF2F\uFF2B\n",
+       {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"),
+       {"(*) 1"}},
+      {"full-width y", "\uFF11\n\uFF59\n", {"10", "20", "0", "x"}, SavedOnOk(kHorizontal, "x", "10, 20"), {}},
+      {"full-width access key with an ideographic space",
+       "\uFF41\u3000\uFF11\nok\n",
+       {"10", "20", "0", "x"},
+       SavedOnOk(kHorizontal, "x", "10, 20"),
+       {}},
+      {"full-width move",
+       "\uFF4D\uFF4F\uFF56\uFF45 \uFF13\uFF10\u3000\uFF14\uFF10\nQ\n",
+       {"30", "40", "1", "x"},
+       "Close box: " + Kept("30, 40"),
+       {}},
+      {"full-width move elsewhere",
+       "\uFF4D\uFF4F\uFF56\uFF45\u3000\uFF13\uFF14\uFF15 \uFF16\nq\n",
+       {"345", "6", "1", "x"},
+       "Close box: " + Kept("345, 6"),
+       {}},
+      {"move with a tab between the numbers",
+       "move 7\t8\nq\n",
+       {"7", "8", "1", "x"},
+       "Close box: " + Kept("7, 8"),
+       {}},
+      {"full-width cancel and close",
+       "\uFF43\uFF41\uFF4E\uFF43\uFF45\uFF4C\n",
+       read,
+       "Cancel: " + Kept("10, 20"),
+       {}},
+      {"full-width close box", "\uFF23\uFF4C\uFF4F\uFF53\uFF45\n", read, "Close box: " + Kept("10, 20"), {}},
+      {"full-width n", "\uFF4E\n", read, "Cancel: " + Kept("10, 20"), {}},
+      {"the separator stays as typed, in full width",
+       "\uFF53\uFF45\uFF50\u3000\uFF11\uFF41\u3000\uFF22\nok\n",
+       {"10", "20", "1", "\uFF11\uFF41\u3000\uFF22"},
+       SavedOnOk(kVertical, "\uFF11\uFF41\uFF22", "10, 20"),
+       {"[\uFF11\uFF41\u3000\uFF22]"}},
+      {"OK reports the separator as it will be used, without blanks",
+       "sep  - \nok\n",
+       {"10", "20", "1", " - "},
+       SavedOnOk(kVertical, "-", "10, 20"),
+       {"[ - ]"}},
+      {"OK reports a separator of blanks as empty",
+       "sep \u3000\u3000 \ny\n",
+       {"10", "20", "1", "\u3000\u3000 "},
+       SavedOnOk(kVertical, "", "10, 20"),
+       {}},
+      {"a full-width word that is no command",
+       "\uFF4F\uFF4B\uFF4B\nq\n",
+       read,
+       "Close box: " + Kept("10, 20"),
+       {"Unknown command: \uFF4F\uFF4B\uFF4B\n"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.Exchange(), kSelection);
+    WriteBytes(dir.DatFile(), Settings(read));
+    const TRun run = Run({"3"}, c.input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings(c.after));
+    EXPECT_EQ(ReadBytes(dir.Exchange()), kSelection);
+    EXPECT_EQ(LastLine(run.out), c.lastLine) << run.out;
+    EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << "a control character passed to the terminal";
+    const bool unknown = std::any_of(c.shown.begin(), c.shown.end(),
+                                     [](const std::string& piece) { return piece.starts_with("Unknown command"); });
+    EXPECT_EQ(run.out.find("Unknown command") != std::string::npos, unknown) << run.out;
+    for (const std::string& piece : c.shown)
+      EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
+  }
+}
+
+// An empty line, or one of blanks only, is no command: the dialog prints
+// nothing for it, neither an error nor the listing nor itself again.
+TEST_F(TProcessTest, DialogIgnoresEmptyLines) {
+  WriteBytes(dir.Exchange(), kSelection);
+  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
+  const TRun plain = Run({"3"}, "a\ny\n");
+  ASSERT_EQ(plain.exitCode, 0);
+  WriteBytes(dir.DatFile(), Settings({"10", "20", "0", "x"}));
+  const TRun withEmptyLines = Run({"3"}, "\n  \t\na\n\u3000\n\r\n\ny\n");
+  EXPECT_EQ(withEmptyLines.exitCode, 0);
+  EXPECT_EQ(withEmptyLines.out, plain.out);
+  EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"10", "20", "1", "x"}));
 }
 
 TEST_F(TProcessTest, DialogSpeaksJapaneseWhereTheLocaleLanguageIs) {
@@ -365,7 +531,7 @@ TEST_F(TProcessTest, DialogSpeaksJapaneseWhereTheLocaleLanguageIs) {
 }
 
 TEST_F(TProcessTest, ModesThatCloseAtOnceSayNothing) {
-  for (const char* mode : {"1", "2", "x", "01"}) {
+  for (const char* mode : {"1", "2"}) {
     for (const char* locale : {"", "LANG=ja_JP.UTF-8"}) {
       SCOPED_TRACE(std::string(mode) + " " + locale);
       WriteBytes(dir.Exchange(), kSelection);
@@ -393,6 +559,36 @@ TEST_F(TProcessTest, DialogOnATerminalPromptsForEachCommand) {
   EXPECT_EQ(run.out.substr(second + buttons.size()),
             "> \nEnd of input: closed as by the close box; " + Kept("50, 50") + "\n");
   EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
+}
+
+// What a terminal sends for an empty line and for the Esc key, as typed: the
+// prompt comes again after the empty line, Esc is Cancel.
+TEST_F(TProcessTest, DialogOnATerminalTakesEmptyLinesAndEsc) {
+  struct TCase {
+    const char* name;
+    std::string typed;
+    std::string afterDialog;  // what follows the first dialog
+    std::vector<std::string> after;
+  };
+  const TCase cases[] = {
+      {"empty lines, then end of input",
+       "\n  \n\x04",
+       "> > > \nEnd of input: closed as by the close box; " + Kept("50, 50") + "\n",
+       {"50", "50", "0", ""}},
+      {"Esc", "\x1B\n", "> Cancel: " + Kept("50, 50") + "\n", {"50", "50", "0", ""}},
+  };
+  const std::string buttons = "[ＯＫ (Y)] [キャンセル (N)]\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.Exchange(), kSelection);
+    std::filesystem::remove(dir.DatFile());
+    const TRun run = RunOnTerminal(c.typed);
+    EXPECT_EQ(run.exitCode, 0);
+    const size_t dialog = run.out.find(buttons);
+    ASSERT_NE(dialog, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(dialog + buttons.size()), c.afterDialog);
+    EXPECT_EQ(ReadBytes(dir.DatFile()), Settings(c.after));
+  }
 }
 
 }  // namespace

@@ -6,27 +6,33 @@
 // "&" before an access key is not shown.
 //
 // Commands, one per line, in upper or lower case (surrounding blanks of the
-// command word ignored):
+// command word ignored); full-width digits and letters count as the ASCII ones
+// and the ideographic space as a blank, as a Japanese input method may type
+// them, in the command words and the numbers:
 //   1, 2         select the first or second reading order of the radio group
 //   a 1, a 2     the same by the radio group's access key; "a" alone selects
 //                the other item (the first when none is selected)
 //   sep TEXT     type TEXT into the separator box, replacing what it held;
 //                TEXT is everything after "sep " up to the end of the line,
-//                blanks and case included, and only its first kEditMaxLength
-//                UTF-16 units are kept (a surrogate pair is never split); "sep"
-//                alone empties the box
+//                exactly as typed, blanks, case and width included, and only
+//                its first kEditMaxLength UTF-16 units are kept (a surrogate
+//                pair is never split); "sep" alone empties the box
 //   move X Y     move the window to left X, top Y
 //   ok, y        press OK (Button1; y is its access key)
-//   cancel, n    press Cancel (Button2; n is its access key)
+//   cancel, n    press Cancel (Button2; n is its access key), and so does the
+//                Esc key: a line of the one byte it sends
 //   close, q     the window's close box
-// End of input closes the form as the close box does. Anything else lists the
-// commands again.
+// End of input closes the form as the close box does. An empty line does
+// nothing; anything else lists the commands again.
 //
 // A shown form lists the commands and prints its title, the two order items
 // with the selected one marked, the separator and the buttons once after the
 // show handler, and the dialog again after every change; when standard input is
 // a terminal, a prompt follows. When the form closes it says how (OK, Cancel,
-// the close box or end of input) and what the settings file now holds.
+// the close box or end of input) and what the settings file now holds: after
+// OK the separator as the tool will use it, read back without its blanks; when
+// a failure was reported while closing, that the settings file could not be
+// written and stays as it was.
 //
 // Run without a terminal (standard input empty or /dev/null), the settings
 // dialog of mode "3" and the plain dialog of a run without parameter print
@@ -37,6 +43,9 @@
 // A minimised form prints nothing and understands only "close" (or "q") and
 // end of input; other lines are ignored. A form closed inside its show handler
 // (modes "1" and "2") thus prints nothing and reads nothing.
+//
+// A first parameter that is no mode is answered by AnswerUsageCall with the
+// usage on the standard error, before any form is made.
 #include "platform/Form.h"
 
 #include <unistd.h>
@@ -60,7 +69,8 @@ struct TForm::TWindow {
   int itemIndex = 0;  // item 0 is selected as designed
   std::u16string editText;
   std::u16string labelM;
-  bool failed = false;
+  int failures = 0;                 // reported so far
+  bool failedWhileClosing = false;  // a failure reported from FormClose
 };
 
 namespace {
@@ -81,24 +91,30 @@ constexpr TText kEndOfInputHint = {u"入力の終わり（Ctrl+D）は閉じる�
                                    u"End of input (Ctrl+D) closes as the close box does."};
 constexpr TText kUnknownCommand = {u"そのコマンドはありません: %1", u"Unknown command: %1"};
 constexpr TText kNoItem = {u"なし", u"none"};
-// What each way of closing leaves in the settings file, filled with the
-// reading order, the separator, left and top as the form holds them.
-constexpr TText kClosedByOk = {
-    u"ＯＫ: 並び順 %1、区切文字 [%2]、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
-    u"OK: saved the reading order %1, the separator [%2] and the window's place %3, %4 in the settings file."};
-constexpr TText kClosedByCancel = {
-    u"キャンセル: 並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
-    u"Cancel: the reading order and the separator stay as they were; saved the window's place %3, %4 in the "
-    u"settings file."};
-constexpr TText kClosedByCloseBox = {
-    u"閉じるボタン（×）: 並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
-    u"Close box: the reading order and the separator stay as they were; saved the window's place %3, %4 in "
-    u"the settings file."};
-constexpr TText kClosedAtEndOfInput = {
-    u"入力の終わり: 閉じるボタン（×）と同じく閉じました。並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 "
-    u"を設定ファイルに保存しました。",
-    u"End of input: closed as by the close box; the reading order and the separator stay as they were; saved "
-    u"the window's place %3, %4 in the settings file."};
+
+// How the form closed, and whether that takes the reading order and the
+// separator from the controls (OK) or keeps those read at show.
+struct TClosing {
+  TText how;
+  bool takesControls;
+};
+constexpr TClosing kClosedByOk = {{u"ＯＫ: ", u"OK: "}, true};
+constexpr TClosing kClosedByCancel = {{u"キャンセル: ", u"Cancel: "}, false};
+constexpr TClosing kClosedByCloseBox = {{u"閉じるボタン（×）: ", u"Close box: "}, false};
+constexpr TClosing kClosedAtEndOfInput = {
+    {u"入力の終わり: 閉じるボタン（×）と同じく閉じました。", u"End of input: closed as by the close box; "}, false};
+// What the settings file now holds, filled with the reading order, the
+// separator, left and top as the form holds them.
+constexpr TText kSavedControls = {
+    u"並び順 %1、区切文字 [%2]、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
+    u"saved the reading order %1, the separator [%2] and the window's place %3, %4 in the settings file."};
+constexpr TText kSavedPlace = {
+    u"並び順と区切文字は元のまま、ウィンドウ位置 %3, %4 を設定ファイルに保存しました。",
+    u"the reading order and the separator stay as they were; saved the window's place %3, %4 in the settings "
+    u"file."};
+constexpr TText kNotSaved = {
+    u"設定ファイルに書き込めなかったため、設定ファイルは元のままです。何も保存していません。",
+    u"the settings file could not be written and stays as it was; nothing was saved."};
 
 // One line of the command listing: what to type, the control it works on
 // (shown by its caption; nullptr for none) and what it does ("%1" is the
@@ -118,7 +134,7 @@ constexpr TCommandHelp kCommandHelp[] = {
       u"type TEXT as the separator (up to %1 characters; sep alone empties it)"}},
     {u"move X Y", nullptr, {u"ウィンドウを左 X、上 Y に動かす", u"move the window to left X, top Y"}},
     {u"ok, Y", "Button1", {u"並び順と区切文字を保存して閉じる", u"save the order and the separator, and close"}},
-    {u"cancel, N",
+    {u"cancel, N, Esc",
      "Button2",
      {u"並び順と区切文字を変えずに閉じる", u"close, keeping the order and the separator as they were"}},
     {u"close, Q",
@@ -129,6 +145,25 @@ constexpr TCommandHelp kCommandHelp[] = {
 constexpr size_t kKeysWidth = 19;  // the keys column of the listing, blanks after them included
 
 constexpr char16_t kPrompt[] = u"> ";
+
+// How to call the program: "%1" is its name, "%2" its settings file, "%3" its
+// folder.
+constexpr TText kUsage = {
+    u"使い方: %1 [1 | 2 | 3]\n"
+    u"  1           選択した文字をすべて読む順に、区切文字を挟んで連結する\n"
+    u"  2           指示した二つの文字を連結する\n"
+    u"  3           設定ダイアログ: 並び順と区切文字\n"
+    u"  -h, --help  この説明\n"
+    u"交換ファイル JWC_TEMP.TXT と設定ファイル %2 は、今いるフォルダではなく、プログラムのある"
+    u"フォルダ %3 で読み書きします。\n",
+    u"Usage: %1 [1 | 2 | 3]\n"
+    u"  1           join all selected texts in reading order, with the separator between them\n"
+    u"  2           join the two picked texts\n"
+    u"  3           the settings dialog: reading order and separator\n"
+    u"  -h, --help  this text\n"
+    u"The program reads and writes the exchange file JWC_TEMP.TXT and its settings file %2 in its own folder, "
+    u"%3, not in the current folder.\n"};
+constexpr TText kUnknownParameter = {u"q512: そのパラメータはありません: %1\n", u"q512: unknown parameter: %1\n"};
 
 // The locale's language also picks the ANSI code page, and 932 is Japanese's
 // code page: asking for it keeps the two choices one.
@@ -147,6 +182,21 @@ std::u16string Fill(std::u16string_view text, std::initializer_list<std::u16stri
     }
   }
   return filled;
+}
+
+// text with its control characters shown in caret notation ("^[" for Esc),
+// so that an echo of what was typed cannot move the terminal's cursor.
+std::u16string Visible(std::u16string_view text) {
+  std::u16string shown;
+  for (const char16_t c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      shown += u'^';
+      shown += static_cast<char16_t>(c ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 // --- Captions ---
@@ -184,11 +234,13 @@ std::u16string ShownCaption(std::u16string_view caption) {
 
 // --- Output ---
 
-void Print(std::u16string_view text) {
+void Write(std::FILE* stream, std::u16string_view text) {
   const std::string bytes = Utf16ToUtf8(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
 }
+
+void Print(std::u16string_view text) { Write(stdout, text); }
 
 std::u16string CommandListing(TLanguage language) {
   std::u16string text = kHeading.In(language);
@@ -223,12 +275,36 @@ std::u16string DialogText(const TForm& form, std::u16string_view labelM) {
   return text;
 }
 
-// The closing text filled with what the form holds as it closes.
-std::u16string ClosingReport(const TForm& form, const TText& closedBy, TLanguage language) {
+// The closing text filled with what the form holds as it closes. The
+// separator is shown as the tool reads it back from the settings file at its
+// next start, without blanks, since that is the one the joins use.
+std::u16string ClosingReport(const TForm& form, const TClosing& closing, bool notSaved, TLanguage language) {
+  std::u16string report = closing.how.In(language);
+  if (notSaved) return report + kNotSaved.In(language) + u"\n";
   const int item = form.ItemIndex();
   std::u16string order = kNoItem.In(language);
   if (item == 0 || item == 1) order = IntStr(item + 1) + u" " + kOrderItems[item];
-  return Fill(closedBy.In(language), {order, form.EditText(), IntStr(form.Left()), IntStr(form.Top())}) + u"\n";
+  const TText& saved = closing.takesControls ? kSavedControls : kSavedPlace;
+  return report +
+         Fill(saved.In(language), {order, StripBlanks(form.EditText()), IntStr(form.Left()), IntStr(form.Top())}) +
+         u"\n";
+}
+
+// --- The program's call ---
+
+// The program's file name and its folder (with the trailing "/"), from its
+// path; the settings file is named after the program with the extension
+// ".dat", as the tool names it.
+struct TProgramNames {
+  std::u16string name, settingsFile, folder;
+};
+TProgramNames ProgramNames(const std::u16string& path) {
+  const size_t slash = path.rfind(u'/');
+  const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+  TProgramNames names{path.substr(nameStart), u"", path.substr(0, nameStart)};
+  if (names.name.empty()) names.name = u"q512";
+  names.settingsFile = names.name.substr(0, names.name.rfind(u'.')) + u".dat";
+  return names;
 }
 
 // --- Input ---
@@ -252,10 +328,26 @@ std::u16string TypedText(std::u16string_view typed) {
   return TextMid(typed, 0, keep);
 }
 
+// A typed line with full-width digits and letters as the ASCII ones and the
+// ideographic space as a space. Each of them is one unit, as the ASCII one
+// is, so a piece of this line stands at the same place as in the line typed.
+std::u16string AsciiForm(std::u16string_view typed) {
+  std::u16string ascii(typed);
+  for (char16_t& c : ascii) {
+    const bool fullWidth = (c >= u'\uFF10' && c <= u'\uFF19') || (c >= u'\uFF21' && c <= u'\uFF3A') ||
+                           (c >= u'\uFF41' && c <= u'\uFF5A');
+    if (fullWidth) c = static_cast<char16_t>(c - u'\uFF10' + u'0');
+    if (c == u'\u3000') c = u' ';
+  }
+  return ascii;
+}
+
+constexpr char16_t kBlanks[] = u" \t";
+
 std::u16string_view TrimBlanks(std::u16string_view s) {
-  while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.remove_suffix(1);
-  return s;
+  const size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::u16string_view::npos) return s.substr(s.size());  // empty, at the end of s
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
 std::u16string AsciiLower(std::u16string_view s) {
@@ -265,35 +357,47 @@ std::u16string AsciiLower(std::u16string_view s) {
   return lower;
 }
 
-enum class TCommand { Order, Separator, Move, Ok, Cancel, Close, Unknown };
+enum class TCommand { Order, Separator, Move, Ok, Cancel, Close, Empty, Unknown };
 
 // The command words in lower case; the letters a, y and n are the captions'
-// access keys, q stands for the close box.
+// access keys, q stands for the close box, and the Esc key, which a terminal
+// passes on as the byte 0x1B, is Cancel as in a dialog.
 struct TCommandWord {
   std::u16string_view word;
   TCommand command;
 };
 constexpr TCommandWord kCommandWords[] = {
-    {u"1", TCommand::Order},   {u"2", TCommand::Order},     {u"a", TCommand::Order}, {u"sep", TCommand::Separator},
-    {u"move", TCommand::Move}, {u"ok", TCommand::Ok},       {u"y", TCommand::Ok},    {u"cancel", TCommand::Cancel},
-    {u"n", TCommand::Cancel},  {u"close", TCommand::Close}, {u"q", TCommand::Close},
+    {u"1", TCommand::Order},       {u"2", TCommand::Order},       {u"a", TCommand::Order},
+    {u"sep", TCommand::Separator}, {u"move", TCommand::Move},     {u"ok", TCommand::Ok},
+    {u"y", TCommand::Ok},          {u"cancel", TCommand::Cancel}, {u"n", TCommand::Cancel},
+    {u"\x1B", TCommand::Cancel},   {u"close", TCommand::Close},   {u"q", TCommand::Close},
 };
 
+// A line split for its command. The word and what follows it are read in
+// the line's ASCII form; the typed pieces are the same places of the line as
+// typed.
 struct TCommandLine {
   TCommand command;
-  std::u16string_view trimmed;  // the line without surrounding blanks
-  std::u16string_view word;     // its first word, as typed
-  std::u16string_view rest;     // the line after the word, blanks included
+  std::u16string_view word;       // the first word, in ASCII form
+  std::u16string_view rest;       // the line after the word, blanks included, in ASCII form
+  std::u16string_view typedLine;  // the line as typed, without surrounding blanks
+  std::u16string_view typedRest;  // `rest` as typed
 };
 
-TCommandLine ParseCommand(std::u16string_view line) {
-  const std::u16string_view trimmed = TrimBlanks(line);
-  const std::u16string_view word = trimmed.substr(0, trimmed.find_first_of(u" \t"));
-  const std::u16string_view rest = line.substr(static_cast<size_t>(word.data() - line.data()) + word.size());
+// typed: the line as typed; ascii: AsciiForm(typed).
+TCommandLine ParseCommand(std::u16string_view typed, std::u16string_view ascii) {
+  const auto asTyped = [&](std::u16string_view piece) {
+    return typed.substr(static_cast<size_t>(piece.data() - ascii.data()), piece.size());
+  };
+  const std::u16string_view trimmed = TrimBlanks(ascii);
+  const std::u16string_view word = trimmed.substr(0, trimmed.find_first_of(kBlanks));
+  const std::u16string_view rest = ascii.substr(static_cast<size_t>(word.data() - ascii.data()) + word.size());
+  TCommandLine line{TCommand::Unknown, word, rest, asTyped(trimmed), asTyped(rest)};
   const std::u16string lower = AsciiLower(word);
+  if (trimmed.empty()) line.command = TCommand::Empty;
   for (const TCommandWord& row : kCommandWords)
-    if (row.word == lower) return {row.command, trimmed, word, rest};
-  return {TCommand::Unknown, trimmed, word, rest};
+    if (row.word == lower) line.command = row.command;
+  return line;
 }
 
 // The item an order command selects: "1" or "2" alone, or the access key
@@ -308,54 +412,71 @@ std::optional<int> ChosenItem(const TCommandLine& line, int selected) {
 }
 
 void MoveWindow(TForm& form, std::u16string_view numbers) {
-  const size_t gap = numbers.find(u' ');
+  const size_t gap = numbers.find_first_of(kBlanks);
   form.SetLeft(StrToIntZ(numbers.substr(0, gap)));
   form.SetTop(gap == std::u16string_view::npos ? 0 : StrToIntZ(TrimBlanks(numbers.substr(gap))));
 }
 
-// After a button or the close box: says how the form closed, or answers true
-// when it stays open and is to be shown again.
-bool ReportClosing(const TForm& form, const TText& closedBy, TLanguage language) {
-  if (!form.Closed()) return true;
-  Print(ClosingReport(form, closedBy, language));
-  return false;
+// What a command did: changed the controls, so that the dialog is shown
+// again, or closed the form, and how.
+struct TOutcome {
+  bool changed = false;
+  const TClosing* closedBy = nullptr;
+};
+
+// After a button or the close box: how the form closed, or a change to show
+// when it stays open.
+TOutcome Closing(const TForm& form, const TClosing& closedBy) {
+  return form.Closed() ? TOutcome{false, &closedBy} : TOutcome{true, nullptr};
 }
 
-// Carries out one command on a shown form and prints what it says, except the
-// dialog itself: true when the controls changed and the dialog is to be shown.
-bool Execute(TForm& form, const TCommandLine& line, TLanguage language) {
+// Carries out one command on a shown form and prints what it says, except
+// the dialog itself and the closing report.
+TOutcome Execute(TForm& form, const TCommandLine& line, TLanguage language) {
   switch (line.command) {
     case TCommand::Order:
       if (const std::optional<int> item = ChosenItem(line, form.ItemIndex())) {
         form.SetItemIndex(*item);
-        return true;
+        return {true, nullptr};
       }
       break;
     case TCommand::Separator:
       // The typed text starts after "sep" and one blank; its own blanks stay.
-      form.SetEditText(TypedText(line.rest.empty() ? line.rest : line.rest.substr(1)));
-      return true;
+      form.SetEditText(TypedText(line.typedRest.empty() ? line.typedRest : line.typedRest.substr(1)));
+      return {true, nullptr};
     case TCommand::Move:
       MoveWindow(form, TrimBlanks(line.rest));
-      return true;
+      return {true, nullptr};
     case TCommand::Ok:
       form.Button1Click();
-      return ReportClosing(form, kClosedByOk, language);
+      return Closing(form, kClosedByOk);
     case TCommand::Cancel:
       form.Button2Click();
-      return ReportClosing(form, kClosedByCancel, language);
+      return Closing(form, kClosedByCancel);
     case TCommand::Close:
       form.Close();
-      return ReportClosing(form, kClosedByCloseBox, language);
+      return Closing(form, kClosedByCloseBox);
+    case TCommand::Empty:
+      return {};
     case TCommand::Unknown:
       break;
   }
-  if (!line.trimmed.empty()) Print(Fill(kUnknownCommand.In(language), {line.trimmed}) + u"\n");
+  Print(Fill(kUnknownCommand.In(language), {Visible(line.typedLine)}) + u"\n");
   Print(CommandListing(language));
-  return false;
+  return {};
 }
 
 }  // namespace
+
+std::optional<int> AnswerUsageCall(const std::vector<std::u16string>& params) {
+  if (params.empty() || params[0] == u"1" || params[0] == u"2" || params[0] == u"3") return std::nullopt;
+  const TLanguage language = UserLanguage();
+  const bool asked = params[0] == u"--help" || params[0] == u"-h";
+  if (!asked) Write(stderr, Fill(kUnknownParameter.In(language), {Visible(params[0])}));
+  const TProgramNames names = ProgramNames(ProgramPath());
+  Write(stderr, Fill(kUsage.In(language), {names.name, names.settingsFile, names.folder}));
+  return asked ? 0 : 2;
+}
 
 TForm::TForm() : window(std::make_unique<TWindow>()) {}
 
@@ -377,23 +498,28 @@ void TForm::SetLabelMCaption(const std::u16string& text) { window->labelM = text
 void TForm::Close() {
   if (window->closed) return;
   window->closed = true;
+  const int failuresBefore = window->failures;
   FormClose();
+  window->failedWhileClosing = window->failures != failuresBefore;
 }
 
 bool TForm::Closed() const { return window->closed; }
 
 void TForm::ReportFailure(const std::u16string& what) {
-  window->failed = true;
+  ++window->failures;
   const std::string line = "q512: " + Utf16ToUtf8(what) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool TForm::Failed() const { return window->failed; }
+bool TForm::Failed() const { return window->failures != 0; }
 
 int TForm::RunApplication() {
   const TLanguage language = UserLanguage();
   const bool terminal = isatty(STDIN_FILENO) == 1;
   const auto shown = [this] { return !window->closed && !window->minimised; };
+  const auto report = [&](const TClosing& closing) {
+    Print(ClosingReport(*this, closing, window->failedWhileClosing, language));
+  };
 
   FormShow();
   if (shown()) Print(CommandListing(language) + DialogText(*this, window->labelM));
@@ -401,19 +527,22 @@ int TForm::RunApplication() {
     if (terminal && shown()) Print(kPrompt);
     const std::optional<std::string> input = ReadInputLine();
     if (!input) {
-      const bool report = shown();
+      const bool wasShown = shown();
       Close();
-      if (report && terminal) Print(u"\n");  // the prompt still holds the terminal's line
-      if (report) Print(ClosingReport(*this, kClosedAtEndOfInput, language));
+      if (wasShown && terminal) Print(u"\n");  // the prompt still holds the terminal's line
+      if (wasShown) report(kClosedAtEndOfInput);
       break;
     }
     const std::u16string line = Utf8ToUtf16(*input);
-    const TCommandLine command = ParseCommand(line);
+    const std::u16string ascii = AsciiForm(line);
+    const TCommandLine command = ParseCommand(line, ascii);
     if (window->minimised) {
       if (command.command == TCommand::Close) Close();
-    } else if (Execute(*this, command, language)) {
+    } else if (const TOutcome outcome = Execute(*this, command, language); outcome.closedBy != nullptr) {
+      report(*outcome.closedBy);
+    } else if (outcome.changed) {
       Print(DialogText(*this, window->labelM));
     }
   }
-  return window->failed ? 1 : 0;
+  return Failed() ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -163,12 +164,11 @@ void TForm::TWindow::RegisterClasses() const {
   RegisterClassExW(&cls);
 }
 
-HWND TForm::TWindow::CreateControl(const wchar_t* cls, const TControlDesign& design, HWND parent, DWORD style,
-                                   int id, DWORD exStyle) const {
-  HWND control = CreateWindowExW(exStyle, cls, Wide(design.caption), WS_CHILD | WS_VISIBLE | style, design.left,
-                                 design.top, design.width, design.height, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                 nullptr);
+HWND TForm::TWindow::CreateControl(const wchar_t* cls, const TControlDesign& design, HWND parent, DWORD style, int id,
+                                   DWORD exStyle) const {
+  HWND control = CreateWindowExW(
+      exStyle, cls, Wide(design.caption), WS_CHILD | WS_VISIBLE | style, design.left, design.top, design.width,
+      design.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
 }
@@ -197,8 +197,8 @@ void TForm::TWindow::CreateControls() {
   SendMessageW(edit1, EM_LIMITTEXT, kEditMaxLength, 0);
   labelM = CreateControl(L"STATIC", Design("LabelM"), panel1, SS_CENTER | SS_NOPREFIX | WS_GROUP, kIdLabelM);
 
-  buttons[0] = CreateControl(L"BUTTON", Design("Button1"), panel2, BS_DEFPUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP,
-                             kIdButton1);
+  buttons[0] = CreateControl(L"BUTTON", Design("Button1"), panel2,
+                             BS_DEFPUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP, kIdButton1);
   buttons[1] = CreateControl(L"BUTTON", Design("Button2"), panel2, BS_PUSHBUTTON | BS_NOTIFY | WS_GROUP | WS_TABSTOP,
                              kIdButton2);
 }
@@ -287,8 +287,8 @@ void TForm::TWindow::SetNormalOrigin(int left, int top) const {
 }
 
 // A place saved on a larger screen or on a monitor that is gone would show
-// the window where it cannot be reached: it is moved onto the nearest
-// monitor's work area, and that is the place saved at close.
+// the window, or part of it, where it cannot be reached: it is moved wholly
+// onto its monitor's work area, and that is the place saved at close.
 void TForm::TWindow::BringWithinReach() const {
   std::vector<TScreenRect> workAreas;
   EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&workAreas));
@@ -339,8 +339,8 @@ LRESULT TForm::TWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_NEXTDLGCTL: {
       // The dialog manager asks for this to move the focus, e.g. from a group
       // box's access key on to its selected item; a plain window must do it.
-      HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
-                                        : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+      HWND target =
+          LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
       if (target != nullptr) SetFocus(target);
       return 0;
     }
@@ -375,6 +375,10 @@ LRESULT TForm::TWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
+
+// The host starts the program with its mode; whatever else comes shows the
+// form minimised, without a word.
+std::optional<int> AnswerUsageCall(const std::vector<std::u16string>&) { return std::nullopt; }
 
 TForm::TForm() : window(std::make_unique<TWindow>(this)) {}
 

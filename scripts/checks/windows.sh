@@ -141,18 +141,6 @@ LC_ALL=C perl -pe 's/^([^"]*)/(my $n = $1) =~ s{(\d)\.(\d)}{$1,$2}g; $n/e' "$dir
 cmp -s "$dir/expected.txt" "$dir/posix/JWC_TEMP.TXT" && fail "the comma case has no decimal numbers"
 same_file "exchange file with a comma" "$dir/win/JWC_TEMP.TXT" "$dir/expected.txt"
 
-# --- Any other parameter: minimised until closed; nothing written but the
-# settings, at the normal placement.
-dir=$(new_case other "$ROOT/samples/JWC_TEMP.TXT" "$(settings other 70 60 1 y)")
-(cd "$dir/win" && exec env LC_ALL="$RUN_LOCALE" wine q512.exe 01 >/dev/null 2>&1) &
-pid=$!
-sleep 3
-if kill -0 "$pid" 2>/dev/null; then
-  wine taskkill /im q512.exe >/dev/null 2>&1
-else
-  fail "q512.exe 01 ended by itself"
-fi
-
 # wait_exit PID SECONDS : true when the process ended in time; kills it if not.
 wait_exit() {
   for _ in $(seq $(($2 * 10))); do
@@ -162,9 +150,24 @@ wait_exit() {
   kill "$1" 2>/dev/null
   return 1
 }
-wait_exit "$pid" 15 || fail "q512.exe 01 did not end on WM_CLOSE"
-cmp -s "$dir/win/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP.TXT" || fail "q512.exe 01 changed the exchange file"
-settings_are "q512.exe 01" "$dir/win/q512.dat" 70 60 1 y
+
+# --- Any other parameter, a request for help included (the host's call never
+# shows a message): minimised until closed; nothing written but the settings,
+# at the normal placement.
+for param in 01 --help; do
+  dir=$(new_case "other$param" "$ROOT/samples/JWC_TEMP.TXT" "$(settings "other$param" 70 60 1 y)")
+  (cd "$dir/win" && exec env LC_ALL="$RUN_LOCALE" wine q512.exe "$param" >/dev/null 2>&1) &
+  pid=$!
+  sleep 3
+  if kill -0 "$pid" 2>/dev/null; then
+    wine taskkill /im q512.exe >/dev/null 2>&1
+  else
+    fail "q512.exe $param ended by itself"
+  fi
+  wait_exit "$pid" 15 || fail "q512.exe $param did not end on WM_CLOSE"
+  cmp -s "$dir/win/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP.TXT" || fail "q512.exe $param changed the exchange file"
+  settings_are "q512.exe $param" "$dir/win/q512.dat" 70 60 1 y
+done
 
 # --- Mode "3": the dialog, driven by keyboard as a person would.
 # open_dialog DIR : starts the dialog, waits for its window (at most 15 s) and
@@ -286,24 +289,31 @@ keys Return
 wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
 settings_are "Enter with the focus on Cancel" "$dir/win/q512.dat" 140 100 0 $'\xE3\x83\xBB'
 
-# A saved place that shows none of the window (left by a larger screen or a
-# monitor that is gone) opens wholly on the screen, as near as it can, and that
-# is the place saved; a place that shows any of the window is kept. The screen
-# has no taskbar: its work area is the whole 1024 x 768.
-for place in "100 100 kept" "900 700 kept" "3000 2000 moved"; do
-  read -r left top how <<<"$place"
-  dir=$(new_case "place-$left-$top" "$ROOT/samples/JWC_TEMP.TXT" "$(settings "place-$left" "$left" "$top" 0 x)")
+# A saved place that leaves any of the window off the screen (left by a larger
+# screen or a monitor that is gone) opens wholly on the screen, moved as little
+# as it takes, and that is the place saved; a place that shows all of the
+# window is kept. The screen has no taskbar: its work area is the whole
+# 1024 x 768. The outer window has a border as wide as the left one on the
+# right and below.
+for place in "100 100" "900 700" "3000 2000" "-100 300" "500 -50"; do
+  read -r left top <<<"$place"
+  dir=$(new_case "place-$left-$top" "$ROOT/samples/JWC_TEMP.TXT" "$(settings "place-$left-$top" "$left" "$top" 0 x)")
   open_dialog "$dir/win"
   eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
-  shown="$((X - FRAME_X)) $((Y - FRAME_Y))"
-  # The outer window: a border as wide as the left one on the right and below.
-  expected="$left $top"
-  [ "$how" = kept ] || expected="$((1024 - WIDTH - 2 * FRAME_X)) $((768 - HEIGHT - FRAME_Y - FRAME_X))"
-  [ "$shown" = "$expected" ] || fail "a window saved at $left,$top shows at $shown, expected $expected"
+  outerWidth=$((WIDTH + 2 * FRAME_X)) outerHeight=$((HEIGHT + FRAME_Y + FRAME_X))
+  shownLeft=$((X - FRAME_X)) shownTop=$((Y - FRAME_Y))
+  [ "$shownLeft" -ge 0 ] && [ "$shownTop" -ge 0 ] && [ $((shownLeft + outerWidth)) -le 1024 ] &&
+    [ $((shownTop + outerHeight)) -le 768 ] ||
+    fail "a window saved at $left,$top shows at $shownLeft,$shownTop, ${outerWidth}x$outerHeight: not wholly on the screen"
+  # The least move: each edge only as far as the screen's edge.
+  expectedLeft=$((left < 0 ? 0 : left > 1024 - outerWidth ? 1024 - outerWidth : left))
+  expectedTop=$((top < 0 ? 0 : top > 768 - outerHeight ? 768 - outerHeight : top))
+  [ "$shownLeft $shownTop" = "$expectedLeft $expectedTop" ] ||
+    fail "a window saved at $left,$top shows at $shownLeft,$shownTop, expected $expectedLeft,$expectedTop"
   keys Return
   wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
-  read -r shownLeft shownTop <<<"$shown"
-  settings_are "closed at $shown after opening at $left,$top" "$dir/win/q512.dat" "$shownLeft" "$shownTop" 0 x
+  settings_are "closed at $shownLeft,$shownTop after opening at $left,$top" "$dir/win/q512.dat" "$shownLeft" \
+    "$shownTop" 0 x
 done
 
 # Esc (Cancel), Cancel's access key and the close command of the system menu
