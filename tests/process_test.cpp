@@ -484,6 +484,22 @@ TEST_F(TProcessTest, DialogTakesEscAndFullWidthCommands) {
   }
 }
 
+// A settings file that cannot be replaced (here a folder stands in its
+// place) stays as it is: the dialog says that nothing was saved instead of
+// "saved", and the program says why on the standard error, status 1.
+TEST_F(TProcessTest, DialogSaysWhenTheSettingsCouldNotBeSaved) {
+  WriteBytes(dir.Exchange(), kSelection);
+  std::filesystem::create_directory(dir.DatFile());
+  const TRun run = Run({"3"}, "sep -\nok\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("could not be written and stays as it was"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("saved the"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("q512.dat"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.DatFile()));
+  EXPECT_EQ(ReadBytes(dir.Exchange()), kSelection);
+}
+
 // An empty line, or one of blanks only, is no command: the dialog prints
 // nothing for it, neither an error nor the listing nor itself again.
 TEST_F(TProcessTest, DialogIgnoresEmptyLines) {
