@@ -3,7 +3,8 @@
 # generated selection, is killed (SIGKILL) at moments spread over its run, on
 # POSIX and as the Windows build under Wine: each time the exchange file must
 # be exactly the input as the host wrote it or exactly the whole answer, and
-# the next run must leave no new file of a killed run beside it. Then, under
+# the next run must leave no new file of a killed run beside it. Two runs at
+# once must leave one whole answer. Then, under
 # Wine: the whole-or-none writing's own tests (replace_test.exe), and a
 # read-only exchange file, which must stay as it is with no message and exit
 # status 0. KILL_ENTITIES (default 300000) and KILL_RUNS (default 16, half of
@@ -61,15 +62,15 @@ fresh_folder() {
 # run_posix DIR / run_win DIR: one whole run of mode "1".
 run_posix() { (cd "$1" && LC_ALL=$JA ./q512 1 </dev/null >/dev/null 2>&1); }
 run_win() { (cd "$1" && LC_ALL=$JA wine q512.exe 1 >/dev/null 2>&1); }
-# started_posix DIR / started_win DIR: the same in the background; prints the
-# process to kill.
+# started_posix DIR / started_win DIR: the same in the background, a child of
+# this shell (so that wait reaps it); STARTED is the process to kill.
 started_posix() {
   (cd "$1" && exec env LC_ALL=$JA ./q512 1 </dev/null >/dev/null 2>&1) &
-  echo $!
+  STARTED=$!
 }
 started_win() {
   (cd "$1" && exec env LC_ALL=$JA wine q512.exe 1 >/dev/null 2>&1) &
-  echo $!
+  STARTED=$!
 }
 
 # pause SECONDS: sleeps without starting a process (a write takes a few tens
@@ -97,7 +98,8 @@ kill_loop() {
   head -c 6 "$answer" | grep -q "hd" || die "$side: the answer does not begin with hd"
   for i in $(seq "$count"); do
     dir=$(fresh_folder "$side-kill" "$program")
-    pid=$("started_$side" "$dir")
+    "started_$side" "$dir"
+    pid=$STARTED
     if [ $((i % 2)) -eq 0 ]; then
       # While the answer is being written: soon after its new file appears.
       for _ in $(seq 3000); do
@@ -135,6 +137,25 @@ kill_loop() {
 
 kill_loop posix "$POSIX_EXE" "$RUNS"
 kill_loop win "$WIN_EXE" $((RUNS / 2))
+
+# Two runs at once in one folder: each replaces the file whole, so it ends as
+# the whole answer of one of them. The later one may have read the earlier
+# one's answer instead of the host's file: its answer to that is whole too.
+dir=$(fresh_folder posix-twice "$POSIX_EXE")
+cp "$WORK/posix-answer.txt" "$dir/JWC_TEMP.TXT"
+run_posix "$dir" || fail "posix: the run on an answer failed"
+cp "$dir/JWC_TEMP.TXT" "$WORK/posix-answer-of-answer.txt"
+for i in $(seq 4); do
+  cp "$INPUT" "$dir/JWC_TEMP.TXT"
+  started_posix "$dir"
+  first=$STARTED
+  started_posix "$dir"
+  wait "$first" "$STARTED" || fail "posix: one of two runs at once failed"
+  cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt" || cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer-of-answer.txt" ||
+    fail "posix: two runs at once left neither's whole answer"
+  if ls "$dir"/*.tmp >/dev/null 2>&1; then fail "posix: two runs at once left $(ls "$dir"/*.tmp)"; fi
+done
+echo "posix: two runs at once, 4 times: a whole answer each time"
 
 # The whole-or-none writing's tests in the Windows build.
 (cd "$WORK" && wine "$WIN_TEST" --gtest_brief=1 >"$WORK/replace_test.log" 2>&1) ||
