@@ -5,9 +5,9 @@
 # say what docs/ says and have the same sections in both languages; both
 # programs carry the version of the zip's name; and the q512.exe unpacked from
 # the zip joins the sample selection under Wine. The SDK zip beside it holds
-# the layer's headers, libraries and package files, the example and the guide
-# for transform authors; the example unpacked from it builds against it and
-# answers as the example built in the tree. PACKAGE_BUILD_DIR names the build
+# the layer's headers, libraries and package files, the two examples and the
+# guide for transform authors; the examples unpacked from it build against it
+# and answer as the examples built in the tree. PACKAGE_BUILD_DIR names the build
 # directory (default build/mingw).
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
@@ -168,13 +168,13 @@ grep -qxF "$joined" <<<"$result" || fail "no joined text at the first text's pla
 grep -qxF 'cs 40 10 0.866025403784439 0.5 "100' <<<"$result" || fail "the dimension's text did not come back: $result"
 
 # --- The SDK zip: exactly the layer's headers (all but the tool's window),
-# its three libraries, the package files of the zip's version, the example
-# and the guide; the example unpacked from it builds against the unpacked zip
-# alone and answers the sample selection as the example built in the tree.
+# its three libraries, the package files of the zip's version, the examples
+# and the guide; the examples unpacked from it build against the unpacked zip
+# alone and answer the sample selection as the examples built in the tree.
 SDK_ZIP="$BUILD/q512-sdk-$VERSION-win64.zip"
 if [ -f "$SDK_ZIP" ]; then
   expected=$({
-    printf '%s\n' examples/CMakeLists.txt examples/frame_texts.cpp writing-transforms.md \
+    printf '%s\n' examples/CMakeLists.txt examples/frame_texts.cpp examples/move_texts.cpp writing-transforms.md \
       lib/cmake/q512/q512Config.cmake lib/cmake/q512/q512ConfigVersion.cmake \
       lib/cmake/q512/q512Targets.cmake lib/cmake/q512/q512Targets-release.cmake \
       lib/libq512_exchange.a lib/libq512_platform.a lib/libq512_util.a
@@ -190,26 +190,28 @@ if [ -f "$SDK_ZIP" ]; then
   if cmake -S "$SDK/examples" -B "$WORK/sdk-example" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$SDK" \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >"$WORK/sdk-example.log" 2>&1 &&
     cmake --build "$WORK/sdk-example" >>"$WORK/sdk-example.log" 2>&1; then
-    for side in zip tree; do
-      mkdir -p "$WORK/frame-$side"
-      cp samples/JWC_TEMP.TXT "$WORK/frame-$side/"
+    for example in frame_texts move_texts; do
+      for side in zip tree; do
+        mkdir -p "$WORK/$example-$side"
+        cp samples/JWC_TEMP.TXT "$WORK/$example-$side/"
+      done
+      cp "$WORK/sdk-example/$example.exe" "$WORK/$example-zip/"
+      cp "$BUILD/bin/$example.exe" "$WORK/$example-tree/"
+      for side in zip tree; do
+        (cd "$WORK/$example-$side" && "${JAPANESE[@]}" timeout 60 wine "$example.exe" >/dev/null 2>&1) ||
+          fail "$example.exe ($side) exited with status $?"
+      done
+      cmp -s "$WORK/$example-zip/JWC_TEMP.TXT" samples/JWC_TEMP.TXT && fail "the SDK's $example left the selection as it was"
+      cmp -s "$WORK/$example-zip/JWC_TEMP.TXT" "$WORK/$example-tree/JWC_TEMP.TXT" ||
+        fail "$example built against the SDK zip answers otherwise than the one built in the tree"
     done
-    cp "$WORK/sdk-example/frame_texts.exe" "$WORK/frame-zip/"
-    cp "$BUILD/bin/frame_texts.exe" "$WORK/frame-tree/"
-    for side in zip tree; do
-      (cd "$WORK/frame-$side" && "${JAPANESE[@]}" timeout 60 wine frame_texts.exe >/dev/null 2>&1) ||
-        fail "frame_texts.exe ($side) exited with status $?"
-    done
-    cmp -s "$WORK/frame-zip/JWC_TEMP.TXT" samples/JWC_TEMP.TXT && fail "the SDK's example left the selection as it was"
-    cmp -s "$WORK/frame-zip/JWC_TEMP.TXT" "$WORK/frame-tree/JWC_TEMP.TXT" ||
-      fail "the example built against the SDK zip answers otherwise than the one built in the tree"
   else
     tail -20 "$WORK/sdk-example.log" >&2
-    fail "the example in the SDK zip does not build against it"
+    fail "the examples in the SDK zip do not build against it"
   fi
 else
   fail "no $(basename "$SDK_ZIP") in $BUILD"
 fi
 
 [ "$FAILS" -eq 0 ] || die "$FAILS package check(s) failed"
-echo "package $(basename "$ZIP"): contents, guides, version $VERSION, a join under Wine, the SDK zip and its example: all checks passed"
+echo "package $(basename "$ZIP"): contents, guides, version $VERSION, a join under Wine, the SDK zip and its examples: all checks passed"

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The exchange layer as a library that transforms build against. The POSIX
 # build and the Windows build each install the package into a prefix of their
-# own; the example transform, copied from the installed package, is built out
-# of tree against that package alone, run on the sample selections (the
-# Windows one under Wine) and must answer byte for byte as the example built
-# in the tree does. On POSIX the example is also built with the layer's sources
-# added to its project (add_subdirectory). The code blocks of the installed
-# guide for transform authors, in order, must compile and link against both
-# packages. Release builds without sanitizers in build/sdk-posix and
-# build/sdk-mingw; everything else in a temporary folder.
+# own, from a tree configured without the tests, where GoogleTest and Google
+# Benchmark are refused outright; the example transforms, copied from the
+# installed package, are built out of tree against that package alone, run on
+# the sample selections (the Windows ones under Wine) and must answer byte for
+# byte as the examples built in the tree do. On POSIX the examples are also
+# built with the layer's sources added to their project (add_subdirectory).
+# Every C++ code block of the installed guide for transform authors, in order,
+# makes one program that must compile without a warning and link against both
+# packages, and that must answer the sample selections by replacing them
+# ("hd"); every other code block of the guide must name its language, so that
+# no C++ goes unchecked. Release builds without sanitizers in build/sdk-posix
+# and build/sdk-mingw; everything else in a temporary folder.
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
 
@@ -17,6 +21,7 @@ need_packages cmake make g++ g++-mingw-w64-x86-64-posix wine64
 source "$ROOT/scripts/wine.sh"
 
 SAMPLES=(samples/JWC_TEMP.TXT samples/JWC_TEMP_CP932.TXT)
+EXAMPLES=(frame_texts move_texts)
 RUN_LOCALE=ja_JP.UTF-8  # the host's setting: ANSI code page 932, which the CP932 sample needs
 MINGW=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake")
 
@@ -31,14 +36,17 @@ quietly() {
 }
 
 # install_package NAME CMAKE-ARGS...: configures and builds build/sdk-NAME (the
-# example and the layer under it) and installs the package into $WORK/NAME-prefix.
+# examples and the layer under them) and installs the package into
+# $WORK/NAME-prefix. The tree is configured without the tests, with GoogleTest
+# and Google Benchmark refused: were either needed, it would not configure.
 install_package() {
   local name=$1 dir="build/sdk-$1"
   shift
   quietly "$WORK/$name-tree.log" cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQ512_TESTS=OFF \
-    -DQ512_SANITIZE=OFF "$@" || die "$name: the tree does not configure"
-  quietly "$WORK/$name-tree.log" cmake --build "$dir" -j "$JOBS" --target frame_texts ||
-    die "$name: the example does not build in the tree"
+    -DQ512_SANITIZE=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "$@" ||
+    die "$name: the tree does not configure without the tests, GoogleTest and Google Benchmark"
+  quietly "$WORK/$name-tree.log" cmake --build "$dir" -j "$JOBS" --target "${EXAMPLES[@]}" ||
+    die "$name: the examples do not build in the tree"
   quietly "$WORK/$name-install.log" cmake --install "$dir" --component sdk --prefix "$WORK/$name-prefix" ||
     die "$name: the package does not install"
 }
@@ -62,11 +70,43 @@ only_package() {
 }
 
 # guide_project DIR GUIDE: the guide's ```cpp blocks, in order, as one
-# program in DIR, with warnings as errors.
+# program in DIR, with warnings as errors; each block stands behind a #line
+# that names its place in the guide, so that the compiler points there. A
+# fenced block that names no language, or one other than cpp, cmake, sh and
+# text, an indented code block (whose language nobody can tell) and an
+# unclosed fence are failures. GUIDE_BLOCKS is then the number of C++ blocks.
 guide_project() {
+  local report problem
   mkdir -p "$1"
-  awk '/^```cpp$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$2" >"$1/guide.cpp"
-  [ -s "$1/guide.cpp" ] || die "no code blocks in $2"
+  report=$(awk -v out="$1/guide.cpp" -v guide="$(basename "$2")" '
+    function blank(line) { return line ~ /^[ \t]*$/ }
+    !inside && /^```/ {
+      inside = 1
+      fence = substr($0, 4)
+      if (fence == "cpp") {
+        blocks++
+        printf "#line %d \"%s\"\n", NR + 1, guide > out
+      } else if (fence !~ /^(cmake|sh|text)$/) {
+        printf "line %d: a code block of language \"%s\"; C++ is cpp, the others cmake, sh or text\n", NR, fence
+      }
+      next
+    }
+    inside && /^```$/ { inside = 0; prev = ""; next }
+    inside && fence == "cpp" { print > out }
+    inside { next }
+    # Outside fences: four blanks or a tab after a blank line open an
+    # indented code block; its further lines are part of it.
+    /^(    |\t)/ && blank(prev) && !indented { printf "line %d: an indented code block; fence it with its language\n", NR }
+    { indented = /^(    |\t)/ && (indented || blank(prev)); prev = $0 }
+    END {
+      if (inside) print "a code block is not closed"
+      print "blocks " blocks + 0
+    }' "$2")
+  GUIDE_BLOCKS=$(sed -n 's/^blocks //p' <<<"$report")
+  while IFS= read -r problem; do
+    [ -z "$problem" ] || fail "$(basename "$2"), $problem"
+  done < <(grep -v '^blocks ' <<<"$report" || true)
+  [ "$GUIDE_BLOCKS" -gt 0 ] || die "no C++ code blocks in $2"
   cat >"$1/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(guide LANGUAGES CXX)
@@ -74,6 +114,9 @@ find_package(q512 CONFIG REQUIRED)
 add_executable(guide guide.cpp)
 target_link_libraries(guide PRIVATE q512::exchange)
 target_compile_options(guide PRIVATE -Wall -Wextra -Werror)
+if(MINGW)
+  target_link_options(guide PRIVATE -static)
+endif()
 EOF
 }
 
@@ -96,31 +139,47 @@ answer() {
   fi
 }
 
+# replaces FILE: the answer in FILE replaces the selection ("hd" first).
+replaces() {
+  [ "$(head -n1 "$1" | tr -d '\r' | sed 's/^\xEF\xBB\xBF//')" = hd ]
+}
+
 # same_answers LABEL RUNNER IN-TREE OTHER: both programs on every sample; the
-# answers must replace the selection ("hd" first) and agree byte for byte.
+# answers must replace the selection and agree byte for byte.
 same_answers() {
   local sample reference
   for sample in "${SAMPLES[@]}"; do
     answer "$1-tree" "$sample" "$2" "$3"
     reference=$ANSWER
     answer "$1" "$sample" "$2" "$4"
-    [ "$(head -n1 "$reference" | tr -d '\r' | sed 's/^\xEF\xBB\xBF//')" = hd ] ||
-      fail "$1: the in-tree example did not answer hd on $sample"
+    replaces "$reference" || fail "$1: the in-tree example did not answer hd on $sample"
     cmp -s "$reference" "$ANSWER" || fail "$1: the answer on $sample differs from the in-tree example's"
   done
 }
 
-# --- POSIX: the package installed, the example built against it alone and
-# with the layer's sources in its project, the guide's code.
+# guide_answers LABEL RUNNER PROGRAM: the guide's program on every sample must
+# replace the selection.
+guide_answers() {
+  local sample
+  for sample in "${SAMPLES[@]}"; do
+    answer "$1" "$sample" "$2" "$3"
+    replaces "$ANSWER" || fail "$1: the guide's program did not answer hd on $sample"
+  done
+}
+
+# --- POSIX: the package installed, the examples built against it alone and
+# with the layer's sources in their project, the guide's code.
 install_package posix
 PREFIX="$WORK/posix-prefix"
 EXAMPLE="$PREFIX/share/doc/q512/examples"
-[ -f "$EXAMPLE/CMakeLists.txt" ] || die "the package has no example at $EXAMPLE"
+[ -f "$EXAMPLE/CMakeLists.txt" ] || die "the package has no examples at $EXAMPLE"
 if build_project posix-example "$EXAMPLE" -DCMAKE_PREFIX_PATH="$PREFIX"; then
   only_package posix-example "$PREFIX"
-  same_answers posix-example native build/sdk-posix/bin/frame_texts "$WORK/posix-example/frame_texts"
+  for example in "${EXAMPLES[@]}"; do
+    same_answers "posix-$example" native "build/sdk-posix/bin/$example" "$WORK/posix-example/$example"
+  done
 else
-  fail "the example does not build against the installed POSIX package"
+  fail "the examples do not build against the installed POSIX package"
 fi
 
 mkdir -p "$WORK/nested"
@@ -128,36 +187,47 @@ cat >"$WORK/nested/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(nested LANGUAGES CXX)
 add_subdirectory("$ROOT" q512)
-add_subdirectory("$EXAMPLE" frame_texts)
+add_subdirectory("$EXAMPLE" examples)
 EOF
 if build_project posix-nested "$WORK/nested"; then
-  same_answers posix-nested native build/sdk-posix/bin/frame_texts "$WORK/posix-nested/frame_texts/frame_texts"
+  for example in "${EXAMPLES[@]}"; do
+    same_answers "posix-nested-$example" native "build/sdk-posix/bin/$example" "$WORK/posix-nested/examples/$example"
+  done
 else
-  fail "the example does not build with the layer added to its project"
+  fail "the examples do not build with the layer added to their project"
 fi
 
 guide_project "$WORK/posix-guide-source" "$PREFIX/share/doc/q512/writing-transforms.md"
-build_project posix-guide "$WORK/posix-guide-source" -DCMAKE_PREFIX_PATH="$PREFIX" ||
+if build_project posix-guide "$WORK/posix-guide-source" -DCMAKE_PREFIX_PATH="$PREFIX"; then
+  guide_answers posix-guide native "$WORK/posix-guide/guide"
+else
   fail "the guide's code does not build against the installed POSIX package"
+fi
 
 # --- Windows: the same against the installed mingw package, run under Wine.
 install_package mingw "${MINGW[@]}" -DQ512_STATIC=ON
 PREFIX="$WORK/mingw-prefix"
 EXAMPLE="$PREFIX/examples"
-[ -f "$EXAMPLE/CMakeLists.txt" ] || die "the Windows package has no example at $EXAMPLE"
+[ -f "$EXAMPLE/CMakeLists.txt" ] || die "the Windows package has no examples at $EXAMPLE"
+# The examples and the guide's program are console programs: no display needed.
+unset DISPLAY
+start_prefix env LC_ALL=$RUN_LOCALE
 if build_project mingw-example "$EXAMPLE" "${MINGW[@]}" -DCMAKE_PREFIX_PATH="$PREFIX"; then
   only_package mingw-example "$PREFIX"
-  # frame_texts is a console program: no display needed.
-  unset DISPLAY
-  start_prefix env LC_ALL=$RUN_LOCALE
-  same_answers mingw-example wine build/sdk-mingw/bin/frame_texts.exe "$WORK/mingw-example/frame_texts.exe"
+  for example in "${EXAMPLES[@]}"; do
+    same_answers "mingw-$example" wine "build/sdk-mingw/bin/$example.exe" "$WORK/mingw-example/$example.exe"
+  done
 else
-  fail "the example does not build against the installed Windows package"
+  fail "the examples do not build against the installed Windows package"
 fi
 
 guide_project "$WORK/mingw-guide-source" "$PREFIX/writing-transforms.md"
-build_project mingw-guide "$WORK/mingw-guide-source" "${MINGW[@]}" -DCMAKE_PREFIX_PATH="$PREFIX" ||
+if build_project mingw-guide "$WORK/mingw-guide-source" "${MINGW[@]}" -DCMAKE_PREFIX_PATH="$PREFIX"; then
+  guide_answers mingw-guide wine "$WORK/mingw-guide/guide.exe"
+else
   fail "the guide's code does not build against the installed Windows package"
+fi
 
 [ "$FAILS" -eq 0 ] || die "$FAILS SDK check(s) failed"
-echo "SDK: the example built against both installed packages answers as in the tree; the guide's code builds"
+echo "SDK: ${EXAMPLES[*]} built against both installed packages answer as in the tree;" \
+  "the guide's $GUIDE_BLOCKS C++ code blocks build and answer on both"
