@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -16,8 +14,8 @@
 // --- Packed codes ---
 
 // A code of at most four units, or the start of a word, packed into one
-// integer with its length, so that a code is compared in one step: every
-// line is tested against several of them.
+// integer with its length, so that a word is compared with each of a list of
+// codes (the text codes, the flag codes) in one step.
 struct TPackedCode {
   uint64_t units = 0;  // the first four units, the first in the low bits
   size_t size = 0;
@@ -44,17 +42,10 @@ constexpr std::array<TPackedCode, N> PackCodes(const std::array<std::u16string_v
   return packed;
 }
 
-// Whether the word is the code, and whether it opens with it, for a code of
-// at most four units: the four units held then decide as the whole texts.
+// Whether the word is the code, for a code of at most four units: the four
+// units held then decide as the whole texts.
 constexpr bool IsCode(TPackedCode word, TPackedCode code) {
   return word.size == code.size && word.units == code.units;
-}
-// The bits of the units that a code of at most four units holds.
-constexpr uint64_t UnitsMask(TPackedCode code) {
-  return code.size >= kPackedUnits ? ~uint64_t{0} : (uint64_t{1} << (16 * code.size)) - 1;
-}
-constexpr bool OpensWith(TPackedCode word, TPackedCode code) {
-  return word.size >= code.size && (word.units & UnitsMask(code)) == code.units;
 }
 
 // --- The tests of a row ---
@@ -64,15 +55,14 @@ constexpr bool OpensWith(TPackedCode word, TPackedCode code) {
 enum class TCodeTest { Contains, Equals, BeginsWith, OneOf, Anything };
 struct TCodeRule {
   TCodeTest test;
-  std::u16string_view code;
-  TPackedCode packed;                  // code, packed
-  std::span<const TPackedCode> codes;  // the codes of OneOf
+  std::u16string_view code;            // the code of every test but OneOf
+  std::span<const TPackedCode> codes;  // the codes of OneOf, packed
 };
-constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}}; }
-constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), {}}; }
-constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, PackCode(code), {}}; }
-constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, codes}; }
-constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}}; }
+constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}}; }
+constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, {}}; }
+constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, {}}; }
+constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, codes}; }
+constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}}; }
 
 // The condition of one row on the word count.
 enum class TCountTest { Any, AtLeast, Exactly };
@@ -84,32 +74,55 @@ constexpr TCountRule AnyCount{TCountTest::Any, 0};
 constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
 constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
 
-// Whether word 0, w0, passes the rule; word is w0 packed. Word 0 is in
-// UTF-16 units or UTF-8 bytes, compared as units: the codes are ASCII
-// (CodesAreAscii), and a byte from 0x80 up, like a unit from 0x80 up, is no
-// unit of a code, while the ASCII units before the first of them stand at the
-// same places in both; so the bytes pass a rule just when the units do.
+// The tests of word 0 on one code. Word 0 is in UTF-16 units or UTF-8 bytes,
+// compared as units: the codes are ASCII (CodesAreAscii), and a byte from
+// 0x80 up, like a unit from 0x80 up, is no unit of a code, while the ASCII
+// units before the first of them stand at the same places in both; so the
+// bytes pass a test just when the units do.
 template <typename TUnit>
-bool CodeMatches(const TCodeRule& rule, std::basic_string_view<TUnit> w0, TPackedCode word) {
+constexpr char16_t UnitOf(TUnit unit) {
+  return static_cast<std::make_unsigned_t<TUnit>>(unit);
+}
+template <typename TUnit>
+[[gnu::always_inline]] inline bool OpensWithCode(std::basic_string_view<TUnit> w0, std::u16string_view code) {
+  if (w0.size() < code.size()) return false;
+  for (size_t k = 0; k < code.size(); ++k)
+    if (UnitOf(w0[k]) != code[k]) return false;
+  return true;
+}
+// Out of line: only the rare lines that hold an equals sign search word 0
+// for a code that holds one.
+template <typename TUnit>
+[[gnu::noinline]] bool HoldsCode(std::basic_string_view<TUnit> w0, std::u16string_view code) {
+  return std::search(w0.begin(), w0.end(), code.begin(), code.end(),
+                     [](TUnit a, char16_t b) { return UnitOf(a) == b; }) != w0.end();
+}
+
+// Whether word 0, w0, passes the rule. Inline always: where the reader tries
+// a row, the row is a constant, and its test so comes down to the
+// comparisons of its own code.
+template <typename TUnit>
+[[gnu::always_inline]] inline bool CodeMatches(const TCodeRule& rule, std::basic_string_view<TUnit> w0) {
   switch (rule.test) {
     case TCodeTest::Contains:
-      return std::search(w0.begin(), w0.end(), rule.code.begin(), rule.code.end(),
-                         [](TUnit a, char16_t b) { return static_cast<char16_t>(a) == b; }) != w0.end();
+      return HoldsCode(w0, rule.code);
     case TCodeTest::Equals:
-      return IsCode(word, rule.packed);
+      return w0.size() == rule.code.size() && OpensWithCode(w0, rule.code);
     case TCodeTest::BeginsWith:
-      return OpensWith(word, rule.packed);
-    case TCodeTest::OneOf:
+      return OpensWithCode(w0, rule.code);
+    case TCodeTest::OneOf: {
+      const TPackedCode word = PackCode(w0);
       for (const TPackedCode code : rule.codes)
         if (IsCode(word, code)) return true;
       return false;
+    }
     case TCodeTest::Anything:
       return true;
   }
   return false;
 }
 
-inline bool CountMatches(const TCountRule& rule, int32_t n) {
+[[gnu::always_inline]] inline bool CountMatches(const TCountRule& rule, int32_t n) {
   switch (rule.test) {
     case TCountTest::Any:
       return true;
@@ -133,15 +146,12 @@ struct TRecordRow {
 // code holds one.
 constexpr bool NeedsEquals(const TCodeRule& rule) { return rule.code.find(u'=') != std::u16string_view::npos; }
 
-// Whether every code that rows compare whole or as a start fits the packed
-// form.
+// Whether every code of a OneOf row fits the packed form.
 template <typename TRow, size_t N>
 constexpr bool CodesFitPacked(const TRow (&rows)[N]) {
-  for (const TRow& row : rows) {
-    if (row.code.packed.size > kPackedUnits) return false;
+  for (const TRow& row : rows)
     for (const TPackedCode code : row.code.codes)
       if (code.size > kPackedUnits) return false;
-  }
   return true;
 }
 

@@ -15,12 +15,13 @@
 namespace {
 
 // A chain of rows of every test, codes that share their first and second
-// units, whole-word and starting codes of one to four units, a OneOf whose
+// units, whole-word and starting codes of none to four units, a OneOf whose
 // codes share their first two units, counts at either end of int32_t, and
 // searched codes with and without an equals sign: the lookup only ever
 // passes over rows that cannot take a line, whether word 0 is given as units
 // or as UTF-8 bytes.
 constexpr auto kChainTextCodes = PackCodes<3>({u"ch", u"cr", u"chx"});
+constexpr auto kChainOddCodes = PackCodes<2>({u"z", u""});
 constexpr TRecordRow<int> kChainRows[] = {
     {Contains(u"file="), AnyCount, 0},
     {Equals(u"hk"), AtLeast(2), 1},
@@ -34,7 +35,7 @@ constexpr TRecordRow<int> kChainRows[] = {
     {Equals(u"xa"), AnyCount, 9},
     {BeginsWith(u"xa1"), AnyCount, 10},
     {BeginsWith(u"a="), AnyCount, 11},
-    {Equals(u"hrgb"), AtLeast(9), 12},  // units 2 and 3 compared
+    {Equals(u"hrgb"), AtLeast(9), 12},  // four units
     {BeginsWith(u"hrg"), Exactly(3), 13},
     {BeginsWith(u"hrgx"), AnyCount, 14},
     {Equals(u"hzs"), AtLeast(INT32_MAX), 15},  // counts at the ends of their range
@@ -42,6 +43,9 @@ constexpr TRecordRow<int> kChainRows[] = {
     {Equals(u"h"), AtLeast(INT32_MIN + 1), 17},
     {Contains(u"ix"), Exactly(2), 18},  // searched on a line without an equals sign too
     {Anything(), Exactly(4), 19},
+    {OneOf(kChainOddCodes), Exactly(3), 20},  // codes of no unit, which a word of any first unit may pass
+    {Equals(u""), AnyCount, 21},
+    {BeginsWith(u""), Exactly(5), 22},
 };
 
 // The value of the row found, -1 for none.
@@ -77,11 +81,12 @@ TEST(RecordChain, InOrderTakesTheFirstRowWhoseTestsBothHold) {
       {u"#x", 4, false, 19},
       {u"ch", 6, false, 6},
       {u"chx", 7, false, 6},
-      {u"ch", 5, false, -1},
+      {u"ch", 5, false, 22},
       {u"ch", 4, false, 19},
       {u"chxx", 6, false, -1},
       {u"ci", 4, false, 7},
-      {u"ci", 5, false, -1},
+      {u"ci", 5, false, 22},
+      {u"ci", 6, false, -1},
       {u"ci", 8, false, 8},
       {u"xa", 3, false, 9},
       {u"xa1", 3, false, 10},
@@ -100,8 +105,14 @@ TEST(RecordChain, InOrderTakesTheFirstRowWhoseTestsBothHold) {
       {u"six", 2, true, 18},
       {u"i", 2, false, -1},
       {u"", 4, false, 19},
+      {u"", 1, false, 21},
+      {u"", 3, false, 20},
+      {u"z", 3, false, 20},
+      {u"z", 2, false, -1},
+      {u"", 5, false, 21},
       {u"\u5B57", 4, false, 19},
       {u"\u5B57", 3, false, -1},
+      {u"\u5B57", 5, false, 22},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(N(c.w0) + " " + std::to_string(c.n) + (c.equals ? " =" : ""));
@@ -120,7 +131,7 @@ TEST(RecordChain, FindsTheFirstRowThatTakesTheLineAsTryingEveryRowDoes) {
     for (const char16_t more : {u'x', u'=', u'\u5B57', u'1'}) words.push_back(code + more);
     words.push_back(code + std::u16string(300, u'x'));
   }
-  for (const std::u16string code : {u"ch", u"cr", u"chx"})
+  for (const std::u16string code : {u"ch", u"cr", u"chx", u"z"})
     for (const std::u16string more : {u"", u"x", u"h"}) words.push_back(code + more);
   std::mt19937 random(5);
   for (int round = 0; round < 6000; ++round) {
