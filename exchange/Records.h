@@ -1,14 +1,12 @@
-// Matching a line of the exchange file to a record: the tests that a row of
-// the reader's classification chain makes on word 0 and on the word count,
-// and the chain that finds the first row taking a line.
+// The rows of the reader's classification chain: the tests that a row makes
+// on word 0 and on the word count, and what a line that passes both does.
+// Which row takes a line is found in RecordChain.h.
 #pragma once
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -16,8 +14,8 @@
 // --- Packed codes ---
 
 // A code of at most four units, or the start of a word, packed into one
-// integer with its length, so that a code is compared in one step: every
-// line is tested against several of them.
+// integer with its length, so that a word is compared with each of a list of
+// codes (the text codes, the flag codes) in one step.
 struct TPackedCode {
   uint64_t units = 0;  // the first four units, the first in the low bits
   size_t size = 0;
@@ -44,17 +42,10 @@ constexpr std::array<TPackedCode, N> PackCodes(const std::array<std::u16string_v
   return packed;
 }
 
-// Whether the word is the code, and whether it opens with it, for a code of
-// at most four units: the four units held then decide as the whole texts.
+// Whether the word is the code, for a code of at most four units: the four
+// units held then decide as the whole texts.
 constexpr bool IsCode(TPackedCode word, TPackedCode code) {
   return word.size == code.size && word.units == code.units;
-}
-// The bits of the units that a code of at most four units holds.
-constexpr uint64_t UnitsMask(TPackedCode code) {
-  return code.size >= kPackedUnits ? ~uint64_t{0} : (uint64_t{1} << (16 * code.size)) - 1;
-}
-constexpr bool OpensWith(TPackedCode word, TPackedCode code) {
-  return word.size >= code.size && (word.units & UnitsMask(code)) == code.units;
 }
 
 // --- The tests of a row ---
@@ -64,15 +55,14 @@ constexpr bool OpensWith(TPackedCode word, TPackedCode code) {
 enum class TCodeTest { Contains, Equals, BeginsWith, OneOf, Anything };
 struct TCodeRule {
   TCodeTest test;
-  std::u16string_view code;
-  TPackedCode packed;                  // code, packed
-  std::span<const TPackedCode> codes;  // the codes of OneOf
+  std::u16string_view code;            // the code of every test but OneOf
+  std::span<const TPackedCode> codes;  // the codes of OneOf, packed
 };
-constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}, {}}; }
-constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, PackCode(code), {}}; }
-constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, PackCode(code), {}}; }
-constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, {}, codes}; }
-constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}, {}}; }
+constexpr TCodeRule Contains(std::u16string_view code) { return {TCodeTest::Contains, code, {}}; }
+constexpr TCodeRule Equals(std::u16string_view code) { return {TCodeTest::Equals, code, {}}; }
+constexpr TCodeRule BeginsWith(std::u16string_view code) { return {TCodeTest::BeginsWith, code, {}}; }
+constexpr TCodeRule OneOf(std::span<const TPackedCode> codes) { return {TCodeTest::OneOf, {}, codes}; }
+constexpr TCodeRule Anything() { return {TCodeTest::Anything, {}, {}}; }
 
 // The condition of one row on the word count.
 enum class TCountTest { Any, AtLeast, Exactly };
@@ -84,32 +74,55 @@ constexpr TCountRule AnyCount{TCountTest::Any, 0};
 constexpr TCountRule AtLeast(int32_t n) { return {TCountTest::AtLeast, n}; }
 constexpr TCountRule Exactly(int32_t n) { return {TCountTest::Exactly, n}; }
 
-// Whether word 0, w0, passes the rule; word is w0 packed. Word 0 is in
-// UTF-16 units or UTF-8 bytes, compared as units: the codes are ASCII
-// (CodesAreAscii), and a byte from 0x80 up, like a unit from 0x80 up, is no
-// unit of a code, while the ASCII units before the first of them stand at the
-// same places in both; so the bytes pass a rule just when the units do.
+// The tests of word 0 on one code. Word 0 is in UTF-16 units or UTF-8 bytes,
+// compared as units: the codes are ASCII (CodesAreAscii), and a byte from
+// 0x80 up, like a unit from 0x80 up, is no unit of a code, while the ASCII
+// units before the first of them stand at the same places in both; so the
+// bytes pass a test just when the units do.
 template <typename TUnit>
-bool CodeMatches(const TCodeRule& rule, std::basic_string_view<TUnit> w0, TPackedCode word) {
+constexpr char16_t UnitOf(TUnit unit) {
+  return static_cast<std::make_unsigned_t<TUnit>>(unit);
+}
+template <typename TUnit>
+[[gnu::always_inline]] inline bool OpensWithCode(std::basic_string_view<TUnit> w0, std::u16string_view code) {
+  if (w0.size() < code.size()) return false;
+  for (size_t k = 0; k < code.size(); ++k)
+    if (UnitOf(w0[k]) != code[k]) return false;
+  return true;
+}
+// Out of line: only the rare lines that hold an equals sign search word 0
+// for a code that holds one.
+template <typename TUnit>
+[[gnu::noinline]] bool HoldsCode(std::basic_string_view<TUnit> w0, std::u16string_view code) {
+  return std::search(w0.begin(), w0.end(), code.begin(), code.end(),
+                     [](TUnit a, char16_t b) { return UnitOf(a) == b; }) != w0.end();
+}
+
+// Whether word 0, w0, passes the rule. Inline always: where the reader tries
+// a row, the row is a constant, and its test so comes down to the
+// comparisons of its own code.
+template <typename TUnit>
+[[gnu::always_inline]] inline bool CodeMatches(const TCodeRule& rule, std::basic_string_view<TUnit> w0) {
   switch (rule.test) {
     case TCodeTest::Contains:
-      return std::search(w0.begin(), w0.end(), rule.code.begin(), rule.code.end(),
-                         [](TUnit a, char16_t b) { return static_cast<char16_t>(a) == b; }) != w0.end();
+      return HoldsCode(w0, rule.code);
     case TCodeTest::Equals:
-      return IsCode(word, rule.packed);
+      return w0.size() == rule.code.size() && OpensWithCode(w0, rule.code);
     case TCodeTest::BeginsWith:
-      return OpensWith(word, rule.packed);
-    case TCodeTest::OneOf:
+      return OpensWithCode(w0, rule.code);
+    case TCodeTest::OneOf: {
+      const TPackedCode word = PackCode(w0);
       for (const TPackedCode code : rule.codes)
         if (IsCode(word, code)) return true;
       return false;
+    }
     case TCodeTest::Anything:
       return true;
   }
   return false;
 }
 
-inline bool CountMatches(const TCountRule& rule, int32_t n) {
+[[gnu::always_inline]] inline bool CountMatches(const TCountRule& rule, int32_t n) {
   switch (rule.test) {
     case TCountTest::Any:
       return true;
@@ -129,20 +142,16 @@ struct TRecordRow {
   THandler handle;
 };
 
-// --- The chain ---
+// Whether a row is tried only on a line said to hold an equals sign: its
+// code holds one.
+constexpr bool NeedsEquals(const TCodeRule& rule) { return rule.code.find(u'=') != std::u16string_view::npos; }
 
-// A set of steps of a chain (TChainStep), one bit each.
-using TStepSet = uint64_t;
-
-// Whether every code that rows compare whole or as a start fits the packed
-// form.
+// Whether every code of a OneOf row fits the packed form.
 template <typename TRow, size_t N>
 constexpr bool CodesFitPacked(const TRow (&rows)[N]) {
-  for (const TRow& row : rows) {
-    if (row.code.packed.size > kPackedUnits) return false;
+  for (const TRow& row : rows)
     for (const TPackedCode code : row.code.codes)
       if (code.size > kPackedUnits) return false;
-  }
   return true;
 }
 
@@ -157,251 +166,3 @@ constexpr bool CodesAreAscii(const TRow (&rows)[N]) {
   }
   return true;
 }
-
-// The units of word 0 that the buckets of a chain look at (StepsByUnit): the
-// first and the second.
-constexpr size_t kBucketUnits = 2;
-
-// Units 2 and 3 of a word, the first in the low bits, 0 for a unit the word
-// has not: what is left of a packed code of at most four units when the
-// buckets have decided its first two. Bytes go as their units.
-template <typename TUnit>
-uint32_t UnitsAfterBuckets(std::basic_string_view<TUnit> w) {
-  using TU = std::make_unsigned_t<TUnit>;
-  if (w.size() <= kBucketUnits) return 0;
-  const uint32_t third = static_cast<TU>(w[2]);
-  return w.size() == kBucketUnits + 1 ? third : third | uint32_t{static_cast<TU>(w[3])} << 16;
-}
-
-// The numbers from low to high, both included, tested in one comparison:
-// v - low wraps around past high - low for any v below low.
-template <typename T>
-struct TRange {
-  T low = 0, span = ~T{0};
-  constexpr bool Holds(T v) const { return static_cast<T>(v - low) <= span; }
-};
-template <typename T>
-constexpr TRange<T> RangeOf(T low, T high) {
-  return {low, static_cast<T>(high - low)};
-}
-// The word counts that pass a count rule. A count goes as its uint32_t: for
-// counts from low to high, n - low wraps around past high - low just as for
-// numbers without sign, since no two int32_t lie 2^32 apart.
-constexpr TRange<uint32_t> CountsOf(TCountRule rule) {
-  const auto low = static_cast<uint32_t>(rule.n);
-  switch (rule.test) {
-    case TCountTest::Any:
-      break;
-    case TCountTest::AtLeast:
-      return RangeOf(low, uint32_t{INT32_MAX});
-    case TCountTest::Exactly:
-      return RangeOf(low, low);
-  }
-  return {};
-}
-
-// One code test of a row in the form that the chain tries it: a row is one
-// step, but a OneOf row one step for each of its codes, an Equals test on it,
-// each taking the line for the row. Its code test and count condition are
-// worked out, while compiling, into three comparisons of numbers, for a
-// word 0 whose first two units the buckets have matched already
-// (StepsByUnit): units 2 and 3 under a mask, the size and the word count in
-// ranges; so a line is tried without a branch on the kind of either test.
-// Only a Contains test needs its search besides.
-template <typename TRow>
-struct TChainStep {
-  const TRow* row = nullptr;             // the row that takes a line passing the step
-  uint32_t restMask = 0;                 // the bits of units 2 and 3 that the code holds
-  uint32_t rest = 0;                     // units 2 and 3 of the code, as UnitsAfterBuckets
-  TRange<size_t> size;                   // the sizes of word 0 that pass
-  TRange<uint32_t> count;                // the word counts that pass
-  TCodeTest test = TCodeTest::Anything;  // Equals (a OneOf code too), BeginsWith, Contains or Anything
-  TPackedCode code;                      // the code of Equals and BeginsWith
-
-  // Whether a word 0 of w0Size units with units 2 and 3 wordRest, of n
-  // words, passes the comparisons, given that its first two units passed
-  // the buckets: so just when the row's code test and count condition hold.
-  // The code's units past the first two are all there when the size passes.
-  // Word 0 in bytes passes just when in units, as for CodeMatches: the bytes
-  // of the code's ASCII units stand where the units do, a byte or unit from
-  // 0x80 up matches none, and when all match, the size of the rest agrees.
-  bool Passes(size_t w0Size, uint32_t wordRest, int32_t n) const {
-    return ((wordRest & restMask) == rest) && size.Holds(w0Size) && count.Holds(static_cast<uint32_t>(n));
-  }
-  // Whether word 0, w0, passes the step, the search of Contains included.
-  template <typename TUnit>
-  bool Takes(std::basic_string_view<TUnit> w0, uint32_t wordRest, int32_t n) const {
-    return Passes(w0.size(), wordRest, n) && (test != TCodeTest::Contains || CodeMatches(row->code, w0, {}));
-  }
-};
-
-// The step of `row` whose code test is `test` on `code`, packed.
-template <typename TRow>
-constexpr TChainStep<TRow> ChainStep(const TRow& row, TCodeTest test, TPackedCode code) {
-  TChainStep<TRow> step;
-  step.row = &row;
-  step.test = test;
-  step.code = code;
-  step.count = CountsOf(row.count);
-  if (test == TCodeTest::Equals || test == TCodeTest::BeginsWith) {
-    step.restMask = static_cast<uint32_t>(UnitsMask(code) >> (16 * kBucketUnits));
-    step.rest = static_cast<uint32_t>(code.units >> (16 * kBucketUnits));
-    step.size = RangeOf(code.size, test == TCodeTest::Equals ? code.size : SIZE_MAX);
-  }
-  return step;
-}
-
-// The number of steps of the rows.
-template <typename TRow, size_t N>
-constexpr size_t StepCount(const TRow (&rows)[N]) {
-  size_t steps = 0;
-  for (const TRow& row : rows) steps += row.code.test == TCodeTest::OneOf ? row.code.codes.size() : 1;
-  return steps;
-}
-
-// The steps of the rows, in the order of the rows.
-template <size_t kSteps, typename TRow, size_t N>
-constexpr std::array<TChainStep<TRow>, kSteps> ChainSteps(const TRow (&rows)[N]) {
-  std::array<TChainStep<TRow>, kSteps> steps{};
-  size_t s = 0;
-  for (const TRow& row : rows) {
-    if (row.code.test == TCodeTest::OneOf) {
-      for (const TPackedCode code : row.code.codes) steps[s++] = ChainStep(row, TCodeTest::Equals, code);
-    } else {
-      steps[s++] = ChainStep(row, row.code.test, row.code.packed);
-    }
-  }
-  return steps;
-}
-
-// Whether the row of a step is tried only on a line said to hold an equals
-// sign: its code holds one.
-template <typename TRow>
-constexpr bool NeedsEquals(const TChainStep<TRow>& step) {
-  return step.row->code.code.find(u'=') != std::u16string_view::npos;
-}
-
-// The steps for which is(step) holds.
-template <typename TStep, size_t N, typename TIs>
-constexpr TStepSet StepsWhere(const std::array<TStep, N>& steps, TIs is) {
-  static_assert(N <= 64, "a step set holds one bit a step");
-  TStepSet where = 0;
-  for (size_t s = 0; s < N; ++s)
-    if (is(steps[s])) where |= TStepSet{1} << s;
-  return where;
-}
-
-// The buckets of the units at one index of word 0: one for each ASCII unit,
-// and from 128 up for a word without a unit there or with one from 0x80 up,
-// up to 255, so that a byte of UTF-8 indexes its bucket as it is.
-constexpr size_t kBuckets = 256;
-constexpr size_t kOtherBucket = 128;
-template <typename TUnit>
-constexpr size_t BucketOf(TUnit unit) {
-  const auto u = static_cast<std::make_unsigned_t<TUnit>>(unit);
-  return u < kBuckets ? u : kOtherBucket;
-}
-
-// For each unit at index `at` (0 or 1) of word 0, the steps that such a line
-// can pass at all. A step testing the start of word 0 needs its code's unit
-// there when the code reaches that far: a code that is the whole word and
-// ends before it needs no unit there, one that the word only begins with may
-// have any. "Contains" and "anything" steps stay in every bucket. Without
-// equals, a step whose row's code holds an equals sign is in none. So a step
-// in the buckets of both units of a word passes its first two.
-template <typename TStep, size_t N>
-constexpr std::array<TStepSet, kBuckets> StepsByUnit(const std::array<TStep, N>& steps, size_t at, bool equals) {
-  static_assert(N <= 64, "a step set holds one bit a step");
-  std::array<TStepSet, kBuckets> buckets{};
-  for (size_t unit = 0; unit < buckets.size(); ++unit) {
-    const bool other = unit >= 128;
-    for (size_t s = 0; s < N; ++s) {
-      const TStep& step = steps[s];
-      bool may = equals || !NeedsEquals(step);
-      if (step.test == TCodeTest::Equals || step.test == TCodeTest::BeginsWith) {
-        if (step.code.size <= at) {
-          may = may && (step.test == TCodeTest::BeginsWith || other);
-        } else {
-          const uint64_t u = (step.code.units >> (16 * at)) & 0xFFFF;
-          may = may && (u < 128 ? u == unit : other);
-        }
-      }
-      if (may) buckets[unit] |= TStepSet{1} << s;
-    }
-  }
-  return buckets;
-}
-
-// The chain of rows kRows (an array of TRecordRow): the first row whose code
-// test and word-count condition both hold takes a line.
-//
-// A line is tried only on the steps of the rows (TChainStep) in both the
-// bucket of the first unit of word 0 and that of its second (StepsByUnit): a
-// step can take the line only if it is in both. Most lines are plain
-// numbers, which so skip the header and attribute rows without trying them,
-// an attribute line such as "lc1" is tried on its own row and not the six
-// others that begin with "l", a text on the one code of its kind, and a
-// line said to hold no equals sign skips the rows that look for one in word
-// 0. The steps and buckets are worked out while compiling, so that reading
-// starts at once.
-template <const auto& kRows>
-class TRecordChain {
- public:
-  using TRow = std::remove_cvref_t<decltype(kRows[0])>;
-
-  // The first row that takes a line whose word 0 is w0, of n words; nullptr
-  // when no row does. kEquals tells whether the line is said to hold an
-  // equals sign: when not, the rows whose code holds one are not tried.
-  template <bool kEquals, typename TUnit>
-  static const TRow* Find(std::basic_string_view<TUnit> w0, int32_t n) {
-    const auto bucket = [w0](size_t at) { return at < w0.size() ? BucketOf(w0[at]) : kOtherBucket; };
-    TStepSet steps = kStepsByFirstUnit[kEquals][bucket(0)] & kStepsBySecondUnit[bucket(1)];
-    // Units 2 and 3 of word 0, for the steps that compare them: a line of
-    // numbers meets none.
-    const uint32_t rest = (steps & kComparingSteps) != 0 ? UnitsAfterBuckets(w0) : 0;
-    // The steps in order, the lowest index first, and so the rows in order.
-    // The first step that passes its comparisons takes the line, unless it
-    // searches word 0: that search, and the steps after it if it fails, are
-    // left to FindSearching. Where no row searches (no Contains code without
-    // an equals sign on a line without one), there is no such call, and a
-    // line is found with no call and few registers.
-    for (; steps != 0; steps &= steps - 1) {
-      const TStep& step = kSteps[static_cast<unsigned>(std::countr_zero(steps))];
-      if (step.Passes(w0.size(), rest, n)) {
-        if constexpr (kSearchingSteps[kEquals] != 0)
-          if (step.test == TCodeTest::Contains) return FindSearching(w0, rest, n, steps);
-        return step.row;
-      }
-    }
-    return nullptr;
-  }
-
- private:
-  using TStep = TChainStep<TRow>;
-
-  // The first of steps that takes the line, each tried in full.
-  template <typename TUnit>
-  [[gnu::noinline]] static const TRow* FindSearching(std::basic_string_view<TUnit> w0, uint32_t rest, int32_t n,
-                                                     TStepSet steps) {
-    for (; steps != 0; steps &= steps - 1) {
-      const TStep& step = kSteps[static_cast<unsigned>(std::countr_zero(steps))];
-      if (step.Takes(w0, rest, n)) return step.row;
-    }
-    return nullptr;
-  }
-
-  static_assert(CodesFitPacked(kRows));
-  static_assert(CodesAreAscii(kRows), "word 0 in UTF-8 bytes matches the codes as its units do");
-  static constexpr auto kSteps = ChainSteps<StepCount(kRows)>(kRows);
-  static constexpr std::array<TStepSet, kBuckets> kStepsByFirstUnit[2] = {StepsByUnit(kSteps, 0, false),
-                                                                          StepsByUnit(kSteps, 0, true)};
-  static constexpr std::array<TStepSet, kBuckets> kStepsBySecondUnit = StepsByUnit(kSteps, 1, true);
-  static constexpr TStepSet kComparingSteps =
-      StepsWhere(kSteps, [](const TStep& step) { return step.restMask != 0; });
-  // The steps that search word 0, on a line without and with an equals sign.
-  // (Arrays of a stated size: a constant expression in a member function may
-  // read them before the class ends.)
-  static constexpr TStepSet kSearchingSteps[2] = {
-      StepsWhere(kSteps, [](const TStep& step) { return step.test == TCodeTest::Contains && !NeedsEquals(step); }),
-      StepsWhere(kSteps, [](const TStep& step) { return step.test == TCodeTest::Contains; })};
-};

@@ -1,7 +1,7 @@
 // The reader of the exchange file: one record per line, split into words
-// (Words.h) and classified by a fixed chain of rows (Records.h); header
-// records fill the header fields, attribute records the running attribute
-// state, entity records the arrays.
+// (Words.h) and classified by a fixed chain of rows (Records.h), the first
+// that takes it (RecordChain.h); header records fill the header fields,
+// attribute records the running attribute state, entity records the arrays.
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -13,6 +13,7 @@
 
 #include "ExData.h"
 #include "Kinds.h"
+#include "RecordChain.h"
 #include "Records.h"
 #include "Rules.h"
 #include "Words.h"
@@ -505,29 +506,8 @@ constexpr TRow kRows[] = {
     {Anything(), Exactly(4), R::Line},
 };
 
-// The record of split words: word 0 is matched in the form the words hold.
-template <bool kEquals, typename TWord>
-static void HandleWords(TExData& d, const TWords& words, TWord w0) {
-  const TRow* row = TRecordChain<kRows>::Find<kEquals>(w0, words.n());
-  if (row != nullptr) row->handle(d, words);
-}
-// The lines held as units (those of a UTF-16 file, the lines of an ANSI file
-// that are not ASCII, the rare ones that SplitUtf8 decodes) and those with an
-// equals sign, the only ones whose row may search word 0 ("file="). Apart, so
-// that every other line finds its row with no call and few registers and
-// goes on to its handler with a jump.
-[[gnu::noinline]] static void ReadOtherWords(TExData& d, const TWords& words) {
-  if (words.IsBytes())
-    HandleWords<true>(d, words, words.Bytes(0));
-  else if (words.Equals())
-    HandleWords<true>(d, words, words[0]);
-  else
-    HandleWords<false>(d, words, words[0]);
-}
-
 void TExReader::ReadWords(TExData& d, const TWords& words) {
-  if (!words.IsBytes() || words.Equals()) return ReadOtherWords(d, words);
-  HandleWords<false>(d, words, words.Bytes(0));
+  if (const TRow* row = FindRecordRow<kRows>(words)) row->handle(d, words);
 }
 
 void TExData::ReadTempLine(const std::u16string& line) {

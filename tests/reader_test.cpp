@@ -1,5 +1,6 @@
-// The reader of the exchange file: word splitting, the classification chain,
-// the running attribute state, entities and whole files in every encoding.
+// The reader of the exchange file: word splitting, the classification by the
+// reader's own rows, the running attribute state, entities and whole files in
+// every encoding.
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "exchange/Records.h"
 #include "exchange/Words.h"
 #include "platform/Platform.h"
 #include "support.h"
@@ -199,77 +199,6 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
     }
     const int32_t b = FirstDifferentWord(bytes, decoded);
     ASSERT_EQ(b, -1) << utf8 << "\nword " << b << ": " << N(bytes[b]) << " | " << N(decoded[b]);
-  }
-}
-
-// A chain of rows of every test, codes that share their first and second
-// units, whole-word and starting codes of one to four units, a OneOf whose
-// codes share their first two units, counts at either end of int32_t, and
-// searched codes with and without an equals sign: its buckets and steps only
-// ever pass over rows that cannot take a line, whether word 0 is given as
-// units or as UTF-8 bytes.
-constexpr auto kChainTextCodes = PackCodes<3>({u"ch", u"cr", u"chx"});
-constexpr TRecordRow<int> kChainRows[] = {
-    {Contains(u"file="), AnyCount, 0},
-    {Equals(u"hk"), AtLeast(2), 1},
-    {BeginsWith(u"lgn"), AnyCount, 2},
-    {BeginsWith(u"lg"), AnyCount, 3},
-    {BeginsWith(u"l"), AnyCount, 4},
-    {Equals(u"#"), AnyCount, 5},
-    {OneOf(kChainTextCodes), AtLeast(6), 6},
-    {Equals(u"ci"), Exactly(4), 7},
-    {Equals(u"ci"), AtLeast(8), 8},
-    {Equals(u"xa"), AnyCount, 9},
-    {BeginsWith(u"xa1"), AnyCount, 10},
-    {BeginsWith(u"a="), AnyCount, 11},
-    {Equals(u"hrgb"), AtLeast(9), 12},  // units 2 and 3 compared
-    {BeginsWith(u"hrg"), Exactly(3), 13},
-    {BeginsWith(u"hrgx"), AnyCount, 14},
-    {Equals(u"hzs"), AtLeast(INT32_MAX), 15},  // counts at the ends of their range
-    {Equals(u"hz"), Exactly(INT32_MIN), 16},
-    {Equals(u"h"), AtLeast(INT32_MIN + 1), 17},
-    {Contains(u"ix"), Exactly(2), 18},  // searched on a line without an equals sign too
-    {Anything(), Exactly(4), 19},
-};
-
-TEST(ReaderChain, FindsTheFirstRowThatTakesTheLineAsTryingEveryRowDoes) {
-  const auto tryEveryRow = [](std::u16string_view w0, int32_t n, bool equals) -> const TRecordRow<int>* {
-    for (const TRecordRow<int>& row : kChainRows) {
-      if (!equals && row.code.code.find(u'=') != std::u16string_view::npos) continue;
-      if (CodeMatches(row.code, w0, PackCode(w0)) && CountMatches(row.count, n)) return &row;
-    }
-    return nullptr;
-  };
-  const auto find = [](auto w0, int32_t n, bool equals) {
-    return equals ? TRecordChain<kChainRows>::Find<true>(w0, n) : TRecordChain<kChainRows>::Find<false>(w0, n);
-  };
-  std::vector<std::u16string> words = {u""};
-  std::u16string units = u"\u5B57";  // the units of the codes, and others
-  for (const TRecordRow<int>& row : kChainRows) {
-    const std::u16string code(row.code.code);
-    units += code;
-    for (size_t k = 0; k <= code.size(); ++k) words.push_back(code.substr(0, k));
-    for (const char16_t more : {u'x', u'=', u'\u5B57', u'1'}) words.push_back(code + more);
-    words.push_back(code + std::u16string(300, u'x'));
-  }
-  for (const std::u16string code : {u"ch", u"cr", u"chx"})
-    for (const std::u16string more : {u"", u"x", u"h"}) words.push_back(code + more);
-  std::mt19937 random(5);
-  for (int round = 0; round < 6000; ++round) {
-    std::u16string word;
-    for (int k = static_cast<int>(random() % 7); k > 0; --k) word += units[random() % units.size()];
-    words.push_back(word);
-  }
-  const std::vector<int32_t> counts = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, INT32_MAX};
-  for (const std::u16string& w0 : words) {
-    const std::string bytes = Utf16ToUtf8(w0);
-    for (const int32_t n : counts) {
-      for (const bool equals : {false, true}) {
-        const TRecordRow<int>* expected = tryEveryRow(w0, n, equals);
-        ASSERT_EQ(find(std::u16string_view(w0), n, equals), expected) << N(w0) << " " << n << " " << equals;
-        ASSERT_EQ(find(std::string_view(bytes), n, equals), expected) << bytes << " " << n << " " << equals;
-      }
-    }
   }
 }
 
