@@ -131,10 +131,10 @@ class TWords {
       return p;
     }
     for (; p < end; p += 8) {
-      const auto left = end - p;
-      const uint64_t eight = left >= 8 ? LoadEightBytes(p) : LoadEightBytes(end - 8) >> (8 * (8 - left));
-      const uint64_t marks = MarkFirstByteBelow(eight, 0x21) | MarkFirstByteBelow(eight ^ (kEachByte * '"'), 1) |
-                             MarkFirstByteBelow(eight ^ (kEachByte * '='), 1);
+      const auto left = static_cast<size_t>(end - p);
+      const uint64_t eight = left >= 8 ? LoadEightBytes(p) : LoadLastBytes(end, left);
+      const uint64_t marks =
+          MarkFirstByteBelow(eight, 0x21) | MarkFirstByteEqual(eight, '"') | MarkFirstByteEqual(eight, '=');
       if (marks != 0) return p + FirstMarkedByte(marks);
     }
     return end;
@@ -230,8 +230,7 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
     blanks |= uint64_t{blank >> skip} << at;
     stops |= uint64_t{stop >> skip} << at;
   }
-  const auto below = [](size_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
-  stops &= below(n);  // the zeros behind a short line
+  stops &= LowBits(n);  // the zeros behind a short line
   size_t wordsEnd = n;
   if (stops != 0) {
     const auto quote = static_cast<size_t>(std::countr_zero(stops));
@@ -242,12 +241,12 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
   }
   int32_t cur = 0;
   size_t lastEnd = 0;  // the end of the last word
-  for (uint64_t ordinary = ~blanks & below(wordsEnd); ordinary != 0; ++cur) {
+  for (uint64_t ordinary = ~blanks & LowBits(wordsEnd); ordinary != 0; ++cur) {
     const auto first = static_cast<size_t>(std::countr_zero(ordinary));
     const auto size = static_cast<size_t>(std::countr_one(ordinary >> first));
     bytes_[static_cast<size_t>(cur)] = std::string_view(p + first, size);
     lastEnd = first + size;
-    ordinary &= ordinary + (ordinary & (0 - ordinary));  // the run taken away
+    ordinary = WithoutLowestRun(ordinary);
   }
   if (wordsEnd < n)
     bytes_[static_cast<size_t>(cur)] = std::string_view(p + wordsEnd + 1, n - wordsEnd - 1);

@@ -92,7 +92,7 @@ const char16_t* ReadDigits(const char16_t* p, const char16_t* end, uint64_t& man
     p += 4;
   }
   for (; p != end; ++p) {
-    const auto digit = static_cast<uint32_t>(*p) - u'0';
+    const uint32_t digit = DigitValue(*p);
     if (digit > 9) break;
     mantissa = mantissa * 10 + digit;
   }
@@ -102,7 +102,7 @@ const char16_t* ReadDigits(const char16_t* p, const char16_t* end, uint64_t& man
 // which the plain loop, inlined, takes fewer steps than eight at a time.
 [[gnu::always_inline]] inline const char* ReadDigits(const char* p, const char* end, uint64_t& mantissa) {
   for (; p != end; ++p) {
-    const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+    const uint32_t digit = DigitValue(static_cast<unsigned char>(*p));
     if (digit > 9) break;
     mantissa = mantissa * 10 + digit;
   }
@@ -188,15 +188,14 @@ template <typename TUnit>
   if (!LoadShortWord(p, n, word)) return false;
   // Each unit as its value, digits 0 to 9; the lanes below the text stay 0.
   const auto top = static_cast<unsigned>(64 - 8 * n);
-  uint64_t digits = word ^ (kEachByte * '0') << top;
+  uint64_t digits = DigitLaneValues(word, top);
   double scale = 1;
   if (const uint64_t others = MarkLanesAboveNine(digits)) {
     // One lane that is no digit: the point, and not the text's only unit.
-    if ((others & (others - 1)) != 0 || n == 1) return false;
-    const auto lane = static_cast<unsigned>(std::bit_width(others) - 1) / 8;  // 8 - n + its index
+    if (HasMoreThanOneBit(others) || n == 1) return false;
+    const auto lane = static_cast<unsigned>(FirstMarkedByte(others));  // 8 - n + its index
     if (p[n + lane - 8] != u'.') return false;
-    const uint64_t upTo = (others << 1) - 1;  // the lanes up to the point's
-    digits ^= (digits ^ digits << 8) & upTo;
+    digits = BlendBits(digits, digits << 8, BitsUpTo(others));
     scale = kPointScales[lane];
   }
   const double magnitude = static_cast<double>(EightDigitLanesValue(digits)) / scale;
@@ -471,13 +470,10 @@ template <int kDecimals>
 template <int kDecimals, typename TUnit>
 [[gnu::always_inline]] inline TUnit* FastFixedChars(double v, TUnit* out) {
   const double magnitude = std::fabs(v);
-  // Round to the nearest integer, ties to even, as nearbyint does in the
-  // default rounding mode: below 2^52 adding and taking away 2^52 leaves the
-  // integer the addition rounded to, without a library call.
-  const double scaled = (magnitude * kFastScale<kDecimals> + 0x1p52) - 0x1p52;
+  const double scaled = NearestInteger(magnitude * kFastScale<kDecimals>);
   // The infinities fail the first test, NaN the second.
   if (scaled >= kFastScaledLimit<kDecimals> || scaled / kFastScale<kDecimals> != magnitude) return nullptr;
-  const auto n = static_cast<uint64_t>(static_cast<int64_t>(scaled));
+  const uint64_t n = IntegerToUnsigned(scaled);
   if (n < kFastScaledLow<kDecimals>) return nullptr;
   const auto whole = static_cast<uint32_t>(magnitude);
   const auto fraction = static_cast<uint32_t>(n - uint64_t{whole} * kFastUnit<kDecimals>);
@@ -509,13 +505,13 @@ TUnit* FastFifteenDigitChars(double v, TUnit* out) {
   const double magnitude = std::fabs(v);
   if (!(magnitude >= kFastLow && magnitude < kFifteenDigits)) return nullptr;
   // floor(log10 |v|) is e or e + 1 for e = floor(b * log10 2), 2^b <= |v| < 2^(b + 1).
-  const int e = (std::ilogb(magnitude) * 78913) >> 18;
+  const int e = DecimalExponentOfPowerOfTwo(std::ilogb(magnitude));
   int k = 14 - e;
   double scaled = magnitude * kScales[k];
   if (scaled >= kFifteenDigits) scaled = magnitude * kScales[--k];
-  scaled = (scaled + 0x1p52) - 0x1p52;  // to the nearest integer, as in FastFixedChars
+  scaled = NearestInteger(scaled);
   if (scaled / kScales[k] != magnitude) return nullptr;
-  auto n = static_cast<uint64_t>(scaled);
+  uint64_t n = IntegerToUnsigned(scaled);
   for (; k > 0 && n % 10 == 0; --k) n /= 10;
   char digits[16];
   const char* const end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
