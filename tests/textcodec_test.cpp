@@ -403,6 +403,11 @@ TEST(WordAtATime, ByteTestsAsByteByByte) {
       for (int k = 0; k < 8; ++k)
         if (bytes[k] >= low) marks |= uint64_t{0x80} << 8 * k;
       ASSERT_EQ(MarkBytesFrom(eight, low), marks) << int{low};
+      if (marks != 0) {
+        int last = 7;
+        while (bytes[last] < low) --last;
+        ASSERT_EQ(LastMarkedByte(marks), last) << int{low};
+      }
     }
     for (const unsigned char bound : {0x01, 0x0E, 0x80}) {
       int first = 0;

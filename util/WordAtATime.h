@@ -109,6 +109,11 @@ constexpr uint64_t MarkFirstByteEqual(uint64_t eight, unsigned char c) {
 
 // The lane of the first marked byte in a non-zero word of marks.
 constexpr int FirstMarkedByte(uint64_t marks) { return std::countr_zero(marks) / 8; }
+// The lane of the last marked byte, the first too where there is one mark: a
+// step shorter than FirstMarkedByte, as the index of the top bit is unsigned.
+constexpr int LastMarkedByte(uint64_t marks) {
+  return static_cast<int>(static_cast<unsigned>(std::bit_width(marks) - 1) / 8);
+}
 
 // The top bit of every byte from `low` up (1 <= low <= 0xFF), no other bit,
 // for any bytes: below 0x80, a byte with its top bit set is from low up, and

@@ -193,7 +193,7 @@ template <typename TUnit>
   if (const uint64_t others = MarkLanesAboveNine(digits)) {
     // One lane that is no digit: the point, and not the text's only unit.
     if (HasMoreThanOneBit(others) || n == 1) return false;
-    const auto lane = static_cast<unsigned>(FirstMarkedByte(others));  // 8 - n + its index
+    const auto lane = static_cast<unsigned>(LastMarkedByte(others));  // 8 - n + its index
     if (p[n + lane - 8] != u'.') return false;
     digits = BlendBits(digits, digits << 8, BitsUpTo(others));
     scale = kPointScales[lane];
