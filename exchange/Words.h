@@ -34,7 +34,8 @@ class TWords {
   // the use of the words. Every line of a file comes through here, and most
   // are plain numbers and codes, perhaps with a text at the end: those go by
   // a faster path that takes each word as one run of the line at once, any
-  // other line by SplitGeneral. Both give the same words, count and Equals.
+  // other line by the rule itself, unit by unit (SplitGeneral). Both give the
+  // same words, count and Equals.
   void Split(std::u16string_view line) {
     Clear();
     if (!SplitPlain(line, words_)) SplitGeneral(line);
@@ -62,10 +63,6 @@ class TWords {
     AppendUtf8AsUtf16(widened_, line);
     SplitGeneral(widened_);
   }
-  // The same words by the rule alone, one unit at a time, for any line; kept
-  // as the reference that Split is checked against.
-  void SplitGeneral(std::u16string_view line);
-
   // The word count: one more than the word being filled when the line ended,
   // so a line ending in a blank counts one more, empty, word.
   int32_t n() const { return n_; }
@@ -104,6 +101,14 @@ class TWords {
   int32_t I(int32_t k) const { return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]); }
 
  private:
+  // The checks of the fast paths reach SplitGeneral through this, which is
+  // part of the build and not installed.
+  friend struct TWordsReference;
+
+  // The words by the rule alone, one unit at a time, for any line: the path
+  // of the lines that the fast paths refuse, and their reference.
+  void SplitGeneral(std::u16string_view line);
+
   // The ASCII units that go into a word as they are: not control units, not
   // the blank and not the two that open a rest-of-line word.
   static constexpr std::array<bool, 128> kOrdinaryAscii = [] {

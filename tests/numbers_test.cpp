@@ -14,6 +14,7 @@
 
 #include "support.h"
 #include "util/MyFunc.h"
+#include "util/NumberReference.h"
 #include "util/TextCodec.h"
 #include "util/WordAtATime.h"
 

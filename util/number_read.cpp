@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "MyFunc.h"
+#include "NumberReference.h"
 #include "WordAtATime.h"
 
 namespace {
