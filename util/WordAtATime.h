@@ -153,8 +153,10 @@ inline void StoreSixteenBytes(char* p, TTwoWords bytes) {
 // low lanes, zeros above: the eight bytes that end at end, moved down.
 inline uint64_t LoadLastBytes(const char* end, size_t n) { return LoadEightBytes(end - 8) >> (8 * (8 - n)); }
 
-// The n < 16 bytes at p, read within them, with zeros behind: the last eight
-// (or four) of them, moved down, give those beyond the first eight (or four).
+// The n < 16 bytes at p, read within them, with zeros behind: the last eight,
+// moved down, give those beyond the first eight; of four to seven, the last
+// four, moved up to their place, overlap the first four where both hold the
+// same bytes; fewer go one by one.
 inline TTwoWords LoadTwoWordsUpTo(const char* p, size_t n) {
   if (n >= 8) return {LoadEightBytes(p), n == 8 ? 0 : LoadLastBytes(p + n, n - 8)};
   uint64_t first = 0;
