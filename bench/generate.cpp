@@ -35,6 +35,7 @@
 
 #include "platform/Platform.h"
 #include "util/MyFunc.h"
+#include "util/NumberReference.h"
 #include "util/TextCodec.h"
 
 namespace {

@@ -34,7 +34,8 @@ class TWords {
   // the use of the words. Every line of a file comes through here, and most
   // are plain numbers and codes, perhaps with a text at the end: those go by
   // a faster path that takes each word as one run of the line at once, any
-  // other line by SplitGeneral. Both give the same words, count and Equals.
+  // other line by the rule itself, unit by unit (SplitGeneral). Both give the
+  // same words, count and Equals.
   void Split(std::u16string_view line) {
     Clear();
     if (!SplitPlain(line, words_)) SplitGeneral(line);
@@ -62,10 +63,6 @@ class TWords {
     AppendUtf8AsUtf16(widened_, line);
     SplitGeneral(widened_);
   }
-  // The same words by the rule alone, one unit at a time, for any line; kept
-  // as the reference that Split is checked against.
-  void SplitGeneral(std::u16string_view line);
-
   // The word count: one more than the word being filled when the line ended,
   // so a line ending in a blank counts one more, empty, word.
   int32_t n() const { return n_; }
@@ -104,6 +101,14 @@ class TWords {
   int32_t I(int32_t k) const { return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]); }
 
  private:
+  // The checks of the fast paths reach SplitGeneral through this, which is
+  // part of the build and not installed.
+  friend struct TWordsReference;
+
+  // The words by the rule alone, one unit at a time, for any line: the path
+  // of the lines that the fast paths refuse, and their reference.
+  void SplitGeneral(std::u16string_view line);
+
   // The ASCII units that go into a word as they are: not control units, not
   // the blank and not the two that open a rest-of-line word.
   static constexpr std::array<bool, 128> kOrdinaryAscii = [] {
@@ -131,10 +136,10 @@ class TWords {
       return p;
     }
     for (; p < end; p += 8) {
-      const auto left = end - p;
-      const uint64_t eight = left >= 8 ? LoadEightBytes(p) : LoadEightBytes(end - 8) >> (8 * (8 - left));
-      const uint64_t marks = MarkFirstByteBelow(eight, 0x21) | MarkFirstByteBelow(eight ^ (kEachByte * '"'), 1) |
-                             MarkFirstByteBelow(eight ^ (kEachByte * '='), 1);
+      const auto left = static_cast<size_t>(end - p);
+      const uint64_t eight = left >= 8 ? LoadEightBytes(p) : LoadLastBytes(end, left);
+      const uint64_t marks =
+          MarkFirstByteBelow(eight, 0x21) | MarkFirstByteEqual(eight, '"') | MarkFirstByteEqual(eight, '=');
       if (marks != 0) return p + FirstMarkedByte(marks);
     }
     return end;
@@ -230,8 +235,7 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
     blanks |= uint64_t{blank >> skip} << at;
     stops |= uint64_t{stop >> skip} << at;
   }
-  const auto below = [](size_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
-  stops &= below(n);  // the zeros behind a short line
+  stops &= LowBits(n);  // the zeros behind a short line
   size_t wordsEnd = n;
   if (stops != 0) {
     const auto quote = static_cast<size_t>(std::countr_zero(stops));
@@ -242,12 +246,12 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
   }
   int32_t cur = 0;
   size_t lastEnd = 0;  // the end of the last word
-  for (uint64_t ordinary = ~blanks & below(wordsEnd); ordinary != 0; ++cur) {
+  for (uint64_t ordinary = ~blanks & LowBits(wordsEnd); ordinary != 0; ++cur) {
     const auto first = static_cast<size_t>(std::countr_zero(ordinary));
     const auto size = static_cast<size_t>(std::countr_one(ordinary >> first));
     bytes_[static_cast<size_t>(cur)] = std::string_view(p + first, size);
     lastEnd = first + size;
-    ordinary &= ordinary + (ordinary & (0 - ordinary));  // the run taken away
+    ordinary = WithoutLowestRun(ordinary);
   }
   if (wordsEnd < n)
     bytes_[static_cast<size_t>(cur)] = std::string_view(p + wordsEnd + 1, n - wordsEnd - 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "support.h"
 #include "util/MyFunc.h"
+#include "util/NumberReference.h"
 #include "util/TextCodec.h"
 #include "util/WordAtATime.h"
 
@@ -500,6 +502,66 @@ TEST(WordAtATime, FourDigitUnitsAsUnitByUnit) {
                                static_cast<char16_t>(u'0' + n / 10 % 10), static_cast<char16_t>(u'0' + n % 10)};
     ASSERT_TRUE(IsMadeOfFourDigitUnits(LoadFourUnits(units))) << n;
     ASSERT_EQ(FourDigitUnitsValue(LoadFourUnits(units)), n);
+  }
+}
+
+// The tricks on numbers against the plain way: the rounding of doubles below
+// 2^52 against nearbyint, around integers, halves and the bound, the decimal
+// exponent of every power of two a double has, the digit values of every unit
+// and of lanes of bytes of every kind.
+TEST(WordAtATime, NumberTricksAsThePlainWay) {
+  std::mt19937_64 random(67);
+  std::vector<double> values = {0.0, 0.5, 1.5, 2.5, 0x1p52 - 0.5, 0x1p52 - 1.5, 0x1p52 - 1, 0x1p51 + 0.5};
+  for (int round = 0; round < 100000; ++round) {
+    const double whole = std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 64));
+    const double v = std::floor(whole) + (round % 3 == 0 ? 0.5 : 0.0);
+    values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 0x1p52)});
+  }
+  for (const double v : values) {
+    if (v >= 0x1p52) continue;
+    ASSERT_EQ(NearestInteger(v), std::nearbyint(v)) << std::hexfloat << v;
+    ASSERT_EQ(IntegerToUnsigned(std::nearbyint(v)), static_cast<uint64_t>(std::nearbyint(v))) << std::hexfloat << v;
+  }
+  for (const double v : {0x1p52, 0x1p52 + 1, 0x1p53 - 1, 1e16, 1e300})
+    EXPECT_GE(NearestInteger(v), 0x1p52) << std::hexfloat << v;
+  EXPECT_EQ(NearestInteger(HUGE_VAL), HUGE_VAL);
+  EXPECT_TRUE(std::isnan(NearestInteger(std::numeric_limits<double>::quiet_NaN())));
+  for (const double v : {0x1p62, 0x1p63 - 1024, 1e18 + 1})
+    EXPECT_EQ(IntegerToUnsigned(v), static_cast<uint64_t>(v)) << std::hexfloat << v;
+
+  for (int b = -1650; b <= 1650; ++b)
+    ASSERT_EQ(DecimalExponentOfPowerOfTwo(b), static_cast<int>(std::floor(b * std::log10(2.0L)))) << b;
+  // Every binary exponent of a double lies within that range.
+  for (const double v : {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
+    ASSERT_LE(std::abs(std::ilogb(v)), 1650);
+
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+    const bool digit = u >= u'0' && u <= u'9';
+    ASSERT_EQ(DigitValue(u) <= 9, digit) << u;
+    if (digit) {
+      ASSERT_EQ(DigitValue(u), u - u'0');
+    }
+  }
+  for (int round = 0; round < 100000; ++round) {
+    uint64_t lanes = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      const uint64_t byte = random() % 2 ? '0' + random() % 10 : random() % 4 ? '/' + random() % 12 : random() % 256;
+      lanes |= byte << 8 * lane;
+    }
+    const auto from = static_cast<unsigned>(8 * (random() % 8));
+    const uint64_t values8 = DigitLaneValues(lanes, from);
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      const auto byte = static_cast<unsigned>(lanes >> 8 * lane & 0xFF);
+      const auto value = static_cast<unsigned>(values8 >> 8 * lane & 0xFF);
+      if (8 * lane < from) {
+        ASSERT_EQ(value, byte) << std::hex << lanes << " from " << std::dec << from;
+      } else {
+        ASSERT_EQ(value <= 9, byte >= '0' && byte <= '9') << std::hex << lanes << " lane " << lane;
+        if (value <= 9) {
+          ASSERT_EQ(value, byte - '0');
+        }
+      }
+    }
   }
 }
 

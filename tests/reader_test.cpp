@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/Words.h"
+#include "exchange/WordsReference.h"
 #include "platform/Platform.h"
 #include "support.h"
 #include "tools/StoreJson.h"
@@ -181,7 +182,7 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
   TWords split, general, bytes, decoded;
   for (const std::u16string& line : lines) {
     split.Split(line);
-    general.SplitGeneral(line);
+    TWordsReference::SplitGeneral(general, line);
     ASSERT_EQ(split.n(), general.n()) << N(line);
     ASSERT_EQ(split.Equals(), general.Equals()) << N(line);
     const int32_t k = FirstDifferentWord(split, general);
@@ -189,7 +190,7 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
     std::string utf8 = Utf16ToUtf8(line);
     if (random() % 4 == 0) utf8.insert(random() % (utf8.size() + 1), kIllFormed[random() % std::size(kIllFormed)]);
     const std::u16string units = Utf8ToUtf16(utf8);
-    decoded.SplitGeneral(units);
+    TWordsReference::SplitGeneral(decoded, units);
     bytes.SplitUtf8(utf8);
     ASSERT_EQ(bytes.n(), decoded.n()) << utf8;
     ASSERT_EQ(bytes.Equals(), decoded.Equals()) << utf8;

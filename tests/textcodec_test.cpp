@@ -403,6 +403,11 @@ TEST(WordAtATime, ByteTestsAsByteByByte) {
       for (int k = 0; k < 8; ++k)
         if (bytes[k] >= low) marks |= uint64_t{0x80} << 8 * k;
       ASSERT_EQ(MarkBytesFrom(eight, low), marks) << int{low};
+      if (marks != 0) {
+        int last = 7;
+        while (bytes[last] < low) --last;
+        ASSERT_EQ(LastMarkedByte(marks), last) << int{low};
+      }
     }
     for (const unsigned char bound : {0x01, 0x0E, 0x80}) {
       int first = 0;
@@ -412,6 +417,17 @@ TEST(WordAtATime, ByteTestsAsByteByByte) {
         ASSERT_EQ(marks, 0u) << int{bound};
       else
         ASSERT_EQ(marks == 0 ? -1 : FirstMarkedByte(marks), first) << int{bound};
+    }
+    for (const unsigned char c : {0x00, 0x20, 0x22, 0x3D, 0x80, 0xFF}) {
+      const int first = static_cast<int>(std::find(std::begin(bytes), std::end(bytes), c) - std::begin(bytes));
+      const uint64_t marks = MarkFirstByteEqual(eight, c);
+      ASSERT_EQ(marks == 0 ? 8 : FirstMarkedByte(marks), first) << "equal " << int{c};
+    }
+    // The last n bytes, read from the end of all eight, in the low lanes.
+    for (size_t n = 1; n <= 8; ++n) {
+      uint64_t last = 0;
+      for (size_t k = 0; k < n; ++k) last |= uint64_t{bytes[8 - n + k]} << 8 * k;
+      ASSERT_EQ(LoadLastBytes(reinterpret_cast<const char*>(bytes) + 8, n), last) << n;
     }
   };
   for (int lane = 0; lane < 8; ++lane) {
@@ -430,6 +446,49 @@ TEST(WordAtATime, ByteTestsAsByteByByte) {
     unsigned char bytes[8];
     for (unsigned char& b : bytes) b = random() % 4 ? kEdges[random() % std::size(kEdges)] : random() % 256;
     check(bytes);
+  }
+}
+
+// The tricks on a word taken as a set of bits against a look at the bits one
+// by one: words of runs of every length at every place, and random words.
+TEST(WordAtATime, BitSetTricksAsBitByBit) {
+  const auto bit = [](uint64_t word, int k) { return (word >> k & 1) != 0; };
+  const auto check = [&bit](uint64_t word, uint64_t other, uint64_t mask) {
+    SCOPED_TRACE(::testing::Message() << std::hex << word << ' ' << other << ' ' << mask);
+    int count = 0, lowest = -1;
+    for (int k = 0; k < 64; ++k) {
+      if (!bit(word, k)) continue;
+      ++count;
+      if (lowest < 0) lowest = k;
+    }
+    ASSERT_EQ(HasMoreThanOneBit(word), count > 1);
+    uint64_t run = 0;  // the lowest run of ones
+    for (int k = lowest; k >= 0 && k < 64 && bit(word, k); ++k) run |= uint64_t{1} << k;
+    ASSERT_EQ(WithoutLowestRun(word), word & ~run);
+    uint64_t blend = 0;
+    for (int k = 0; k < 64; ++k) blend |= uint64_t{bit(mask, k) ? bit(other, k) : bit(word, k)} << k;
+    ASSERT_EQ(BlendBits(word, other, mask), blend);
+  };
+  for (int from = 0; from < 64; ++from) {
+    for (int length = 1; from + length <= 64; ++length) {
+      const uint64_t run = LowBits(static_cast<size_t>(length)) << from;
+      check(run, ~run, run);
+      check(run | uint64_t{1} << 63, run, ~uint64_t{0});
+      if (from + 3 * length <= 64) check(run | run << 2 * length, 0, run);  // a second run above
+    }
+  }
+  std::mt19937_64 random(61);
+  for (int round = 0; round < 100000 && !HasFatalFailure(); ++round) {
+    const uint64_t word = random() & random() & (round % 2 ? random() : ~uint64_t{0});
+    check(word, random(), random());
+  }
+  for (size_t k = 0; k <= 64; ++k) {
+    uint64_t low = 0;
+    for (size_t b = 0; b < k; ++b) low |= uint64_t{1} << b;
+    ASSERT_EQ(LowBits(k), low) << k;
+    if (k < 64) {
+      ASSERT_EQ(BitsUpTo(uint64_t{1} << k), low | uint64_t{1} << k) << k;
+    }
   }
 }
 

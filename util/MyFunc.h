@@ -35,10 +35,6 @@ char* IntChars(int32_t v, char* out);
 // double range.
 double StrToFloatZ(std::u16string_view s);
 double StrToFloatZ(std::string_view s);  // on the bytes of an ASCII text
-// The same through std::from_chars alone, without the fast path for short
-// decimals; kept for the checks that compare the two.
-double StrToFloatZGeneral(std::u16string_view s);
-double StrToFloatZGeneral(std::string_view s);
 
 // Shortest text of v rounded to 15 significant digits: fixed notation for
 // magnitudes from 1E-4 up to (not including) 1E15, scientific ("1.5E-7")

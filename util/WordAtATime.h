@@ -1,8 +1,10 @@
 // Word-at-a-time tests: eight bytes or four UTF-16 units looked at in one
 // 64-bit word (sixteen bytes in one vector register where the machine has
 // one), for the searches and conversions that run over every byte of a file
-// or a script. Each test gives what looking at the lanes one by one
-// gives, and says why.
+// or a script; and the other bit tricks of the number conversions and the word
+// split, each a small function of its own. Each gives what the plain way (the
+// lanes one by one, the library call) gives, and says why in a line;
+// docs/internals.md, under the function's name, holds every longer derivation.
 //
 // The loads put lane k (byte k or unit k, in memory order) at bits 8k or 16k
 // of the word on every machine, and the stores take lanes back the same way,
@@ -71,10 +73,8 @@ constexpr uint64_t WidenFourBytes(uint32_t four) {
   return (units | (units << 8)) & 0x00FF00FF00FF00FFu;
 }
 
-// True when all four units are decimal digits. A digit is 0x30 to 0x39: its
-// bits above the lowest four are 0x003, and adding 6 leaves them so, which it
-// does for no other unit (a sum that carries out of its lane comes from a
-// unit from 0xFFFA up, whose own lane fails the first half).
+// True when all four units are decimal digits: a digit's bits above the
+// lowest four are 0x003 before and after adding 6, no other unit's are.
 constexpr bool IsMadeOfFourDigitUnits(uint64_t four) {
   constexpr uint64_t kHigh = 0xFFF0FFF0FFF0FFF0u;
   return ((four & kHigh) | (((four + 0x0006000600060006u) & kHigh) >> 4)) == 0x0033003300330033u;
@@ -89,30 +89,35 @@ constexpr uint32_t FourDigitUnitsValue(uint64_t four) {
 }
 
 // The top bit of every byte from `low` up (0x80 <= low <= 0xFF), no other
-// bit: a byte is from low up when its top bit is set and its lowest seven
-// reach low - 0x80, which adding 0x100 - low carries into its top bit; no sum
-// exceeds 0xFE, so no lane spills into the next.
+// bit: adding 0x100 - low to a byte's lowest seven bits carries into its top
+// bit exactly when they reach low - 0x80, and never out of its lane.
 constexpr uint64_t MarkBytesFrom(uint64_t eight, unsigned char low) {
   return ((eight & ~kTopBits) + kEachByte * (0x100u - low)) & eight & kTopBits;
 }
 
 // The top bit of the first byte below `bound` (1 <= bound <= 0x80), and of no
-// byte before it; bytes after it may be marked whether or not they are below.
-// Taking bound away from each byte borrows nothing up to the first byte below
-// it, so a byte before it either stays below 0x80 or had its top bit set (and
-// ~eight clears its mark); the first byte below bound wraps to 0x80 or more
-// while its own top bit is clear. Its borrow may mark the byte after it.
+// byte before it; bytes after it may be marked whether or not they are below:
+// taking bound away wraps that byte round, and borrows only from those after.
 constexpr uint64_t MarkFirstByteBelow(uint64_t eight, unsigned char bound) {
   return (eight - kEachByte * bound) & ~eight & kTopBits;
 }
 
+// The same for the first byte equal to c: the bytes xor c are zero there.
+constexpr uint64_t MarkFirstByteEqual(uint64_t eight, unsigned char c) {
+  return MarkFirstByteBelow(eight ^ (kEachByte * c), 1);
+}
+
 // The lane of the first marked byte in a non-zero word of marks.
 constexpr int FirstMarkedByte(uint64_t marks) { return std::countr_zero(marks) / 8; }
+// The lane of the last marked byte, the first too where there is one mark: a
+// step shorter than FirstMarkedByte, as the index of the top bit is unsigned.
+constexpr int LastMarkedByte(uint64_t marks) {
+  return static_cast<int>(static_cast<unsigned>(std::bit_width(marks) - 1) / 8);
+}
 
 // The top bit of every byte from `low` up (1 <= low <= 0xFF), no other bit,
-// for any bytes: from 0x80 up as MarkBytesFrom; below, a byte with its top
-// bit set is from low up, and one without is when adding 0x80 - low to it
-// sets its top bit, which no sum of such bytes carries out of its lane.
+// for any bytes: below 0x80, a byte with its top bit set is from low up, and
+// one without is when adding 0x80 - low sets it, which never leaves its lane.
 constexpr uint64_t MarkAnyBytesFrom(uint64_t eight, unsigned char low) {
   if (low >= 0x80) return MarkBytesFrom(eight, low);
   return (eight | ((eight & ~kTopBits) + kEachByte * (0x80u - low))) & kTopBits;
@@ -125,8 +130,7 @@ constexpr uint64_t MarkBytesEqual(uint64_t eight, unsigned char c) {
 }
 
 // Marks of eight bytes (top bits only) as eight bits, lane k's at bit k: the
-// factor's bits 7, 14, ..., 56 move the mark of byte k to bit 56 + k, and no
-// two partial products share a bit, so nothing carries.
+// factor moves the mark of byte k to bit 56 + k, and nothing carries.
 constexpr uint32_t GatherMarks(uint64_t marks) {
   return static_cast<uint32_t>(((marks >> 7) * 0x0102040810204080u) >> 56);
 }
@@ -145,10 +149,16 @@ inline void StoreSixteenBytes(char* p, TTwoWords bytes) {
   for (int k = 0; k < 8; ++k)
     p[k] = static_cast<char>(bytes.first >> 8 * k), p[8 + k] = static_cast<char>(bytes.second >> 8 * k);
 }
-// The n < 16 bytes at p, read within them, with zeros behind: the last eight
-// (or four) of them, moved down, give those beyond the first eight (or four).
+// The n < 8 bytes before end (1 <= n, and eight bytes there to read) in the
+// low lanes, zeros above: the eight bytes that end at end, moved down.
+inline uint64_t LoadLastBytes(const char* end, size_t n) { return LoadEightBytes(end - 8) >> (8 * (8 - n)); }
+
+// The n < 16 bytes at p, read within them, with zeros behind: the last eight,
+// moved down, give those beyond the first eight; of four to seven, the last
+// four, moved up to their place, overlap the first four where both hold the
+// same bytes; fewer go one by one.
 inline TTwoWords LoadTwoWordsUpTo(const char* p, size_t n) {
-  if (n >= 8) return {LoadEightBytes(p), n == 8 ? 0 : LoadEightBytes(p + n - 8) >> (8 * (16 - n))};
+  if (n >= 8) return {LoadEightBytes(p), n == 8 ? 0 : LoadLastBytes(p + n, n - 8)};
   uint64_t first = 0;
   if (n >= 4)
     first = LoadFourBytes(p) | (uint64_t{LoadFourBytes(p + n - 4)} << (8 * (n - 4)));
@@ -199,9 +209,8 @@ inline TSixteenBytes LoadSixteenBytesUpTo(const char* p, size_t n) { return Load
 
 // The n bytes at p (1 <= n <= 8) in the top n lanes, byte k at lane 8 - n + k;
 // the lanes below are zero. Reads p[0] to p[n - 1] and nothing around them (a
-// word of a line ends where the next begins): from four bytes on, the first
-// four and the last four, which overlap where n < 8; below, the first, middle
-// and last byte, which cover every byte of one to three.
+// word of a line ends where the next begins): the first and the last four,
+// which overlap where n < 8, or the first, middle and last of one to three.
 inline uint64_t LoadBytesToTop(const char* p, size_t n) {
   const auto top = static_cast<unsigned>(64 - 8 * n);
   if (n >= 4) [[likely]]
@@ -227,18 +236,59 @@ inline bool LoadAsciiUnitsToTop(const char16_t* p, size_t n, uint64_t& word) {
   return true;
 }
 
+// Each byte lane from bit `from` on (a multiple of 8) as the value of the
+// digit it holds, or above 9 where it holds no digit; the lanes below stay:
+// xor 0x30 maps '0' to '9' onto 0 to 9, and no other byte there.
+constexpr uint64_t DigitLaneValues(uint64_t lanes, unsigned from) { return lanes ^ (kEachByte * '0') << from; }
+
 // The top bit of every lane above 9 up to the first lane from 0x80 up, and of
 // that lane; the lanes after it may be marked whether or not they are above
-// 9. A lane below 0x80 is above 9 when adding 0x76 to it reaches 0x80, and no
-// such sum exceeds 0xF5, so none spills into the next lane; a lane from 0x80
-// up has its top bit set already, and its sum may carry into the next.
+// 9: adding 0x76 sets the top bit of a lane above 9, and spills only from there.
 constexpr uint64_t MarkLanesAboveNine(uint64_t lanes) { return (lanes | (lanes + kEachByte * 0x76)) & kTopBits; }
 
 // The value of eight lanes of 0 to 9, lane 0 the most significant digit:
 // neighbouring lanes combine into two-digit numbers, those into four-digit
-// ones and those into one (no step lets a lane exceed its width).
+// ones and those into one, no step letting a lane exceed its width.
 constexpr uint32_t EightDigitLanesValue(uint64_t digits) {
   digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
   digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
   return static_cast<uint32_t>(digits * 10000 + (digits >> 32));
 }
+
+// The value of a decimal digit unit or byte, and for any other a value above
+// 9: below '0' the unsigned difference wraps round to a large one.
+constexpr uint32_t DigitValue(uint32_t unit) { return unit - '0'; }
+
+// --- Bits of a word taken as a set.
+
+// The k lowest bits (0 <= k <= 64); a shift by the word's width is undefined.
+constexpr uint64_t LowBits(size_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; }
+
+// bit (a single bit) and every bit below it: bit - 1 holds those below.
+constexpr uint64_t BitsUpTo(uint64_t bit) { return (bit << 1) - 1; }
+
+// Whether bits holds two bits or more: x & (x - 1) is x without its lowest.
+constexpr bool HasMoreThanOneBit(uint64_t bits) { return (bits & (bits - 1)) != 0; }
+
+// bits without its lowest run of ones: adding the lowest bit carries through
+// the run, which leaves only the bit above it changed, and that is clear in bits.
+constexpr uint64_t WithoutLowestRun(uint64_t bits) { return bits & (bits + (bits & (0 - bits))); }
+
+// The bits of b where mask has ones and those of a elsewhere: a ^ (a ^ b) is b.
+constexpr uint64_t BlendBits(uint64_t a, uint64_t b, uint64_t mask) { return a ^ ((a ^ b) & mask); }
+
+// --- Doubles.
+
+// x rounded to the nearest integer, ties to even, as nearbyint rounds in the
+// default mode, for 0 <= x < 2^52 (from 2^52 up, a value from 2^52 up; NaN and
+// infinity stay): the sum with 2^52 keeps no bit below the units, and taking
+// 2^52 away again is exact.
+constexpr double NearestInteger(double x) { return (x + 0x1p52) - 0x1p52; }
+
+// An integer 0 <= x < 2^63 as an unsigned integer: the signed conversion is
+// one instruction on x86-64, the unsigned one a comparison and a fix-up more.
+constexpr uint64_t IntegerToUnsigned(double x) { return static_cast<uint64_t>(static_cast<int64_t>(x)); }
+
+// floor(log10 2^b) for -1650 <= b <= 1650, every binary exponent of a double:
+// 78913 / 2^18 is log10 2 closely enough that no product crosses an integer.
+constexpr int DecimalExponentOfPowerOfTwo(int b) { return (b * 78913) >> 18; }
