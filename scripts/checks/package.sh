@@ -167,7 +167,7 @@ grep -qxF "$joined" <<<"$result" || fail "no joined text at the first text's pla
 [ "$(grep -c '^ch ' <<<"$result")" = 1 ] || fail "texts other than the joined one are left: $result"
 grep -qxF 'cs 40 10 0.866025403784439 0.5 "100' <<<"$result" || fail "the dimension's text did not come back: $result"
 
-# --- The SDK zip: exactly the layer's headers (all but the tool's window),
+# --- The SDK zip: exactly the layer's headers (all but the internal ones),
 # its three libraries, the package files of the zip's version, the examples
 # and the guide; the examples unpacked from it build against the unpacked zip
 # alone and answer the sample selection as the examples built in the tree.
@@ -178,7 +178,12 @@ if [ -f "$SDK_ZIP" ]; then
       lib/cmake/q512/q512Config.cmake lib/cmake/q512/q512ConfigVersion.cmake \
       lib/cmake/q512/q512Targets.cmake lib/cmake/q512/q512Targets-release.cmake \
       lib/libq512_exchange.a lib/libq512_platform.a lib/libq512_util.a
-    printf '%s\n' util/*.h platform/*.h exchange/*.h | grep -vx -e platform/Form.h -e platform/Placement.h | sed 's|^|include/q512/|'
+    # The headers that each folder's q512_install_layer keeps out (EXCLUDE).
+    internal=$(for layer in util platform exchange; do
+      sed -n 's/.*q512_install_layer([^ ]* [^ ]* EXCLUDE \([^)]*\)).*/\1/p' "$layer/CMakeLists.txt" | tr ' ' '\n' |
+        sed "s|^|$layer/|"
+    done)
+    printf '%s\n' util/*.h platform/*.h exchange/*.h | grep -vxF -f <(echo "$internal") | sed 's|^|include/q512/|'
   } | LC_ALL=C sort)
   actual=$(unzip -Z1 "$SDK_ZIP" | grep -v '/$' | LC_ALL=C sort)
   [ "$actual" = "$expected" ] ||
