@@ -10,6 +10,7 @@
 #include "exchange/RecordChain.h"
 #include "exchange/Records.h"
 #include "exchange/Words.h"
+#include "exchange/WordsReference.h"
 #include "support.h"
 
 namespace {
@@ -174,7 +175,7 @@ TEST(RecordChain, FindsTheRowOfSplitWordsAsTheRuleOnWordZero) {
     const std::u16string decoded = U(line);
     units.Split(decoded);
     bytes.SplitUtf8(line);
-    general.SplitGeneral(decoded);
+    TWordsReference::SplitGeneral(general, decoded);
     const TRecordRow<int>* expected = FindRecordRowInOrder<kChainRows>(general[0], general.n(), general.Equals());
     ASSERT_EQ(Taken(FindRecordRow<kChainRows>(units)), Taken(expected)) << line;
     ASSERT_EQ(Taken(FindRecordRow<kChainRows>(bytes)), Taken(expected)) << line;
