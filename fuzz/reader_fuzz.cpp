@@ -32,7 +32,10 @@ void CheckNoControls(std::u16string_view text) {
 }
 
 void CheckStore(const TExData& d, bool utf8Mark) {
-  Q512_FUZZ_CHECK(d.MojiCode == utf8Mark);
+  // A file read whole is answered in UTF-8 when it had the mark; a damaged one
+  // (a NUL, an odd UTF-16 byte count) is no selection at all.
+  Q512_FUZZ_CHECK(d.MojiCode == (utf8Mark && d.ReadFault == TReadFault::None));
+  if (d.ReadFault != TReadFault::None) Q512_FUZZ_CHECK(d.EntN == 0);
   CheckArray(d.EntNo, d.EntN);
   TExKinds::ForEach([&d](const auto& kind) { CheckArray(d.*kind.array, d.*kind.count); });
 
