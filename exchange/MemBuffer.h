@@ -20,6 +20,11 @@
 // (util/TextCodec.h) in a few chunks of bytes instead of one string each.
 class TExMemBuffer {
  public:
+  // The bytes of a chunk of storage (a line longer than that gets one of its
+  // own size). A line and its end go behind the last line when they fit in
+  // the chunk's free bytes, else at the start of a new chunk.
+  static constexpr size_t kChunkBytes = size_t{1} << 17;
+
   // The array's length: the lines written rounded up to a block.
   size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }
@@ -92,7 +97,6 @@ class TExMemBuffer {
   // finding line i reads at most that many lines, and the lines cost one byte
   // each to index. Every chunk after the first gets its pages at once; chunks
   // are small, so that the pages of the last one that stay unused are few.
-  static constexpr size_t kChunkBytes = size_t{1} << 17;
   static constexpr size_t kMarkEvery = 64;
   struct TPlace {
     size_t chunk = 0, offset = 0;

@@ -4,6 +4,7 @@
 // arrived as polylines back into "pl" ... "#" runs.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "ExData.h"
 #include "Kinds.h"
@@ -88,13 +89,28 @@ const TExEntLine* ListedLine(const TExData& d, int32_t i) {
   return &Stored(d.EntLine, entry.no);
 }
 
-// Position of the next line of curve `curve` after position i, or -1.
-int32_t NextLineOfCurve(const TExData& d, int32_t i, int32_t curve) {
-  for (int32_t k = i + 1; k < d.EntN; ++k) {
-    const TExEntLine* line = ListedLine(d, k);
-    if (line != nullptr && line->CrvNo == curve) return k;
+// A line of a curve that the first pass of S_EntAllp holds back: its curve
+// number (positive) and its position in the order list.
+struct TCurveLine {
+  int32_t curve, position;
+};
+
+// Orders the lines held back in order-list order by curve number, each
+// curve's lines staying in order-list order: a sort into 256 buckets by one
+// byte of the curve number, lowest byte first, as often as the largest
+// number has bytes. Each sort keeps the order of the lines within a bucket,
+// so after the last one the lines of a curve follow each other in the order
+// they came; the time grows with the lines alone, however large the numbers.
+void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
+  std::vector<TCurveLine> sorted(lines.size());
+  for (int shift = 0; shift < 32 && (lastCurve >> shift) != 0; shift += 8) {
+    const auto bucket = [shift](const TCurveLine& line) { return static_cast<size_t>(line.curve >> shift) & 0xFF; };
+    std::array<size_t, 257> start{};  // bucket b starts at start[b]
+    for (const TCurveLine& line : lines) ++start[bucket(line) + 1];
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (const TCurveLine& line : lines) sorted[start[bucket(line)]++] = line;
+    lines.swap(sorted);
   }
-  return -1;
 }
 
 }  // namespace
@@ -291,7 +307,9 @@ void TExData::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
 
 // First pass: every entity in order, except the lines of a curve, which are
 // held back. Second pass: each curve number in ascending order, its lines in
-// order list order as one run.
+// order-list order as one run. The lines held back are sorted by curve once,
+// so that each curve finds its lines, and each line the next one of its
+// curve, without a scan of the order list.
 void TExData::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6, int32_t a7,
                         int32_t a8) {
   const TExOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
@@ -299,6 +317,7 @@ void TExData::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   int32_t crv = 0;
   int32_t lastCurve = 0;
   bool aborted = false;
+  std::vector<TCurveLine> held;
 
   for (int32_t i = 0; i < EntN && !aborted; ++i) {
     if (EscAt(i)) {
@@ -312,25 +331,30 @@ void TExData::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     }
     const TExEntLine* line = ListedLine(*this, i);
     if (line == nullptr) continue;
-    if (line->CrvNo > 0)
+    if (line->CrvNo > 0) {
       lastCurve = std::max(lastCurve, line->CrvNo);
-    else
+      held.push_back(TCurveLine{line->CrvNo, i});
+    } else {
       E_PLine(entry.no, i, crv, o);
+    }
   }
 
-  // The curve counter is wider than a curve number so that the loop ends even
-  // for the largest one.
+  // Esc is polled once per curve number, listed or not, as a scan of the
+  // order list for each would poll it. The curve counter is wider than a
+  // curve number so that the loop ends even for the largest one.
+  if (!aborted) SortByCurve(held, lastCurve);
+  size_t next = 0;  // the first line held back of the curves still to come
   for (int64_t curve = 1; !aborted && curve <= lastCurve; ++curve) {
     if (EscDown()) {
       aborted = true;
       break;
     }
     crv = 0;
-    for (int32_t i = 0; i < EntN; ++i) {
-      const TExEntLine* line = ListedLine(*this, i);
-      if (line == nullptr || line->CrvNo != curve) continue;
-      const int32_t next = NextLineOfCurve(*this, i, line->CrvNo);
-      E_PLine(EntryAt(*this, i).no, next >= 0 ? next - 1 : EntN + 1, crv, o);
+    for (; next < held.size() && held[next].curve == curve; ++next) {
+      // The position before the curve's next line makes E_PLine keep the run
+      // open; one past the order list closes it.
+      const bool more = next + 1 < held.size() && held[next + 1].curve == curve;
+      E_PLine(EntryAt(*this, held[next].position).no, more ? held[next + 1].position - 1 : EntN + 1, crv, o);
     }
   }
 

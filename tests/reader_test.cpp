@@ -352,6 +352,49 @@ TEST_F(TReaderTest, AttributeRecordsCarryTheirValueInWordZero) {
   }
 }
 
+// The "cc" record's value is its third character read as a number, kept from
+// 0 to 8: every other third character, and none, gives 0 (never the value
+// before it, which is 5 here). The text after it carries the value, read from
+// a UTF-8 file (the record as bytes) and from the line as units.
+TEST(ReaderFile, TextCodeIsTheThirdCharacterFromZeroToEight) {
+  struct TCase {
+    const char* line;
+    int32_t cc;
+  };
+  const TCase cases[] = {
+      {"cc0", 0},
+      {"cc1", 1},
+      {"cc7", 7},
+      {"cc8", 8},
+      {"cc9", 0},
+      {"cc08", 0},
+      {"cc18", 1},
+      {"cc89", 8},
+      {"cc90", 0},
+      {"cc8 9", 8},
+      {"cc-1", 0},
+      {"cc+8", 0},
+      {"ccA", 0},
+      {"cc$8", 0},
+      {"cc 8", 0},
+      {"cc", 0},
+      {"cc\xEF\xBC\x98", 0},  // a full-width 8
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<std::string> lines = {"cc5", c.line, "ch 0 0 1 0 \"t"};
+    const TTempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", kBom + Crlf(lines));
+    TExData file, units;
+    file.OpenTempFile(U16Path(dir / "JWC_TEMP.TXT"));
+    for (const std::string& line : lines) TExDataProbe(units).ReadTempLine(U(line));
+    for (const TExData* d : {&file, &units}) {
+      ASSERT_EQ(d->EntTextN, 1);
+      EXPECT_EQ(d->EntText[0].cc, c.cc);
+    }
+  }
+}
+
 TEST_F(TReaderTest, OnlyTheFirstRecordOfAKindSetsTheHostsCurrentValue) {
   Read({"lg3", "ly4", "lc5", "lt6", "lw7", "cn0 2.5 3.5 0.5 4", "lg8", "ly9", "lc1", "lt2", "lw3", "cn6"});
   EXPECT_EQ((std::array{d.CurLGrp, d.CurLay, d.CurCol, d.CurLtp, d.CurWid, d.CurMjs, d.CurMjsC}),

@@ -1,8 +1,12 @@
 // Re-emission of stored entities: the lines each kind produces, the overrides,
 // the order and the closing layer lines, the Esc abort and the regrouping of
 // polyline lines into runs.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -606,6 +610,159 @@ TEST(ReEmissionGrouped, MissingCurvesWriteNothingAndEscIsPolledOncePerCurveNumbe
     EXPECT_EQ(store.AllP(), c.lines);
     EXPECT_EQ(gEsc.bufferAtPoll, c.bufferAtPoll);
   }
+}
+
+// The grouping re-emission by its rule, for stores of lines, circles and
+// points (and removed and broken entries): every entry but the lines of a
+// curve in order-list order, each as its emitter writes it; then each curve
+// by ascending number, its lines in order-list order, "pl" behind the first
+// one's layer and pen lines and "#" behind the last one's drawing line; then
+// the host's layer group and layer. Written with the public commands on the
+// same store, its buffer emptied and its cache reset as Emit resets it.
+TLines GroupedByRule(TExData& d, const TArgs& a) {
+  const auto pick = [](int32_t override, int32_t stored) { return override != -1 ? override : stored; };
+  const auto pickLayer = [](int32_t override, int32_t stored) {
+    return override >= 0 && override <= 15 ? override : stored;
+  };
+  const auto layer = [&](const TExEntAttr& att) {
+    d.S_LGrp(pickLayer(a.a1, att.LGrp));
+    d.S_Lay(pickLayer(a.a2, att.Lay));
+  };
+  const auto pen = [&](const TExEntAttr& att) {
+    layer(att);
+    d.S_Col(pick(a.a3, att.Col), 0);
+    d.S_Ltp(pick(a.a4, att.Ltp), 0);
+    d.S_Wid(pick(a.a5, att.Wid));
+  };
+  const TExData& view = d;
+  std::map<int32_t, std::vector<const TExEntLine*>> curves;
+  d.StopExData();
+  d.S_Init();
+  if (d.Zusun) d.SendMem(u"bz");
+  for (int32_t i = 0; i < d.EntN; ++i) {
+    const TExEntNo& entry = view.EntNo[static_cast<size_t>(i)];
+    const size_t no = static_cast<size_t>(entry.no);
+    if (entry.yn == kKindLine && entry.no >= 0 && entry.no < d.EntLineN) {
+      const TExEntLine& e = view.EntLine[no];
+      if (e.CrvNo > 0) {
+        curves[e.CrvNo].push_back(&e);
+        continue;
+      }
+      pen(e.att);
+      d.S_Attr(e.att.Attr);
+      d.S_Line(e.x1, e.y1, e.x2, e.y2);
+    } else if (entry.yn == kKindCircle && entry.no >= 0 && entry.no < d.EntCircN) {
+      const TExEntCircle& e = view.EntCirc[no];
+      pen(e.att);
+      d.S_Attr(e.att.Attr);
+      d.S_Circle(e.cx, e.cy, e.cr);
+    } else if (entry.yn == kKindPoint && entry.no >= 0 && entry.no < d.EntPntN) {
+      const TExEntPnt& e = view.EntPnt[no];
+      layer(e.att);
+      d.S_PCol(pick(a.a3, e.att.Col), 0);
+      d.S_Wid(pick(a.a5, e.att.Wid));
+      d.S_Attr(e.att.Attr);
+      d.S_Ten(e.px, e.py);
+    }
+  }
+  for (const auto& [curve, lines] : curves) {
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const TExEntLine* e = lines[k];
+      pen(e->att);
+      if (k == 0) d.S_PLineStart();
+      d.S_Attr(e->att.Attr);
+      d.S_Line(e->x1, e->y1, e->x2, e->y2);
+    }
+    d.S_PLineEnd();
+  }
+  d.S_LGrp(d.CurLGrp);
+  d.S_Lay(d.CurLay);
+  return Lines(d);
+}
+
+// Generated stores against the rule: curves of one line and of many, their
+// lines spread among other lines, circles and points, some of them of no
+// length; a line listed twice; removed entries and entries past the line
+// array; curve numbers dense, spread (one, two or three bytes) or one of
+// four bytes; with and without overrides, widths, "bz" and a host layer of
+// their own.
+TEST(ReEmissionGrouped, WritesWhatItsRuleWritesOnGeneratedStores) {
+  std::mt19937 random(83);
+  const auto below = [&random](uint32_t n) { return static_cast<int32_t>(random() % n); };
+  for (int round = 0; round < 300; ++round) {
+    TStore store;
+    store.data.WidF = below(3) != 0;
+    store.data.Zusun = below(2) != 0;
+    store.data.CurLGrp = below(3);
+    store.data.CurLay = below(3);
+    // Numbers of three bytes only for stores of few curves: Esc is polled
+    // for every number up to the largest.
+    const bool few = round % 3 == 0;
+    const int32_t curves = 1 + below(few ? 4 : 60);
+    static constexpr int32_t kSpreads[] = {1, 1, 3, 255, 256, 257, 65537};
+    const int32_t spread = kSpreads[below(std::size(kSpreads) - (few ? 0 : 1))];
+    const auto attr = [&] {
+      return TExEntAttr{.IPNo = 0,
+                        .LGrp = below(2),
+                        .Lay = below(2),
+                        .Col = 1 + below(2),
+                        .Ltp = 1 + below(2),
+                        .Wid = 1 + below(2),
+                        .Attr = below(4) == 0 ? 2 : 0};
+    };
+    for (int k = below(400); k > 0; --k) {
+      const double x = below(4), y = below(4), x2 = x + below(2), y2 = y + below(2);  // now and then no length
+      const int what = below(100);
+      if (what < 50) {
+        store.Add(Line(x, y, x2, y2, (1 + below(static_cast<uint32_t>(curves))) * spread, attr()));
+      } else if (what < 70) {
+        store.Add(Line(x, y, x2, y2, below(10) == 0 ? -1 - below(3) : 0, attr()));
+      } else if (what < 80) {
+        store.Add(TExEntCircle{.att = attr(), .cx = x, .cy = y, .cr = 1 + x2});
+      } else if (what < 88) {
+        store.Add(TExEntPnt{.att = attr(), .px = x, .py = y});
+      } else if (what < 93 && store.data.EntLineN > 0) {
+        store.AddEntry(kKindLine, below(static_cast<uint32_t>(store.data.EntLineN)));  // listed twice
+      } else if (what < 96) {
+        store.Add(Line(x, y, x2, y2, 1 + below(static_cast<uint32_t>(curves)), attr()));
+        store.RemoveLast();
+      } else {
+        store.AddEntry(kKindLine, below(2) == 0 ? -1 : store.data.EntLineN + below(3));
+      }
+    }
+    if (round == 7) store.Add(Line(0, 0, 1, 1, (1 << 24) + 5));
+    const TArgs args = below(2) != 0
+                           ? TArgs{}
+                           : TArgs{below(18) - 1, below(18) - 1, below(4) - 1, below(4) - 1, below(4) - 1, -1, -1, 0};
+    const TLines grouped = store.AllP(args);
+    ASSERT_EQ(grouped, GroupedByRule(store.data, args)) << "round " << round;
+  }
+}
+
+// 16 000 lines in 8 000 curves, the two lines of each 8 000 positions apart:
+// written in about the time of the plain re-emission, as they are when each
+// curve finds its lines without a scan of the order list (with a scan for
+// each curve and one from each line to the next of its curve, this takes
+// ten times the bound and more). The bound leaves ten times the plain time
+// and a second besides, so that a busy machine does not reach it.
+TEST(ReEmissionGrouped, TakesAboutTheTimeOfThePlainOneOnManyCurves) {
+  constexpr int32_t kCurves = 8000;
+  TStore store;
+  for (int32_t k = 0; k < 2 * kCurves; ++k) store.Add(Line(k, 0, k, 1, 1 + (k * 7919) % kCurves));
+  const auto seconds = [&store](TEmitAll emit) {
+    store.data.StopExData();
+    store.data.S_Init();
+    const auto start = std::chrono::steady_clock::now();
+    (store.data.*emit)(-1, -1, -1, -1, -1, -1, -1, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double plain = seconds(&TExData::S_EntAll);
+  for (int run = 0; run < 2; ++run) plain = std::min(plain, seconds(&TExData::S_EntAll));
+  const double grouped = seconds(&TExData::S_EntAllp);
+  EXPECT_LT(grouped, 10 * plain + 1.0) << "plain " << plain << " s";
+  const TLines lines = Lines(store.data);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "pl"), kCurves);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "#"), kCurves);
 }
 
 // A selection read from an exchange file and written back whole: the plain

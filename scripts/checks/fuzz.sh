@@ -19,18 +19,33 @@ mkdir -p "$FINDINGS"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
+# run TARGET SECONDS MAX_LEN CORPUS...: one fuzzing run; false on a finding.
+run() {
+  local target=$1 seconds=$2 maxLen=$3 log="$WORK/$1.log"
+  shift 3
+  if build/fuzz/bin/q512_fuzz_$target -max_total_time="$seconds" -max_len="$maxLen" -timeout=10 -rss_limit_mb=2048 \
+      -dict=fuzz/records.dict -artifact_prefix="$FINDINGS/$target-" -print_final_stats=1 "$@" >"$log" 2>&1; then
+    echo "fuzz $target, inputs up to $maxLen bytes: clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
+  else
+    echo "fuzz $target, inputs up to $maxLen bytes: FINDING" >&2
+    grep -E 'ERROR|invariant broken|SUMMARY|Test unit written' "$log" >&2 || tail -20 "$log" >&2
+    return 1
+  fi
+}
+
+# Most of each target's time goes to short inputs, which run fast and reach
+# most of the code; the seeds longer than a read piece (64 KiB) then get a
+# third of it on their own, with room to grow, so that records cut between
+# two pieces are fuzzed too (short inputs would crowd them out).
 status=0
 for target in reader pipeline settings; do
-  mkdir -p "$WORK/$target"
-  log="$WORK/$target.log"
-  if build/fuzz/bin/q512_fuzz_$target -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-      -dict=fuzz/records.dict -artifact_prefix="$FINDINGS/$target-" -print_final_stats=1 \
-      "$WORK/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
-    echo "fuzz $target: clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
-  else
-    echo "fuzz $target: FINDING" >&2
-    grep -E 'ERROR|invariant broken|SUMMARY|Test unit written' "$log" >&2 || tail -20 "$log" >&2
-    status=1
+  mkdir -p "$WORK/$target" "$WORK/$target-long" "$WORK/$target-long-seeds"
+  find "fuzz/corpus/$target" -type f -size +64k -exec cp {} "$WORK/$target-long-seeds/" \;
+  long=0
+  if [ -n "$(ls -A "$WORK/$target-long-seeds")" ]; then long=$((SECONDS_EACH / 3)); fi
+  run "$target" $((SECONDS_EACH - long)) 4096 "$WORK/$target" "fuzz/corpus/$target" || status=1
+  if [ "$long" -gt 0 ]; then
+    run "$target" "$long" 200000 -len_control=0 "$WORK/$target-long" "$WORK/$target-long-seeds" || status=1
   fi
 done
 exit $status

@@ -1,0 +1,148 @@
+// The command buffer at the ends of its chunks: a line that fits behind the
+// last line with its end to the byte, one that misses by a byte, for every way
+// a line reaches the buffer.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "exchange/MemBuffer.h"
+#include "exchange/ScriptLine.h"
+#include "support.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+constexpr size_t kChunk = TExMemBuffer::kChunkBytes;
+
+// A way a line reaches the command buffer, and the free bytes it asks for
+// behind the last line (besides the line end) before it writes there: the
+// line's own bytes, or the most its counts may need.
+struct TWay {
+  const char* name;
+  std::function<void(TExData&)> send;
+  std::function<size_t(size_t bytes)> room;
+};
+
+const std::u16string kWide(40, u'\u6587');  // three bytes a unit, as many as SetLine makes room for
+const std::u16string kAscii = u"0 0 100.5 -7 abc";
+
+size_t Exact(size_t bytes) { return bytes; }
+
+const TWay kWays[] = {
+    {"SendMem, three bytes a unit", [](TExData& d) { d.SendMem(kWide); }, Exact},
+    {"SendMem, one byte a unit", [](TExData& d) { d.SendMem(kAscii); },
+     [](size_t) { return kPackedUnitBytes * kAscii.size(); }},
+    {"a line built, then sent", [](TExData& d) { d.S_Comment(kWide + u"\r\nx"); }, Exact},
+    {"reals in place", [](TExData& d) { d.S_Line(-1234567.125, 0.0625, 98765.4321, -1e-7); },
+     [](size_t) { return TScriptLine::RoomFor("", 4, 0); }},
+    {"reals and a text in place", [](TExData& d) { d.S_Text(0, -1.5, 2.25, 1, 0, kWide); },
+     [](size_t) { return TScriptLine::RoomFor("ch", 4, 0) + 2 + kPackedUnitBytes * kWide.size(); }},
+    {"an integer in place",
+     [](TExData& d) {
+       d.S_Init();
+       d.S_Col(std::numeric_limits<int32_t>::min(), 0);
+     },
+     Exact},
+    {"hexadecimal in place",
+     [](TExData& d) {
+       d.S_Init();
+       d.S_LGrp(-1);
+     },
+     [](size_t) { return 2 + size_t{kIntStrMax}; }},
+};
+
+// The lines sent, packed. Every line of these tests is well-formed UTF-8
+// packed, so the file holds the same bytes.
+using TModel = std::vector<std::string>;
+
+// Appends lines of `bytes` bytes with their end, each of its own ASCII text
+// (its number, then letters), sent as they are built: bytes that land one
+// line off show.
+void SendFiller(TExData& d, TModel& model, size_t bytes) {
+  static const std::string kLetters = [] {
+    std::string letters(26 + kChunk, ' ');
+    for (size_t k = 0; k < letters.size(); ++k) letters[k] = static_cast<char>('a' + k % 26);
+    return letters;
+  }();
+  std::string line = std::to_string(model.size()) + ":";
+  if (line.size() + 1 < bytes) line += std::string_view(kLetters).substr(model.size() % 26, bytes - 1 - line.size());
+  line.resize(bytes - 1);
+  TScriptLine(line).SendTo(d);
+  model.push_back(std::move(line));
+}
+
+// Fills a last chunk that is empty so that it holds `used` bytes: a short
+// line for the rest, then lines of 100 bytes.
+void Fill(TExData& d, TModel& model, size_t used) {
+  if (used % 100 != 0) SendFiller(d, model, used % 100);
+  for (size_t k = used / 100; k > 0; --k) SendFiller(d, model, 100);
+}
+
+// The bytes of lines in each chunk, as the file writer's pieces see them
+// when a piece may be as long as it likes: it then takes the rest of a chunk.
+std::vector<size_t> ChunkBytes(const TExMemBuffer& buffer) {
+  TExMemBuffer::TPieces pieces(buffer, buffer.Lines());
+  std::vector<size_t> chunks;
+  for (std::string_view piece; !(piece = pieces.Next(std::numeric_limits<size_t>::max())).empty();)
+    chunks.push_back(piece.size());
+  return chunks;
+}
+
+// For every way and every count of free bytes around the line's size and
+// around the room it asks for: a chunk filled to leave that many free bytes,
+// the line, a line that takes a whole chunk, then a later chunk filled the
+// same way, the line again and one more. Every line must read back as sent
+// and the file must hold exactly those lines: an overrun inside a chunk
+// shows only in the bytes.
+TEST(CommandBuffer, LinesAtTheEndOfAChunkReadBackAndGoOutExactly) {
+  TTempDir dir;
+  const std::filesystem::path file = dir / "JWC_TEMP.TXT";
+  for (const TWay& way : kWays) {
+    TExData fresh;
+    way.send(fresh);
+    ASSERT_EQ(fresh.t_MemN, 1) << way.name;
+    const std::string line(fresh.t_Mem.Packed(0));
+    const size_t bytes = line.size();
+    const size_t room = way.room(bytes);
+    ASSERT_GE(room, bytes) << way.name;
+    std::set<size_t> frees;
+    for (const size_t around : {bytes, room})
+      for (size_t f = around - 1; f <= around + 2; ++f) frees.insert(f);
+    for (const size_t free : frees) {
+      SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(bytes) + " bytes, " + std::to_string(free) +
+                   " free");
+      TExData d;
+      d.MojiCode = true;
+      TModel model;
+      for (int round = 0; round < 2; ++round) {
+        Fill(d, model, kChunk - free);
+        ASSERT_EQ(ChunkBytes(d.t_Mem).back(), kChunk - free) << "round " << round;
+        way.send(d);
+        model.push_back(line);
+        if (round == 0) SendFiller(d, model, kChunk);  // a chunk of its own, to the last byte
+      }
+      d.SendMem(u"end");
+      model.push_back("end");
+
+      ASSERT_EQ(d.t_MemN, static_cast<int32_t>(model.size()));
+      ASSERT_EQ(d.t_Mem.Lines(), model.size());
+      for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(d.t_Mem.Packed(i), model[i]) << "line " << i;
+      // No line runs past its chunk: each holds at most its bytes.
+      for (const size_t chunk : ChunkBytes(d.t_Mem)) EXPECT_LE(chunk, kChunk);
+      d.SaveTempFile(U16Path(file));
+      std::string expected = kBom;
+      for (const std::string& m : model) expected += m + "\r\n";
+      std::ifstream written(file, std::ios::binary);
+      std::string bytesWritten(std::filesystem::file_size(file), '\0');
+      written.read(bytesWritten.data(), static_cast<std::streamsize>(bytesWritten.size()));
+      ASSERT_EQ(bytesWritten, expected);
+    }
+  }
+}
+
+}  // namespace
