@@ -19,7 +19,7 @@
 // the host leaves it.
 inline TProgramFolder& Scratch() {
   static TProgramFolder dir(std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                          : std::filesystem::temp_directory_path());
+                                                                : std::filesystem::temp_directory_path());
   return dir;
 }
 

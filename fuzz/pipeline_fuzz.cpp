@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = Scratch().Exchange();
   WriteWhole(file, exchange);
   WriteWhole(Scratch().DatFile(), std::string(kBom) + "50\r\n50\r\n" + kOrders[(control >> 1) & 3] + "\r\n" +
-                                         kSeparators[(control >> 3) & 3] + "\r\n");
+                                      kSeparators[(control >> 3) & 3] + "\r\n");
 
   // What the form will find in the exchange file.
   TExData input;
