@@ -13,7 +13,15 @@
 #   - 100 000 texts take at most 2 times 100 000 lines;
 #   - the peak memory of every run is at most 5 times its file (files of
 #     1 MB and more: below that the program's own image dominates), the
-#     CP932 100 000-texts file included.
+#     CP932 100 000-texts file included, the one-character texts below
+#     excepted, which have a target of their own;
+#   - 1 000 000 entities take at most 1.3 times the streamed floor
+#     (bench/floor.cpp: the same job without a store), timed in the same
+#     rounds, a run of each in turn;
+#   - q512-inspect --emit allp takes at most 3 times --emit all on the same
+#     100 000 entities;
+#   - peak memory / file: at most 6 for 200 000 one-character texts, 4 for
+#     the 100 000 texts in UTF-8 and in CP932, 2.5 for 1 000 000 entities.
 # Prints a table and the targets; fails when a target does not hold. The
 # 1 000 000 entities with a quarter of their real fields in other spellings
 # than the canonical one ("12.", "+3", "1E5", ...) are timed for the table.
@@ -39,7 +47,7 @@ callgrind=${BENCH_CALLGRIND:-yes}
 command -v valgrind >/dev/null 2>&1 || callgrind=no
 
 cmake --preset release -S "$root" -B "$build" >/dev/null
-targets="q512 q512-generate"
+targets="q512 q512-generate q512-floor q512_inspect"
 [ $micro = yes ] && targets="$targets q512-micro"
 cmake --build "$build" --target $targets -j "$(nproc)" >/dev/null
 
@@ -64,9 +72,40 @@ prepare n1m 1000000 --mix all --noncanonical 25
 prepare t100k 100000 --mix texts
 prepare l100k 100000 --mix lines
 prepare a100k 100000 --mix texts --ansi
+# 200 000 texts of one character each, after the header of a generated file:
+# the selection where the store's share of a text weighs the most.
+prepare c200k 0 --mix texts
+LC_ALL=C awk 'function coord(t, s) {
+    s = sprintf("%.3f", t / 1000); sub(/0+$/, "", s); sub(/\.$/, "", s); return s == "-0" ? "0" : s }
+  BEGIN { n = split("柱 A 梁 1 窓 B 扉 2", c, " ")
+    for (i = 0; i < 200000; i++)
+      printf "ch %s %s 2.5 0 \"%s\r\n", coord(i * 7919 % 4200000 - 200000), coord(i * 104729 % 4200000 - 200000), c[i % n + 1] }' \
+  >>"$work/c200k/input.txt"
+# The floor answers the same files in folders of its own.
+for name in e100k e1m; do
+  mkdir -p "$work/floor-$name"
+  cp "$work/$name/input.txt" "$work/floor-$name/input.txt"
+done
+# q512-inspect writes to its standard output, which timeit's lines share.
+printf '#!/bin/sh\nexec "$@" >/dev/null\n' >"$work/quiet"
+chmod +x "$work/quiet"
 
-# The arguments of timeit for a case.
-case_of() { echo "$work/$1/input.txt $work/$1/JWC_TEMP.TXT $work/$1/q512 1"; }
+# The arguments of timeit for a case: q512 1 in a case's folder, the floor on
+# the file of floor-<name>, or q512-inspect --emit all|allp on 100 000
+# entities (the file read, not replaced).
+case_of() {
+  case $1 in
+    floor-*) echo "$work/$1/input.txt $work/$1/JWC_TEMP.TXT $build/bin/q512-floor $work/$1/JWC_TEMP.TXT" ;;
+    emit-*) echo "- - $work/quiet $build/bin/q512-inspect --emit ${1#emit-} $work/e100k/input.txt" ;;
+    *) echo "$work/$1/input.txt $work/$1/JWC_TEMP.TXT $work/$1/q512 1" ;;
+  esac
+}
+input_of() {
+  case $1 in
+    emit-*) echo "$work/e100k/input.txt" ;;
+    *) echo "$work/$1/input.txt" ;;
+  esac
+}
 
 line() { echo "$1" | sed -n "$2p"; }
 
@@ -81,7 +120,7 @@ measure() {
   times=$("$work/timeit" "$runs" $args) || exit 1
   k=1
   for name; do
-    echo "$(line "$times" $k) $(wc -c <"$work/$name/input.txt")"
+    echo "$(line "$times" $k) $(wc -c <"$(input_of "$name")")"
     k=$((k + 1))
   done
 }
@@ -90,10 +129,14 @@ measure() {
 both=$("$work/timeit" 301 - - "$work/trivial" + $(case_of e1k))
 trivial=$(line "$both" 1)
 e1k="$(line "$both" 2) $(wc -c <"$work/e1k/input.txt")"
-large=$(measure 7 e100k e1m n1m)
+# Each size of q512 beside the floor on the same file, so that the two run in
+# turn: q512, floor, ..., then backwards in the next round.
+large=$(measure 7 e100k floor-e100k e1m floor-e1m n1m)
 e100k=$(line "$large" 1)
-e1m=$(line "$large" 2)
-n1m=$(line "$large" 3)
+f100k=$(line "$large" 2)
+e1m=$(line "$large" 3)
+f1m=$(line "$large" 4)
+n1m=$(line "$large" 5)
 mixes=$(measure 11 t100k l100k)
 t100k=$(line "$mixes" 1)
 l100k=$(line "$mixes" 2)
@@ -102,6 +145,18 @@ a100k=$(
   export LC_ALL=ja_JP.UTF-8
   measure 5 a100k
 )
+c200k=$(measure 5 c200k)
+# --emit allp takes seconds here: three runs of each.
+emits=$(measure 3 emit-all emit-allp)
+emitAll=$(line "$emits" 1)
+emitAllp=$(line "$emits" 2)
+
+# The floor is a yardstick only while it does the number work q512 does: its
+# lines of numbers alone (lines, points, circles, arcs, marks, solids) are
+# the ones q512 answers, byte for byte, on the canonical file.
+numbers() { LC_ALL=C grep -a -E '^((pt|ci|sc|sl) )?[-0-9. ]+'"$(printf '\r')"'?$' "$1" || true; }
+numbers "$work/floor-e1m/JWC_TEMP.TXT" >"$work/floor-numbers"
+if numbers "$work/e1m/JWC_TEMP.TXT" | cmp -s - "$work/floor-numbers"; then floorSame=yes; else floorSame=no; fi
 
 # instructions name: callgrind's count of one q512 1 run in the case's folder
 instructions() {
@@ -116,6 +171,14 @@ instructions() {
 if [ "$callgrind" = yes ]; then
   i1k=$(instructions e1k)
   i1m=$(instructions e1m)
+  dir=$work/floor-e1m
+  cp "$dir/input.txt" "$dir/JWC_TEMP.TXT"
+  valgrind --tool=callgrind --callgrind-out-file="$dir/cg.out" "$build/bin/q512-floor" "$dir/JWC_TEMP.TXT" \
+    >/dev/null 2>&1 || {
+    echo "callgrind failed on the floor" >&2
+    exit 1
+  }
+  f1mInstructions=$(sed -n 's/^\(summary\|totals\): *//p' "$dir/cg.out" | head -n 1)
 fi
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -123,10 +186,15 @@ echo "machine: $(nproc) x ${cpu:-unknown CPU}"
 echo "program: $program"
 printf '%-26s %10s %10s %8s %9s %10s\n' case "median ms" "CPU ms" MB/s "peak MiB" "peak/file"
 failed=0
-row() { # label "seconds peak cpu bytes"
+# plain label "seconds peak cpu bytes": a line of the table, nothing judged
+plain() {
   set -- "$1" $2
   awk -v l="$1" -v s="$2" -v p="$3" -v c="$4" -v b="$5" 'BEGIN {
     printf "%-26s %10.2f %10.2f %8.1f %9.1f %10.2f\n", l, s * 1000, c * 1000, b / s / 1e6, p / 1024, p * 1024 / b }'
+}
+row() { # label "seconds peak cpu bytes": a run of q512, its peak memory judged
+  plain "$1" "$2"
+  set -- "$1" $2
   # A file smaller than the program's own image (about 2 MiB resident) is not
   # judged: the ratio would measure the program, not the handling of the file.
   if [ "$5" -lt 1000000 ]; then
@@ -140,11 +208,24 @@ set -- $trivial
 awk -v s="$1" -v c="$3" 'BEGIN { printf "%-26s %10.2f %10.2f\n", "trivial static C", s * 1000, c * 1000 }'
 row "1 000 entities" "$e1k"
 row "100 000 entities" "$e100k"
+plain "100 000 entities, floor" "$f100k"
+echo "  q512 / floor: $(awk -v a="${e100k%% *}" -v b="${f100k%% *}" 'BEGIN { printf "%.2f", a / b }')"
 row "1 000 000 entities" "$e1m"
+plain "1 000 000 entities, floor" "$f1m"
+echo "  q512 / floor: $(awk -v a="${e1m%% *}" -v b="${f1m%% *}" 'BEGIN { printf "%.2f", a / b }')"
+if [ $floorSame = no ]; then
+  echo "  FAIL: the floor's lines of numbers differ from q512's: the ratio measures other work"
+  failed=1
+fi
 row "1 000 000 non-canonical" "$n1m"
 row "100 000 texts" "$t100k"
 row "100 000 lines" "$l100k"
 row "100 000 texts, CP932" "$a100k"
+plain "200 000 one-char texts" "$c200k"
+echo "  (peak memory judged by the target of its own below)"
+plain "--emit all, 100 000" "$emitAll"
+plain "--emit allp, 100 000" "$emitAllp"
+echo "  (q512-inspect, standard output to /dev/null through a shell)"
 
 # judge label measured "at most"|"at least" limit [note]
 judge() {
@@ -155,10 +236,12 @@ judge() {
     failed=1
   fi
   awk -v t="$1" -v m="$2" -v k="$3" -v l="$4" -v v="$verdict" -v n="${5:-}" 'BEGIN {
-    printf "%-42s %12.4g (%s %s) %s%s\n", t, m, k, l, v, n == "" ? "" : "  " n }'
+    printf "%-52s %12.4g (%s %s) %s%s\n", t, m, k, l, v, n == "" ? "" : "  " n }'
 }
 field() { echo "$1" | cut -d' ' -f"$2"; }
 quotient() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+# peak_per_file "seconds peak cpu bytes": the peak resident size over the file
+peak_per_file() { awk -v p="$(field "$1" 2)" -v b="$(field "$1" 4)" 'BEGIN { print p * 1024 / b }'; }
 echo
 judge "1 000 000 entities, MB/s" "$(awk -v s="$(field "$e1m" 1)" -v b="$(field "$e1m" 4)" 'BEGIN { print b / s / 1e6 }')" \
   "at least" 150
@@ -168,8 +251,17 @@ judge "1 000 entities / trivial program, CPU" "$(quotient "$(field "$e1k" 3)" "$
 [ "$callgrind" = yes ] && judge "1 000 entities, M instructions" "$(quotient "$i1k" 1e6)" "at most" 2.5
 judge "1 000 000 / 100 000 entities" "$(quotient "$(field "$e1m" 1)" "$(field "$e100k" 1)")" "at most" 11
 judge "100 000 texts / 100 000 lines" "$(quotient "$(field "$t100k" 1)" "$(field "$l100k" 1)")" "at most" 2
+judge "q512 / streamed floor, 1 000 000 entities, same run" "$(quotient "$(field "$e1m" 1)" "$(field "$f1m" 1)")" \
+  "at most" 1.3 "(floor $(awk -v s="$(field "$f1m" 1)" -v b="$(field "$f1m" 4)" 'BEGIN { printf "%.1f", b / s / 1e6 }') MB/s)"
+judge "--emit allp / --emit all, 100 000 entities" "$(quotient "$(field "$emitAllp" 1)" "$(field "$emitAll" 1)")" \
+  "at most" 3
+judge "peak / file, 200 000 one-character texts" "$(peak_per_file "$c200k")" "at most" 6
+judge "peak / file, 100 000 texts, UTF-8" "$(peak_per_file "$t100k")" "at most" 4
+judge "peak / file, 100 000 texts, CP932" "$(peak_per_file "$a100k")" "at most" 4
+judge "peak / file, 1 000 000 mixed entities" "$(peak_per_file "$e1m")" "at most" 2.5
 if [ "$callgrind" = yes ]; then
   echo "instructions (callgrind, q512 1): 1 000 entities $i1k, 1 000 000 entities $i1m"
+  echo "instructions (callgrind, the floor): 1 000 000 entities $f1mInstructions"
 else
   echo "(instruction counts left out: valgrind missing or BENCH_CALLGRIND=no)"
 fi
