@@ -252,12 +252,17 @@ bool Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Flushes the folder's entries, so that the new name is on the disk too.
-void FlushFolder(const std::string& target) {
-  const int fd = open(SplitFolder(target).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+// The file a path names: a symbolic link is followed to its end, so that the
+// answer replaces the file it points to and the link stays a link; a link that
+// leads nowhere is kept as it is, to be written through as before.
+std::string FinalPath(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* const resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string final(resolved);
+  std::free(resolved);
+  return final;
 }
 
 }  // namespace
@@ -353,19 +358,6 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   return regular && n >= 0;
 }
 
-// The file a path names: a symbolic link is followed to its end, so that the
-// answer replaces the file it points to and the link stays a link; a link that
-// leads nowhere is kept as it is, to be written through as before.
-std::string FinalPath(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char* const resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string final(resolved);
-  std::free(resolved);
-  return final;
-}
-
 TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
   const std::string target = FinalPath(NativePath(path));
   struct stat old {};
@@ -401,8 +393,9 @@ TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std
     close(copy);
     return result;
   }
+  // The folder is not flushed: whether the new name reached the disk or not,
+  // it names a whole file, the old one or the new one flushed before it.
   fresh.Keep();
-  FlushFolder(target);
   return TWriteResult::Written;
 }
 
