@@ -125,12 +125,9 @@ bool TExData::SaveTempFile(const std::u16string& fn) {
 
 void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }
 
-void TExData::SendMem(std::u16string_view s) {
-  ++t_MemN;
-  t_Mem.SetLine(static_cast<size_t>(t_MemN) - 1, s);
-}
+void TExData::SendMem(std::u16string_view s) { EndLine(PackText(s, BeginLine(kPackedUnitBytes * s.size()))); }
 
-void TExData::S_Comment(const std::u16string& s) { TScriptLine("h#", 0, s.size()).AttachedText(s).SendTo(*this); }
+void TExData::S_Comment(const std::u16string& s) { TScriptLine(*this, "h#", 0, s.size()).AttachedText(s).Send(); }
 
 // A text takes the sizes and colour of its numbered style, or the free-style
 // values of the running state when its style number is none of 1 to 10.
