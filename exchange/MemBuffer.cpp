@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PackedLines.h"
 #include "platform/Platform.h"
+
+static_assert(TExMemBuffer::kLineEnd == kPackedLineEnd);
 
 std::unique_ptr<std::byte[]> NewChunk(size_t bytes, bool populate) {
   std::unique_ptr<std::byte[]> chunk = std::make_unique_for_overwrite<std::byte[]>(bytes);
@@ -25,7 +28,7 @@ TExMemBuffer::TPlace TExMemBuffer::After(size_t chunk, size_t end) const {
 
 size_t TExMemBuffer::EndOf(TPlace at) const {
   const TChunk& chunk = chunks_[at.chunk];
-  const void* const end = std::memchr(chunk.Bytes() + at.offset, kPackedLineEnd, chunk.size - at.offset);
+  const void* const end = std::memchr(chunk.Bytes() + at.offset, kLineEnd, chunk.size - at.offset);
   return static_cast<size_t>(static_cast<const char*>(end) - chunk.Bytes());
 }
 
@@ -91,8 +94,8 @@ std::string_view TExMemBuffer::TPieces::Next(size_t bytes) {
   if (left > bytes) {
     // Up to the last line end within reach, else to the end of the one line.
     const std::string_view ahead(first, left);
-    const size_t within = ahead.rfind(kPackedLineEnd, bytes - 1);
-    take = (within != std::string_view::npos ? within : ahead.find(kPackedLineEnd)) + 1;
+    const size_t within = ahead.rfind(kLineEnd, bytes - 1);
+    take = (within != std::string_view::npos ? within : ahead.find(kLineEnd)) + 1;
   }
   offset_ += take;
   if (offset_ == chunk.size) {

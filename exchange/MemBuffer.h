@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "BlockArray.h"
-#include "util/TextCodec.h"
 
 // Reads like an array of texts whose length grows in blocks of kBlock
 // (entries past the lines written are empty). A large selection buffers
 // millions of short lines, so they are held in the packed form of lines
-// (util/TextCodec.h) in a few chunks of bytes instead of one string each.
+// (PackedLines.h, the exchange layer's own) in a few chunks of bytes instead
+// of one string each.
 class TExMemBuffer {
  public:
+  // The byte behind every line in the packed form: kPackedLineEnd, which
+  // MemBuffer.cpp checks it is.
+  static constexpr char kLineEnd = '\xFF';
+
   // The array's length: the lines written rounded up to a block.
   size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }
@@ -61,7 +65,7 @@ class TExMemBuffer {
   std::string_view Packed(size_t i) const;
 
   // Reads the first lines front to back, packed, in pieces of whole lines
-  // each followed by kPackedLineEnd: for writing a large buffer out.
+  // each followed by kLineEnd: for writing a large buffer out.
   class TPieces {
    public:
     // The first `lines` lines (at most Lines()) of a buffer that stays
@@ -114,7 +118,7 @@ class TExMemBuffer {
     TChunk& chunk = chunks_.back();
     if (lines_ % kMarkEvery == 0) [[unlikely]]
       marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
-    *end = kPackedLineEnd;
+    *end = kLineEnd;
     chunk.size = static_cast<size_t>(end + 1 - chunk.Bytes());
     ++lines_;
   }

@@ -5,7 +5,7 @@
 // A text never splits its line: a line break inside it is written as a blank.
 //
 // The line is built as the bytes the command buffer holds (the packed form of
-// util/TextCodec.h), in place: straight into the buffer's free bytes behind
+// PackedLines.h), in place: straight into the buffer's free bytes behind
 // its last line (TExData::BeginLine), with the write position held in a
 // register, so that sending it copies nothing. Codes and numbers are ASCII
 // and go in as they are, and only a text is converted, once, from its UTF-16
@@ -25,8 +25,8 @@
 #include <string_view>
 
 #include "exchange/ExData.h"
+#include "exchange/PackedLines.h"
 #include "util/MyFunc.h"
-#include "util/TextCodec.h"
 
 class TScriptLine {
  public:

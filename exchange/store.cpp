@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Kinds.h"
+#include "PackedLines.h"
 #include "ScriptLine.h"
 #include "platform/Platform.h"
 
@@ -34,6 +35,7 @@ TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int3
   size_t emptyLines = lines - packedLines;  // counted past the buffer's lines
   bool hqDue = lines == 0;
   std::string spare;
+  TPackedFileBytes file(utf8);
   // The packed lines piece by piece, then the empty ones; empty at the end.
   const auto next = [&]() -> std::string_view {
     if (std::exchange(hqDue, false)) return spare = std::string("hq") + kPackedLineEnd;
@@ -42,7 +44,8 @@ TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int3
     emptyLines -= n;
     return spare.assign(n, kPackedLineEnd);
   };
-  return SavePackedLines(fn, next, utf8);
+  return SaveTextBytes(
+      fn, [&]() { return file.Of(next()); }, utf8);
 }
 
 }  // namespace

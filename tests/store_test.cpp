@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/PackedLines.h"
 #include "platform/Platform.h"
 #include "support.h"
 #include "util/MyFunc.h"

@@ -582,7 +582,10 @@ std::u16string GeneralFloatText(double v) {
   const std::u16string text = GeneralFloatText(v);
   return std::copy(text.begin(), text.end(), out);
 }
-[[gnu::noinline]] char* GeneralChars(double v, char* out) { return PackText(GeneralFloatText(v), out); }
+[[gnu::noinline]] char* GeneralChars(double v, char* out) {
+  for (const char16_t unit : GeneralFloatText(v)) out = Utf8Chars(unit, out);
+  return out;
+}
 
 // The rarer cases out of line, so that the common one needs no stack frame.
 template <typename TUnit>
@@ -605,7 +608,7 @@ TUnit* AnyFloatChars(double v, TUnit* out) {
 void SetDecimalSeparator(char16_t separator) {
   gDecimalSeparator = separator;
   char packed[4] = {};
-  gPackedSeparator.size = static_cast<uint32_t>(PackText(std::u16string_view(&separator, 1), packed) - packed);
+  gPackedSeparator.size = static_cast<uint32_t>(Utf8Chars(separator, packed) - packed);
   gPackedSeparator.lanes = LoadFourBytes(packed);
   gSeparatedDecimals = SeparatedDecimals(gPackedSeparator);
 }

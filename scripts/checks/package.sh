@@ -178,7 +178,9 @@ if [ -f "$SDK_ZIP" ]; then
       lib/cmake/q512/q512Config.cmake lib/cmake/q512/q512ConfigVersion.cmake \
       lib/cmake/q512/q512Targets.cmake lib/cmake/q512/q512Targets-release.cmake \
       lib/libq512_exchange.a lib/libq512_platform.a lib/libq512_util.a
-    printf '%s\n' util/*.h platform/*.h exchange/*.h | grep -vx -e platform/Form.h -e platform/Placement.h | sed 's|^|include/q512/|'
+    printf '%s\n' util/*.h platform/*.h exchange/*.h |
+      grep -vx -e platform/Form.h -e platform/Placement.h -e platform/WriteProbe.h \
+        -e exchange/PackedLines.h -e exchange/ScriptLine.h | sed 's|^|include/q512/|'
   } | LC_ALL=C sort)
   actual=$(unzip -Z1 "$SDK_ZIP" | grep -v '/$' | LC_ALL=C sort)
   [ "$actual" = "$expected" ] ||
