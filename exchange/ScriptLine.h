@@ -156,5 +156,7 @@ class TScriptLine {
 template <typename... TReals>
 bool AllFinite(TReals... reals) {
   static_assert((std::same_as<TReals, double> && ...));
-  return (std::isfinite(reals) & ...);
+  bool finite = true;
+  ((finite &= std::isfinite(reals)), ...);
+  return finite;
 }
