@@ -18,8 +18,9 @@
 // of one string each.
 class TExMemBuffer {
  public:
-  // The byte behind every line in the packed form: kPackedLineEnd, which
-  // MemBuffer.cpp checks it is.
+  // The byte behind every line: the packed form's kPackedLineEnd, named here
+  // too so that this header, which transform authors get, stands without
+  // the packed form's (MemBuffer.cpp checks that the two agree).
   static constexpr char kLineEnd = '\xFF';
 
   // The array's length: the lines written rounded up to a block.
