@@ -193,11 +193,11 @@ class TExData {
   // deleted when even that fails, so that the host never reads half a script.
   bool SaveTempFile(const std::u16string& fn);
   void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);
-  // Appends s, exactly as given, as one line of the command buffer; every
-  // output goes through it. s must be one line: a CR or LF in it would hand
-  // the host what follows as a command of its own. The writers below that
-  // take a caller's text (S_Comment, S_Font, S_Text, S_Dim) write each line
-  // break in it as a blank instead.
+  // Appends s, exactly as given, as one line of the command buffer, the way
+  // every line of the writers below goes in. s must be one line: a CR or LF
+  // in it would hand the host what follows as a command of its own. The
+  // writers below that take a caller's text (S_Comment, S_Font, S_Text,
+  // S_Dim) write each line break in it as a blank instead.
   void SendMem(std::u16string_view s);
   // Appends "h#" followed by s.
   void S_Comment(const std::u16string& s);
@@ -325,7 +325,7 @@ class TExData {
   friend class TExDataJson;   // the inspector prints the private state too
   friend class TExReader;     // the reader's record handlers (reader.cpp)
   friend struct TExKinds;     // the table of entity kinds (Kinds.h)
-  friend class TScriptLine;   // hands its packed bytes to the command buffer
+  friend class TScriptLine;   // builds its lines in the command buffer
 
   bool w_FlgLGrp, w_FlgLay, w_FlgCol, w_FlgLtp, w_FlgWid, w_FlgMjs, w_FlgMbs, w_FlgFont, w_FlgPCol, w_FlgSCol;
   int32_t w_IPNo;
@@ -419,16 +419,15 @@ class TExData {
   int32_t aSCol;
 
  private:
-  // SendMem for a line already in the packed form of the command buffer, and
-  // for one of `bytes` bytes built in place at the buffer's Spare().
-  void SendPacked(std::string_view packed) {
+  // The one way a line enters the command buffer, for SendMem and the line
+  // builder (ScriptLine.h): BeginLine counts the next line in t_MemN and
+  // returns where its packed bytes go in t_Mem, with room for `bytes` of
+  // them; EndLine closes it where they end (TExMemBuffer::BeginLine).
+  char* BeginLine(size_t bytes) {
     ++t_MemN;
-    t_Mem.SetPackedLine(static_cast<size_t>(t_MemN) - 1, packed);
+    return t_Mem.BeginLine(static_cast<size_t>(t_MemN) - 1, bytes);
   }
-  void SendSpare(size_t bytes) {
-    ++t_MemN;
-    t_Mem.SetSpareLine(static_cast<size_t>(t_MemN) - 1, bytes);
-  }
+  void EndLine(char* end) { t_Mem.EndLine(end); }
   // Appends (kind, index) to the order list; called before the kind's count grows.
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PackedLines.h"
 #include "platform/Platform.h"
+
+static_assert(TExMemBuffer::kLineEnd == kPackedLineEnd);
 
 std::unique_ptr<std::byte[]> NewChunk(size_t bytes, bool populate) {
   std::unique_ptr<std::byte[]> chunk = std::make_unique_for_overwrite<std::byte[]>(bytes);
@@ -25,7 +28,7 @@ TExMemBuffer::TPlace TExMemBuffer::After(size_t chunk, size_t end) const {
 
 size_t TExMemBuffer::EndOf(TPlace at) const {
   const TChunk& chunk = chunks_[at.chunk];
-  const void* const end = std::memchr(chunk.Bytes() + at.offset, kPackedLineEnd, chunk.size - at.offset);
+  const void* const end = std::memchr(chunk.Bytes() + at.offset, kLineEnd, chunk.size - at.offset);
   return static_cast<size_t>(static_cast<const char*>(end) - chunk.Bytes());
 }
 
@@ -43,12 +46,13 @@ std::string_view TExMemBuffer::Packed(size_t i) const {
 char* TExMemBuffer::NewLine(size_t bytes) {
   const size_t room = bytes + 1;
   if (chunks_.empty() || chunks_.back().size + room > chunks_.back().capacity) {
+    // A line longer than a chunk gets one of its own, of the room it asked
+    // for, which may be thrice what it takes: only the chunks of the usual
+    // size have all their pages backed at once.
     const size_t capacity = std::max(kChunkBytes, room);
-    chunks_.push_back(TChunk{NewChunk(capacity, !chunks_.empty()), 0, capacity});
+    chunks_.push_back(TChunk{NewChunk(capacity, !chunks_.empty() && capacity == kChunkBytes), 0, capacity});
   }
-  TChunk& chunk = chunks_.back();
-  if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
-  return chunk.Bytes() + chunk.size;
+  return chunks_.back().Bytes() + chunks_.back().size;
 }
 
 char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
@@ -61,23 +65,10 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
     marks_.resize((index + kMarkEvery - 1) / kMarkEvery);
     lines_ = index;
   }
-  // Missing lines before it (never made by the store itself) stay empty.
-  while (lines_ < index) {
-    char* const end = NewLine(0);
-    *end = kPackedLineEnd;
-    chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
-    ++lines_;
-  }
+  // Missing lines before it (never made by the store itself) stay empty, and
+  // leave the length to the line itself.
+  while (lines_ < index) Close(NewLine(0));
   return NewLine(bytes);
-}
-
-void TExMemBuffer::SetLine(size_t index, std::u16string_view line) {
-  // The room for the worst case is there: packed in place.
-  EndLine(PackText(line, LineRoom(index, kPackedUnitBytes * line.size())));
-}
-
-void TExMemBuffer::SetPackedLineAnywhere(size_t index, std::string_view packed) {
-  EndLine(std::copy(packed.begin(), packed.end(), LineRoom(index, packed.size())));
 }
 
 void TExMemBuffer::Release() {
@@ -103,8 +94,8 @@ std::string_view TExMemBuffer::TPieces::Next(size_t bytes) {
   if (left > bytes) {
     // Up to the last line end within reach, else to the end of the one line.
     const std::string_view ahead(first, left);
-    const size_t within = ahead.rfind(kPackedLineEnd, bytes - 1);
-    take = (within != std::string_view::npos ? within : ahead.find(kPackedLineEnd)) + 1;
+    const size_t within = ahead.rfind(kLineEnd, bytes - 1);
+    take = (within != std::string_view::npos ? within : ahead.find(kLineEnd)) + 1;
   }
   offset_ += take;
   if (offset_ == chunk.size) {

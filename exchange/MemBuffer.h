@@ -2,28 +2,30 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BlockArray.h"
-#include "util/TextCodec.h"
 
 // Reads like an array of texts whose length grows in blocks of kBlock
 // (entries past the lines written are empty). A large selection buffers
 // millions of short lines, so they are held in the packed form of lines
-// (util/TextCodec.h) in a few chunks of bytes instead of one string each.
+// (PackedLines.h, the exchange layer's own) in a few chunks of bytes instead
+// of one string each.
 class TExMemBuffer {
  public:
   // The bytes of a chunk of storage (a line longer than that gets one of its
   // own size). A line and its end go behind the last line when they fit in
   // the chunk's free bytes, else at the start of a new chunk.
   static constexpr size_t kChunkBytes = size_t{1} << 17;
+  // The byte behind every line: the packed form's kPackedLineEnd, named here
+  // too so that this header, which transform authors get, stands without
+  // the packed form's (MemBuffer.cpp checks that the two agree).
+  static constexpr char kLineEnd = '\xFF';
 
   // The array's length: the lines written rounded up to a block.
   size_t size() const { return length_; }
@@ -31,38 +33,34 @@ class TExMemBuffer {
   // Entry i as text; empty past the lines written.
   std::u16string operator[](size_t i) const;
 
-  // Makes line `index` (0-based) `line` and drops the lines after it; when
+  // Writing a line, the one way lines enter the buffer: BeginLine makes line
+  // `index` (0-based) the next one to write, dropping it and the lines after
+  // it and adding empty ones before it, and returns where its bytes go, with
+  // room for `bytes` of them (the most the line may take) and its line end.
+  // The writer puts the line's bytes there, in the packed form (no line end
+  // among them), and EndLine closes the line where they end; nothing else
+  // touches the buffer in between, and a line begun is always ended. When
   // index is a multiple of kBlock the length becomes index + kBlock.
-  void SetLine(size_t index, std::u16string_view line);
-  // The same for a line given in its packed form (no kPackedLineEnd in it):
-  // the bytes are kept as they are, so a writer that builds its lines packed
-  // never has them in UTF-16.
-  void SetPackedLine(size_t index, std::string_view packed) {
-    assert(packed.find(kPackedLineEnd) == std::string_view::npos);
-    char* const at = index == lines_ ? Spare(packed.size()) : nullptr;
-    if (at == nullptr) return SetPackedLineAnywhere(index, packed);
-    std::memcpy(at, packed.data(), packed.size());
-    EndNextLine(packed.size());
+  //
+  // The next line of a buffer whose last chunk has the room goes right behind
+  // the last line there, so that a line is written where it stays and never
+  // copied; the test for that, and the close, are inline, since every line
+  // of a large selection's script passes them.
+  char* BeginLine(size_t index, size_t bytes) {
+    if (index == lines_ && !chunks_.empty()) [[likely]] {
+      TChunk& chunk = chunks_.back();
+      if (chunk.capacity - chunk.size > bytes) [[likely]]
+        return chunk.Bytes() + chunk.size;
+    }
+    return LineRoom(index, bytes);
   }
-
-  // Where the next line would start if it took at most `bytes` bytes: the
-  // free bytes behind the last line, when the last chunk has room there for
-  // them and the line end; else null. Nothing changes until SetSpareLine, so
-  // a writer can build a line there and still drop it.
-  char* Spare(size_t bytes) {
-    if (chunks_.empty()) return nullptr;
-    TChunk& chunk = chunks_.back();
-    return chunk.capacity - chunk.size > bytes ? chunk.Bytes() + chunk.size : nullptr;
-  }
-  // SetPackedLine(index, the `bytes` bytes written at Spare()), for a line
-  // built in place: the next line is closed where it stands, and any other
-  // index gets a copy of the bytes before the lines are changed. The bytes
-  // are the same as SetPackedLine's because a line that fits in the last
-  // chunk goes right behind the last line there, exactly where Spare points.
-  void SetSpareLine(size_t index, size_t bytes) {
-    if (index != lines_) [[unlikely]]
-      return SetPackedLineAnywhere(index, std::string(chunks_.back().Bytes() + chunks_.back().size, bytes));
-    EndNextLine(bytes);
+  void EndLine(char* end) {
+    // The length rule: a line that is the first of a block makes the length
+    // the whole blocks that hold it.
+    if (lines_ % kBlock == 0) [[unlikely]]
+      length_ = lines_ + kBlock;
+    length_ = std::max(length_, lines_ + 1);
+    Close(end);
   }
   // Frees everything: no lines, length 0.
   void Release();
@@ -72,7 +70,7 @@ class TExMemBuffer {
   std::string_view Packed(size_t i) const;
 
   // Reads the first lines front to back, packed, in pieces of whole lines
-  // each followed by kPackedLineEnd: for writing a large buffer out.
+  // each followed by kLineEnd: for writing a large buffer out.
   class TPieces {
    public:
     // The first `lines` lines (at most Lines()) of a buffer that stays
@@ -112,38 +110,21 @@ class TExMemBuffer {
   size_t EndOf(TPlace at) const;
   // The place behind the end of the line that ends at `end` in chunk `chunk`.
   TPlace After(size_t chunk, size_t end) const;
-  // Makes line `index` the next one to write (dropping it and the lines after
-  // it, adding empty ones before it) and returns where its `bytes` bytes go,
-  // with room for them and the line end; EndLine then closes it at `end`.
-  char* LineRoom(size_t index, size_t bytes);
-  void EndLine(char* end) {
-    *end = kPackedLineEnd;
-    chunks_.back().size = static_cast<size_t>(end + 1 - chunks_.back().Bytes());
-    CountLine();
-  }
-  // Counts the line just closed as line lines_, with the length rule: a line
-  // that is the first of a block makes the length the whole blocks that hold
-  // it.
-  void CountLine() {
-    if (lines_ % kBlock == 0) [[unlikely]]
-      length_ = lines_ + kBlock;
-    length_ = std::max(length_, lines_ + 1);
-    ++lines_;
-  }
+  // BeginLine for a line that does not go behind the last line of the last
+  // chunk: another index than the next, or too little room there.
+  [[gnu::noinline]] char* LineRoom(size_t index, size_t bytes);
   // Where a new line of at most `bytes` bytes starts, in a chunk with room for
   // them and the line end.
   char* NewLine(size_t bytes);
-  // SetPackedLine in general, and the close of the next line (index
-  // Lines()) written at Spare(): what NewLine and EndLine do for a line that
-  // fits in the last chunk, in a few steps.
-  void SetPackedLineAnywhere(size_t index, std::string_view packed);
-  void EndNextLine(size_t bytes) {
+  // Closes line lines_, begun behind the last line of the last chunk, at
+  // `end`: its line end, its place among the marks, and the count of lines.
+  void Close(char* end) {
     TChunk& chunk = chunks_.back();
     if (lines_ % kMarkEvery == 0) [[unlikely]]
       marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
-    chunk.Bytes()[chunk.size + bytes] = kPackedLineEnd;
-    chunk.size += bytes + 1;
-    CountLine();
+    *end = kLineEnd;
+    chunk.size = static_cast<size_t>(end + 1 - chunk.Bytes());
+    ++lines_;
   }
 
   std::vector<TChunk> chunks_;

@@ -36,7 +36,8 @@ enum class TValueForm { Decimal, Hex };
 // calls find the value cached and should cost only the test.
 [[gnu::noinline]] void SendAndCacheInt(TExData& data, bool& flag, int32_t& cache, int32_t value,
                                        std::string_view code, TValueForm form) {
-  TScriptLine::SendAttached(data, code, value, form == TValueForm::Hex);
+  TScriptLine line(data, code, 1);
+  (form == TValueForm::Hex ? line.AttachedHex(value) : line.Attached(value)).Send();
   cache = value;
   flag = false;
 }
@@ -64,11 +65,11 @@ constexpr int32_t kSolidColour = 10;  // the colour number whose RGB value rides
 
 // The attribute-flag lines of one entity, z1 to z5; "z4" gives way to "z5".
 void SendAttrLines(TExData& data, bool at1, bool at2, bool at3, bool at4, bool at5) {
-  if (at1) TScriptLine("z1").SendTo(data);
-  if (at2) TScriptLine("z2").SendTo(data);
-  if (at3) TScriptLine("z3").SendTo(data);
-  if (at4 && !at5) TScriptLine("z4").SendTo(data);
-  if (at5) TScriptLine("z5").SendTo(data);
+  if (at1) TScriptLine(data, "z1").Send();
+  if (at2) TScriptLine(data, "z2").Send();
+  if (at3) TScriptLine(data, "z3").Send();
+  if (at4 && !at5) TScriptLine(data, "z4").Send();
+  if (at5) TScriptLine(data, "z5").Send();
 }
 
 }  // namespace
@@ -141,13 +142,13 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   const bool freeChanged = freeStyle && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
   if (!w_FlgMjs && mjs == w_Mjs && !freeChanged) return;
   if (freeStyle) {
-    TScriptLine("cn0", 4).Real(mw).Real(mh).Real(md).Int(col).SendTo(*this);
+    TScriptLine(*this, "cn0", 4).Reals(mw, mh, md).Int(col).Send();
     w_MjsW = mw;
     w_MjsH = mh;
     w_MjsD = md;
     w_MjsC = col;
   } else {
-    TScriptLine::SendAttached(*this, "cn", mjs, false);
+    TScriptLine(*this, "cn", 1).Attached(mjs).Send();
   }
   w_Mjs = mjs;
   w_FlgMjs = false;
@@ -159,7 +160,7 @@ void TExData::S_Font(const std::u16string& fnt) {
   const std::u16string& name = FontOrCurrent(fnt, CurFont);
   if (!w_FlgFont && SameUnits(name, w_Font)) return;
   // The quote makes the reader take the rest of the line, blanks included, as the name.
-  TScriptLine("cn\"$", 0, name.size()).AttachedText(name).SendTo(*this);
+  TScriptLine(*this, "cn\"$", 0, name.size()).AttachedText(name).Send();
   w_Font = name;
   w_FlgFont = false;
 }
@@ -174,7 +175,7 @@ void TExData::S_SCol(int32_t col) {
   // The RGB value means something only with colour 10, so any other colour
   // written since forces the line again.
   if (!w_FlgCol && w_Col == kSolidColour && !w_FlgSCol && col == w_SlCol) return;
-  TScriptLine("lc10", 1).Int(col).SendTo(*this);
+  TScriptLine(*this, "lc10", 1).Int(col).Send();
   w_SlCol = col;
   w_FlgSCol = false;
   w_Col = kSolidColour;

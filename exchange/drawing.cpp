@@ -1,6 +1,6 @@
 // Drawing commands: one line per entity (three for a dimension), built with
-// TScriptLine, the commonest of them in place. Degenerate geometry is dropped
-// without a trace, and so is any line with a number that is not finite.
+// TScriptLine. Degenerate geometry is dropped without a trace, and so is any
+// entity with a number that is not finite.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,24 +31,25 @@ std::string_view TextCode(int32_t no) {
   return std::string_view(code.data(), code.size());
 }
 
-// The fields of a text line behind its code.
-TScriptLine& TextFields(TScriptLine& line, double x1, double y1, double x2, double y2, std::u16string_view m) {
-  return line.Reals({x1, y1, x2, y2}).Quoted(m);
-}
-
-// The seven fields shared by the circular solids C and E; the caller adds the code.
-TScriptLine& CircularSolid(TScriptLine& line, double x, double y, double r, double h, double ka, double sa,
-                           double da) {
-  return line.Reals({x, y, r, h, ka, sa, da});
-}
-
-void Send(TExData& data, const TScriptLine& line) { SendAllOrNone(data, line); }
-
-// A line of real fields alone, built in place (inlined, so that the code is
-// a constant there too).
+// A line of real fields alone, the commonest lines of all, dropped when one
+// of them is not finite (inlined, so that the code is a constant there too).
 template <typename... TReals>
 [[gnu::always_inline]] inline void SendReals(TExData& data, std::string_view code, TReals... reals) {
-  TScriptLine::SendReals(data, code, std::array<double, sizeof...(TReals)>{reals...});
+  if (!AllFinite(reals...)) return;
+  TScriptLine(data, code, sizeof...(TReals)).Reals(reals...).Send();
+}
+
+// A text line: its code, the four fields and the text.
+[[gnu::always_inline]] inline void SendText(TExData& data, std::string_view code, double x1, double y1, double x2,
+                                            double y2, std::u16string_view m) {
+  TScriptLine(data, code, 4, m.size()).Reals(x1, y1, x2, y2).Quoted(m).Send();
+}
+
+// The circular solids C and E: seven fields and the code of the kind.
+void SendCircularSolid(TExData& data, std::string_view code, double x, double y, double r, double h, double ka,
+                       double sa, double da, int32_t cod) {
+  if (!AllFinite(x, y, r, h, ka, sa, da)) return;
+  TScriptLine(data, code, 8).Reals(x, y, r, h, ka, sa, da).Int(cod).Send();
 }
 
 }  // namespace
@@ -60,9 +61,9 @@ void TExData::S_Line(double x1, double y1, double x2, double y2) {
   SendReals(*this, "", x1, y1, x2, y2);
 }
 
-void TExData::S_PLineStart() { TScriptLine("pl").SendTo(*this); }
+void TExData::S_PLineStart() { TScriptLine(*this, "pl").Send(); }
 
-void TExData::S_PLineEnd() { TScriptLine("#").SendTo(*this); }
+void TExData::S_PLineEnd() { TScriptLine(*this, "#").Send(); }
 
 void TExData::S_PLineSet(double px1, double py1, double px2, double py2) {
   t_PLine.push_back(TExPLine{px1, py1, px2, py2});
@@ -87,7 +88,8 @@ void TExData::S_Ten(double x, double y) { SendReals(*this, "pt", x, y); }
 void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
   cod = MarkCode(cod);
   if (IsZero(bai)) bai = 1;
-  Send(*this, TScriptLine("pt", 5).Reals({x, y, bai, ang}).Int(cod));
+  if (!AllFinite(x, y, bai, ang)) return;
+  TScriptLine(*this, "pt", 5).Reals(x, y, bai, ang).Int(cod).Send();
 }
 
 void TExData::S_Circle(double x, double y, double r) {
@@ -102,7 +104,8 @@ void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h
 
 void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m) {
   if (IsNullVector(x2, y2) || IsBlank(m)) return;
-  TScriptLine::SendRealsAndQuoted(*this, TextCode(no), std::array{x1, y1, x2, y2}, m);
+  if (!AllFinite(x1, y1, x2, y2)) return;
+  SendText(*this, TextCode(no), x1, y1, x2, y2, m);
 }
 
 void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
@@ -115,10 +118,10 @@ void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
     text = FloatStr(length);
   }
   // All three lines or none: a dimension without its line or text is no dimension.
-  TScriptLine opening("msg"), measured("", 4), label("cs", 4, text.size());
-  measured.Reals({lx1, ly1, lx2, ly2});
-  TextFields(label, tx1, ty1, tx2, ty2, text);
-  SendAllOrNone(*this, opening, measured, label);
+  if (!AllFinite(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2)) return;
+  TScriptLine(*this, "msg").Send();
+  TScriptLine(*this, "", 4).Reals(lx1, ly1, lx2, ly2).Send();
+  SendText(*this, "cs", tx1, ty1, tx2, ty2, text);
 }
 
 void TExData::S_Solid2(double x1, double y1, double x2, double y2) {
@@ -145,14 +148,12 @@ void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 
 void TExData::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
   if (!IsRoundSolid(r, h) || !AcceptsSolidCCode(cod)) return;
-  TScriptLine line("sc", 8);
-  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
+  SendCircularSolid(*this, "sc", x, y, r, h, ka, sa, da, cod);
 }
 
 void TExData::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
   if (!IsRoundSolid(r, h) || !AcceptsSolidECode(cod)) return;
-  TScriptLine line("se", 8);
-  Send(*this, CircularSolid(line, x, y, r, h, ka, sa, da).Int(cod));
+  SendCircularSolid(*this, "se", x, y, r, h, ka, sa, da, cod);
 }
 
 void TExData::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Kinds.h"
+#include "PackedLines.h"
 #include "ScriptLine.h"
 #include "platform/Platform.h"
 
@@ -34,6 +35,7 @@ TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int3
   size_t emptyLines = lines - packedLines;  // counted past the buffer's lines
   bool hqDue = lines == 0;
   std::string spare;
+  TPackedFileBytes file(utf8);
   // The packed lines piece by piece, then the empty ones; empty at the end.
   const auto next = [&]() -> std::string_view {
     if (std::exchange(hqDue, false)) return spare = std::string("hq") + kPackedLineEnd;
@@ -42,7 +44,8 @@ TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int3
     emptyLines -= n;
     return spare.assign(n, kPackedLineEnd);
   };
-  return SavePackedLines(fn, next, utf8);
+  return SaveTextBytes(
+      fn, [&]() { return file.Of(next()); }, utf8);
 }
 
 }  // namespace
@@ -125,12 +128,9 @@ bool TExData::SaveTempFile(const std::u16string& fn) {
 
 void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }
 
-void TExData::SendMem(std::u16string_view s) {
-  ++t_MemN;
-  t_Mem.SetLine(static_cast<size_t>(t_MemN) - 1, s);
-}
+void TExData::SendMem(std::u16string_view s) { EndLine(PackText(s, BeginLine(kPackedUnitBytes * s.size()))); }
 
-void TExData::S_Comment(const std::u16string& s) { TScriptLine("h#", 0, s.size()).AttachedText(s).SendTo(*this); }
+void TExData::S_Comment(const std::u16string& s) { TScriptLine(*this, "h#", 0, s.size()).AttachedText(s).Send(); }
 
 // A text takes the sizes and colour of its numbered style, or the free-style
 // values of the running state when its style number is none of 1 to 10.

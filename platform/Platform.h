@@ -74,20 +74,21 @@ enum class TWriteResult {
   Damaged,    // written in place and cut off part way: neither old nor new
 };
 
-// Writes a text file, replacing the file as WriteFilePieces does, from lines
-// in the packed form of util/TextCodec.h that `next` hands over a piece at a
-// time, each piece whole lines, until it hands over an empty one: every line
-// followed by CR LF, in UTF-8 behind a byte-order mark (a lone surrogate
-// becomes U+FFFD), or in the ANSI code page without one (characters the code
-// page cannot hold become '?'). Only a piece is held at a time.
-using TPackedSource = std::function<std::string_view()>;
-TWriteResult SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8);
-// About how many bytes of packed lines a source hands over at a time (a
-// longer line goes alone): few enough for the converters' buffers to stay
-// small and be reused, enough that the writes cost nothing next to the
+// Writes a text file, replacing the file as WriteFilePieces does, from its
+// bytes, which `next` hands over a piece at a time (each stays as it is until
+// `next` is called again) until it hands over none: whole lines, each
+// followed by CR LF, in UTF-8 (`utf8`; the file then begins with a byte-order
+// mark, which this writes) or in the ANSI code page (the bytes of TextToAnsi)
+// without a mark. Only a piece is held at a time.
+TWriteResult SaveTextBytes(const std::u16string& path, const std::function<std::string_view()>& next, bool utf8);
+// About how many bytes a writer of a text file converts and hands over at a
+// time (a longer line goes alone): few enough for the converters' buffers to
+// stay small and be reused, enough that the writes cost nothing next to the
 // filling.
 constexpr size_t kWritePiece = 1 << 16;
-// The same file from lines of text, each followed by CR LF.
+// The same file from lines of text, each followed by CR LF: in UTF-8 behind a
+// byte-order mark (a lone surrogate becomes U+FFFD), or in the ANSI code page
+// without one (characters the code page cannot hold become '?').
 TWriteResult SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8);
 
 // Existence of a file (a folder is not one), and deletion; both false for "".
@@ -105,6 +106,11 @@ void SetEscProbe(TEscProbe probe);
 uint32_t AnsiCodePage();
 std::u16string AnsiToText(std::string_view bytes);
 std::string TextToAnsi(std::u16string_view text);
+// Whether the ANSI code page reads every ASCII byte as the same unit and
+// writes every ASCII unit as the same byte, as the code pages in use do: then
+// ASCII may be read and written as it stands, and only the rest needs the
+// converters. Asked of the converters once for each code page.
+bool AnsiKeepsAscii();
 
 // The decimal separator of the user's regional settings.
 char16_t UserDecimalSeparator();

@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -99,23 +98,6 @@ void SplitByteLines(std::string_view bytes, TLine line) {
     line(std::string_view(p, static_cast<size_t>(stop - p)), ascii);
     p = NextLine(stop, end);
   }
-}
-
-// Whether the ANSI code page reads every ASCII byte as the same unit and
-// writes every ASCII unit as the same byte, as the code pages in use do;
-// otherwise no ANSI line is taken as its bytes and no ASCII run of the output
-// skips the converter. Asked of the converter once for each code page.
-bool AnsiKeepsAscii() {
-  static uint32_t checkedPage = 0;
-  static bool keeps = false;
-  const uint32_t page = AnsiCodePage();
-  if (page == checkedPage && page != 0) return keeps;
-  std::string bytes;
-  std::u16string units;
-  for (int c = 1; c < 0x80; ++c) bytes += static_cast<char>(c), units += static_cast<char16_t>(c);
-  keeps = AnsiToText(bytes) == units && TextToAnsi(units) == bytes;
-  checkedPage = page;
-  return keeps;
 }
 
 // Calls asciiLine(bytes) or line(units) for each line of a run of ANSI bytes,
@@ -225,76 +207,20 @@ class TRuns {
   bool ended_ = false;
 };
 
-// A byte of a non-ASCII character in packed lines (neither ASCII nor a line end).
-bool IsPackedNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80 && c != kPackedLineEnd; }
-
-// The ANSI bytes of the characters of packed lines that are neither ASCII
-// nor line ends, without widening the ASCII runs around them (the code page
-// keeps ASCII, so those go out as they stand): all the other runs of a piece
-// through the converter in one call, each run followed by an LF to find its
-// bytes again. The code pages convert character by character, so a run gives
-// the bytes that it gives within its line. Leaves them in `ansi`, each run's
-// bytes followed by an LF; false when the converter gave other than one LF
-// for each run (then the caller converts the whole piece).
-bool ConvertPackedRuns(std::string_view packed, std::u16string& units, std::string& ansi) {
-  units.clear();
-  size_t runs = 0;
-  for (size_t i = 0; i < packed.size();) {
-    if (!IsPackedNonAscii(packed[i])) {
-      ++i;
-      continue;
-    }
-    const size_t start = i;
-    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
-    AppendPackedAsText(units, packed.substr(start, i - start));
-    units += u'\n';
-    ++runs;
-  }
-  ansi = runs > 0 ? TextToAnsi(units) : std::string();
-  return static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) == runs;
-}
-
-// Writes the ANSI bytes of packed lines at `out`, each line end as CR LF: the
-// ASCII runs as WritePackedAsUtf8 writes them, each other run as its bytes
-// from ConvertPackedRuns, which are `ansi`. `out` has room for
-// PackedAsUtf8Room(packed.size()) + ansi.size() bytes; returns the end.
-char* WritePackedAsAnsi(std::string_view packed, std::string_view ansi, char* out) {
-  size_t converted = 0;  // where the next run's bytes start in ansi
-  for (size_t i = 0; i < packed.size();) {
-    const size_t start = i;
-    while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
-    out = WritePackedAsUtf8(packed.substr(start, i - start), out);
-    if (i == packed.size()) break;
-    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
-    const size_t lf = ansi.find('\n', converted);
-    out = std::copy(ansi.begin() + static_cast<std::ptrdiff_t>(converted),
-                    ansi.begin() + static_cast<std::ptrdiff_t>(lf), out);
-    converted = lf + 1;
-  }
-  return out;
-}
-
-// The storage that the bytes of a file's pieces are written into one piece
-// at a time, never zero-filled, since the writers write every byte they hand
-// over. It grows by half at least when a piece needs more, so that pieces of
-// about the same size, a little larger each, share one allocation.
-class TPieceRoom {
- public:
-  // Room for `bytes` bytes; what the last piece left there is lost.
-  char* Get(size_t bytes) {
-    if (bytes > size_) {
-      size_ = std::max(bytes, size_ + size_ / 2);
-      bytes_ = std::make_unique_for_overwrite<char[]>(size_);
-    }
-    return bytes_.get();
-  }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  size_t size_ = 0;
-};
-
 }  // namespace
+
+bool AnsiKeepsAscii() {
+  static uint32_t checkedPage = 0;
+  static bool keeps = false;
+  const uint32_t page = AnsiCodePage();
+  if (page == checkedPage && page != 0) return keeps;
+  std::string bytes;
+  std::u16string units;
+  for (int c = 1; c < 0x80; ++c) bytes += static_cast<char>(c), units += static_cast<char16_t>(c);
+  keeps = AnsiToText(bytes) == units && TextToAnsi(units) == bytes;
+  checkedPage = page;
+  return keeps;
+}
 
 TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(const std::u16string&)>& line,
                           TTextCheck check) {
@@ -406,43 +332,34 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
   return file;
 }
 
-TWriteResult SavePackedLines(const std::u16string& path, const TPackedSource& next, bool utf8) {
-  bool begun = false;
-  TPieceRoom room;
-  std::u16string text;  // a piece's units, for the ANSI converter
-  std::string ansi;     // their bytes in the code page
-  const auto bytes = [](const char* first, const char* last) {
-    return std::string_view(first, static_cast<size_t>(last - first));
-  };
-  return WriteFilePieces(path, [&]() -> std::string_view {
-    const std::string_view packed = next();
-    if (utf8) {
-      char* const first = room.Get(kUtf8Mark.size() + PackedAsUtf8Room(packed.size()));
-      char* last = first;
-      if (!std::exchange(begun, true)) last = std::copy(kUtf8Mark.begin(), kUtf8Mark.end(), last);
-      return bytes(first, WritePackedAsUtf8(packed, last));
-    }
-    if (AnsiKeepsAscii() && ConvertPackedRuns(packed, text, ansi)) {
-      char* const first = room.Get(PackedAsUtf8Room(packed.size()) + ansi.size());
-      return bytes(first, WritePackedAsAnsi(packed, ansi, first));
-    }
-    // The ANSI code pages are stateless: converting whole lines a piece at a
-    // time gives the bytes of converting the whole text.
-    text.clear();
-    AppendPackedAsText(text, packed);
-    ansi = text.empty() ? std::string() : TextToAnsi(text);
-    return ansi;
-  });
+TWriteResult SaveTextBytes(const std::u16string& path, const std::function<std::string_view()>& next, bool utf8) {
+  bool marked = !utf8;
+  return WriteFilePieces(path, [&]() { return std::exchange(marked, true) ? next() : kUtf8Mark; });
 }
 
 TWriteResult SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8) {
+  std::u16string text;  // the lines of a piece, for the ANSI converter
   std::string piece;
   size_t next = 0;  // the first line not yet handed over
-  return SavePackedLines(
+  return SaveTextBytes(
       path,
       [&]() -> std::string_view {
-        piece.clear();
-        for (; next < lines.size() && piece.size() < kWritePiece; ++next) AppendPackedLine(piece, lines[next]);
+        if (utf8) {
+          piece.clear();
+          for (; next < lines.size() && piece.size() < kWritePiece; ++next) {
+            AppendUtf16AsUtf8(piece, lines[next]);
+            piece += "\r\n";
+          }
+          return piece;
+        }
+        // The ANSI code pages are stateless: converting whole lines a piece
+        // at a time gives the bytes of converting the whole text.
+        text.clear();
+        for (; next < lines.size() && text.size() < kWritePiece; ++next) {
+          text += lines[next];
+          text += u"\r\n";
+        }
+        piece = text.empty() ? std::string() : TextToAnsi(text);
         return piece;
       },
       utf8);

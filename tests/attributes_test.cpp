@@ -445,12 +445,12 @@ TEST(AttributeMapping, PaletteGivesTheHostColoursAndZeroElsewhere) {
     EXPECT_EQ(probe.ColToRGB(outside), 0) << "colour " << outside;
 }
 
-// The attribute lines built in place against the same lines built with
-// TScriptLine and copied, and against the text of their value (decimal, or
-// upper-case hexadecimal of the 32-bit pattern): generated values with the
-// extremes, across chunk ends and marks, from an empty buffer and with the
-// store's count of lines moved now and then.
-TEST(AttributeLines, BuiltInPlaceAreThoseOfTheLineBuilder) {
+// The attribute lines that TScriptLine builds in place against the text of
+// their value (decimal, or upper-case hexadecimal of the 32-bit pattern), and
+// against that text given to SendMem: generated values with the extremes,
+// across chunk ends and marks, from an empty buffer and with the store's count
+// of lines moved now and then.
+TEST(AttributeLines, BuiltInPlaceAreTheirTextSent) {
   std::mt19937 random(43);
   const int32_t values[] = {0, 1, -1, 9, 10, 15, 16, 255, 4096, INT32_MAX, INT32_MIN, INT32_MIN + 1};
   const std::string_view codes[] = {"lg", "ly", "lc", "cn"};
@@ -464,9 +464,8 @@ TEST(AttributeLines, BuiltInPlaceAreThoseOfTheLineBuilder) {
     const std::string_view code = codes[random() % std::size(codes)];
     const bool hex = random() % 2 == 0;
     const size_t index = static_cast<size_t>(placed.t_MemN);
-    TScriptLine::SendAttached(placed, code, v, hex);
-    TScriptLine line(code);
-    (hex ? line.AttachedHex(v) : line.Attached(v)).SendTo(copied);
+    TScriptLine line(placed, code, 1);
+    (hex ? line.AttachedHex(v) : line.Attached(v)).Send();
     std::string digits = hex ? std::string(8, '0') : N(IntStr(v));
     if (hex) {
       static constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -474,6 +473,7 @@ TEST(AttributeLines, BuiltInPlaceAreThoseOfTheLineBuilder) {
         digits[static_cast<size_t>(7 - k)] = kHexDigits[(static_cast<uint32_t>(v) >> (4 * k)) & 15];
       digits.erase(0, std::min(digits.find_first_not_of('0'), size_t{7}));
     }
+    copied.SendMem(U(std::string(code) + digits));
     ASSERT_EQ(placed.t_MemN, copied.t_MemN);
     ASSERT_EQ(N(placed.t_Mem[index]), std::string(code) + digits);
   }

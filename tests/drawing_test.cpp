@@ -227,13 +227,13 @@ TEST(DrawingTest, TextValuesAreTheTextWithBreaksReplaced) {
   }
 }
 
-// The lines built in place against the same lines built with TScriptLine and
-// copied (one store each, compared byte for byte), and against the UTF-16
-// text of their fields: generated reals of every kind, texts with breaks and
+// The lines that TScriptLine builds in place against the UTF-16 text of their
+// fields, and against that text given to SendMem (one store each, compared
+// byte for byte): generated reals of every kind, texts with breaks and
 // lone surrogates, both separators, across chunk ends, marks and blocks of the
 // buffer, from an empty one, and with the store's count of lines moved back
 // (a rewrite) or ahead (a gap) now and then.
-TEST(DrawingTest, LinesBuiltInPlaceAreThoseOfTheLineBuilder) {
+TEST(DrawingTest, LinesBuiltInPlaceAreTheirTextSent) {
   std::mt19937 random(41);
   const double reals[] = {
       0,    -0.0,   1,      -2.5,  0.1 + 0.2, 1.0 / 3, 123456.789012345678, 1e15, 9.99999999999999e14,
@@ -271,25 +271,22 @@ TEST(DrawingTest, LinesBuiltInPlaceAreThoseOfTheLineBuilder) {
         finite = finite && std::isfinite(v);
       };
       std::u16string expected = Utf8ToUtf16(code);
-      // A line of reals alone, built in place and by the builder.
-      const auto sendReals = [&](const auto& values) {
-        TScriptLine::SendReals(placed, code, values);
-        TScriptLine line(code, values.size());
-        for (const double v : values) line.Real(v), field(v);
-        SendAllOrNone(copied, line);
+      // A line of reals alone, built in place, dropped when one is not finite.
+      const auto sendReals = [&](const auto&... values) {
+        if (AllFinite(values...)) TScriptLine(placed, code, sizeof...(values)).Reals(values...).Send();
+        (field(values), ...);
       };
+      const auto [a, b, c, d] = four;
       switch (random() % 3) {
         case 0:
-          sendReals(four);
+          sendReals(a, b, c, d);
           break;
         case 1:
-          sendReals(eight);
+          std::apply(sendReals, eight);
           break;
         default: {
-          TScriptLine::SendRealsAndQuoted(placed, code, four, text);
-          TScriptLine line(code, 4, text.size());
-          for (const double v : four) line.Real(v), field(v);
-          SendAllOrNone(copied, line.Quoted(text));
+          if (AllFinite(a, b, c, d)) TScriptLine(placed, code, 4, text.size()).Reals(a, b, c, d).Quoted(text).Send();
+          for (const double v : four) field(v);
           std::u16string unbroken;
           for (size_t i = 0; i < text.size(); ++i) {
             unbroken += text[i] == u'\r' || text[i] == u'\n' ? u' ' : text[i];
@@ -298,6 +295,7 @@ TEST(DrawingTest, LinesBuiltInPlaceAreThoseOfTheLineBuilder) {
           fields += u" \"" + unbroken;
         }
       }
+      if (finite) copied.SendMem(expected + fields);
       ASSERT_EQ(placed.t_MemN, copied.t_MemN);
       ASSERT_EQ(placed.t_MemN, finite ? before + 1 : before);
       if (finite) {

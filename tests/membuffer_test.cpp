@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/MemBuffer.h"
+#include "exchange/PackedLines.h"
 #include "exchange/ScriptLine.h"
 #include "support.h"
 #include "util/MyFunc.h"
@@ -33,27 +34,30 @@ const std::u16string kAscii = u"0 0 100.5 -7 abc";
 
 size_t Exact(size_t bytes) { return bytes; }
 
+// Every line is begun with room for the most its counts may need
+// (TScriptLine::RoomFor), SendMem's with three bytes a unit.
 const TWay kWays[] = {
     {"SendMem, three bytes a unit", [](TExData& d) { d.SendMem(kWide); }, Exact},
     {"SendMem, one byte a unit", [](TExData& d) { d.SendMem(kAscii); },
      [](size_t) { return kPackedUnitBytes * kAscii.size(); }},
-    {"a line built, then sent", [](TExData& d) { d.S_Comment(kWide + u"\r\nx"); }, Exact},
-    {"reals in place", [](TExData& d) { d.S_Line(-1234567.125, 0.0625, 98765.4321, -1e-7); },
+    {"a text behind its code", [](TExData& d) { d.S_Comment(kWide + u"\r\nx"); },
+     [](size_t) { return TScriptLine::RoomFor("h#", 0, kWide.size() + 3); }},
+    {"reals", [](TExData& d) { d.S_Line(-1234567.125, 0.0625, 98765.4321, -1e-7); },
      [](size_t) { return TScriptLine::RoomFor("", 4, 0); }},
-    {"reals and a text in place", [](TExData& d) { d.S_Text(0, -1.5, 2.25, 1, 0, kWide); },
-     [](size_t) { return TScriptLine::RoomFor("ch", 4, 0) + 2 + kPackedUnitBytes * kWide.size(); }},
-    {"an integer in place",
+    {"reals and a text", [](TExData& d) { d.S_Text(0, -1.5, 2.25, 1, 0, kWide); },
+     [](size_t) { return TScriptLine::RoomFor("ch", 4, kWide.size()); }},
+    {"an integer",
      [](TExData& d) {
        d.S_Init();
        d.S_Col(std::numeric_limits<int32_t>::min(), 0);
      },
-     Exact},
-    {"hexadecimal in place",
+     [](size_t) { return TScriptLine::RoomFor("lc", 1, 0); }},
+    {"hexadecimal",
      [](TExData& d) {
        d.S_Init();
        d.S_LGrp(-1);
      },
-     [](size_t) { return 2 + size_t{kIntStrMax}; }},
+     [](size_t) { return TScriptLine::RoomFor("lg", 1, 0); }},
 };
 
 // The lines sent, packed. Every line of these tests is well-formed UTF-8
@@ -72,7 +76,7 @@ void SendFiller(TExData& d, TModel& model, size_t bytes) {
   std::string line = std::to_string(model.size()) + ":";
   if (line.size() + 1 < bytes) line += std::string_view(kLetters).substr(model.size() % 26, bytes - 1 - line.size());
   line.resize(bytes - 1);
-  TScriptLine(line).SendTo(d);
+  TScriptLine(d, line).Send();
   model.push_back(std::move(line));
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/PackedLines.h"
 #include "support.h"
 #include "util/MyFunc.h"
 #include "util/NumberReference.h"

@@ -207,9 +207,8 @@ TEST_F(TextFiles, LoadInPiecesGivesTheLinesOfTheWholeText) {
 }
 
 // Lone surrogates at line ends and before other units, pairs, and texts long
-// enough to be converted in several pieces: saved as lines, and as packed
-// lines handed over in pieces of any number of lines (none included), a file
-// has the bytes of converting the whole text at once.
+// enough to be converted in several pieces: saved as lines, a file has the
+// bytes of converting the whole text at once.
 TEST_F(TextFiles, SavedBytesAsTheWholeTextConverted) {
   TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
   std::mt19937 random(13);
@@ -220,21 +219,39 @@ TEST_F(TextFiles, SavedBytesAsTheWholeTextConverted) {
       for (int k = static_cast<int>(random() % 12); k > 0; --k) line += units[random() % units.size()];
     std::u16string whole;
     for (const std::u16string& line : lines) whole += line + u"\r\n";
-    std::vector<std::string> pieces;  // the packed lines cut anywhere between lines
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (pieces.empty() || random() % 4 == 0) pieces.emplace_back();
-      AppendPackedLine(pieces.back(), lines[i]);
-    }
     for (const bool utf8 : {true, false}) {
       const std::string expected = utf8 ? "\xEF\xBB\xBF" + Utf16ToUtf8(whole) : TextToAnsi(whole);
       ASSERT_EQ(SaveTextLines(U16Path(file), lines, utf8), TWriteResult::Written);
       ASSERT_EQ(ReadBytes(file), expected) << "utf8 " << utf8 << ", round " << round;
+    }
+  }
+}
+
+// A file's bytes handed over in pieces of any size, none included: the file
+// holds them behind a byte-order mark in UTF-8, as they are in the ANSI code
+// page.
+TEST_F(TextFiles, SavedBytesAreThePiecesInTurn) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> pieces(random() % 30);
+    std::string whole;
+    for (std::string& piece : pieces) {
+      for (int k = static_cast<int>(random() % (round % 8 == 0 ? 3 * kWritePiece : 200)); k > 0; --k)
+        piece += static_cast<char>(random() % 3 == 0 ? '\n' : 'a' + random() % 26);
+      whole += piece;
+    }
+    for (const bool utf8 : {true, false}) {
       size_t next = 0;
+      // An empty piece ends the file: the ones after it are never asked for.
+      const auto end = std::find_if(pieces.begin(), pieces.end(), [](const std::string& p) { return p.empty(); });
+      std::string expected = utf8 ? "\xEF\xBB\xBF" : "";
+      for (auto piece = pieces.begin(); piece != end; ++piece) expected += *piece;
       ASSERT_EQ(
-          SavePackedLines(
+          SaveTextBytes(
               U16Path(file), [&]() { return next < pieces.size() ? std::string_view(pieces[next++]) : ""; }, utf8),
           TWriteResult::Written);
-      ASSERT_EQ(ReadBytes(file), expected) << "packed, utf8 " << utf8 << ", round " << round;
+      ASSERT_EQ(ReadBytes(file), expected) << "utf8 " << utf8 << ", round " << round;
+      ASSERT_EQ(next, static_cast<size_t>(end - pieces.begin()) + (end == pieces.end() ? 0 : 1));
     }
   }
 }

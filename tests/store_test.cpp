@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/PackedLines.h"
 #include "platform/Platform.h"
 #include "support.h"
 #include "util/MyFunc.h"
@@ -360,14 +361,16 @@ TEST_F(SaveTempFile, LongLinesAndCountsOtherThanTheLinesWritten) {
 
 // Lines written one after another with now and then a step back that rewrites
 // an earlier line and drops the rest, across the chunks of bytes and the marks
-// of line starts, against one string per line; and the same lines given
-// packed (now and then with a gap before them) to a second buffer, and built
-// in place at the free bytes of a third where it has the room (else given
-// packed), which must hold the same bytes and have the same length.
+// of line starts, against one string per line: packed in place with room for
+// the worst case, as SendMem writes them, and (now and then with a gap before
+// them) copied packed into a second buffer with room for exactly their bytes
+// and into a third with room for far more, so that the lines break across
+// chunks at other places: the three must hold the same bytes and have the
+// same length.
 TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
   std::mt19937 random(29);
   const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
-  TExMemBuffer buffer, packedBuffer, spareBuffer;
+  TExMemBuffer buffer, packedBuffer, roomyBuffer;
   std::vector<std::u16string> model;
   size_t modelLength = 0;  // the length rule, by division
   for (int step = 0; step < 60000; ++step) {
@@ -377,32 +380,28 @@ TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
     std::u16string line;
     for (int k = static_cast<int>(random() % (random() % 50 == 0 ? 400 : 30)); k > 0; --k)
       line += units[random() % units.size()];
-    buffer.SetLine(index, line);
+    buffer.EndLine(PackText(line, buffer.BeginLine(index, kPackedUnitBytes * line.size())));
     std::string packed;
     AppendPackedLine(packed, line);
     packed.pop_back();  // its line end
-    packedBuffer.SetPackedLine(index, packed);
-    if (char* const spare = spareBuffer.Spare(packed.size())) {
-      std::copy(packed.begin(), packed.end(), spare);
-      spareBuffer.SetSpareLine(index, packed.size());
-    } else {
-      spareBuffer.SetPackedLine(index, packed);
-    }
+    packedBuffer.EndLine(std::copy(packed.begin(), packed.end(), packedBuffer.BeginLine(index, packed.size())));
+    const size_t extra = random() % 3 == 0 ? random() % 5000 : 0;
+    roomyBuffer.EndLine(std::copy(packed.begin(), packed.end(), roomyBuffer.BeginLine(index, packed.size() + extra)));
     model.resize(index);
     model.push_back(line);
     if (index % 1000 == 0) modelLength = index + 1000;
     modelLength = std::max(modelLength, index + 1);
     ASSERT_EQ(buffer.size(), modelLength) << step;
     ASSERT_EQ(packedBuffer.size(), buffer.size()) << step;
-    ASSERT_EQ(spareBuffer.size(), buffer.size()) << step;
+    ASSERT_EQ(roomyBuffer.size(), buffer.size()) << step;
   }
   ASSERT_EQ(buffer.Lines(), model.size());
   ASSERT_EQ(packedBuffer.Lines(), model.size());
-  ASSERT_EQ(spareBuffer.Lines(), model.size());
+  ASSERT_EQ(roomyBuffer.Lines(), model.size());
   for (size_t i = 0; i < model.size(); ++i) {
     ASSERT_EQ(buffer[i], model[i]) << i;
     ASSERT_EQ(packedBuffer.Packed(i), buffer.Packed(i)) << i;
-    ASSERT_EQ(spareBuffer.Packed(i), buffer.Packed(i)) << i;
+    ASSERT_EQ(roomyBuffer.Packed(i), buffer.Packed(i)) << i;
   }
 }
 

@@ -22,6 +22,20 @@ inline std::u16string U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 // UTF-8 of a UTF-16 text, for readable failure messages.
 inline std::string N(std::u16string_view text) { return Utf16ToUtf8(text); }
 
+// Readable hex of bytes or units for failure messages.
+template <typename TText>
+std::string Hex(const TText& text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const auto unit : text) {
+    const auto value = static_cast<uint32_t>(static_cast<std::make_unsigned_t<decltype(unit)>>(unit));
+    for (int shift = static_cast<int>(sizeof unit) * 8 - 4; shift >= 0; shift -= 4)
+      out += kDigits[(value >> shift) & 15];
+    out += ' ';
+  }
+  return out;
+}
+
 // The store's private state and operations, for tests only.
 class TExDataProbe {
  public:

@@ -48,9 +48,10 @@ void FloatStr(double v, std::u16string& out);
 // its end. For builders that keep their own buffer.
 inline constexpr int kFloatStrMax = 32;
 char16_t* FloatChars(double v, char16_t* out);
-// The same text packed as the line that holds it (util/TextCodec.h: ASCII,
-// and the separator in UTF-8), at out with room for kFloatCharsMax bytes: for
-// builders of command lines that never hold the line as UTF-16.
+// The same text as its UTF-8 bytes (ASCII, and the separator's bytes, a
+// separator that is half of a surrogate pair in the three bytes of its value:
+// Utf8Chars), at out with room for kFloatCharsMax bytes: for builders of
+// command lines that never hold the line as UTF-16.
 inline constexpr int kFloatCharsMax = kFloatStrMax + 2;
 char* FloatChars(double v, char* out);
 

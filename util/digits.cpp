@@ -30,7 +30,7 @@ constinit TSeparatedDecimals gSeparatedDecimals = SeparatedDecimals(kPoint);
 void SetDecimalSeparator(char16_t separator) {
   gDecimalSeparator = separator;
   char packed[4] = {};
-  gPackedSeparator.size = static_cast<uint32_t>(PackText(std::u16string_view(&separator, 1), packed) - packed);
+  gPackedSeparator.size = static_cast<uint32_t>(Utf8Chars(separator, packed) - packed);
   gPackedSeparator.lanes = LoadFourBytes(packed);
   gSeparatedDecimals = SeparatedDecimals(gPackedSeparator);
 }

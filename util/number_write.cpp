@@ -269,7 +269,10 @@ std::u16string GeneralFloatText(double v) {
   const std::u16string text = GeneralFloatText(v);
   return std::copy(text.begin(), text.end(), out);
 }
-[[gnu::noinline]] char* GeneralChars(double v, char* out) { return PackText(GeneralFloatText(v), out); }
+[[gnu::noinline]] char* GeneralChars(double v, char* out) {
+  for (const char16_t unit : GeneralFloatText(v)) out = Utf8Chars(unit, out);
+  return out;
+}
 
 // --- The tiers in the order a value meets them.
 

@@ -1,0 +1,212 @@
+// The packed form of lines: packing, unpacking, and the bytes of a text file.
+#include "PackedLines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/Platform.h"
+#include "util/TextCodec.h"
+#include "util/WordAtATime.h"
+
+namespace {
+
+// A byte of a non-ASCII character in packed lines (neither ASCII nor a line end).
+bool IsPackedNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80 && c != kPackedLineEnd; }
+
+// The ANSI bytes of the characters of packed lines that are neither ASCII
+// nor line ends, without widening the ASCII runs around them (the code page
+// keeps ASCII, so those go out as they stand): all the other runs of a piece
+// through the converter in one call, each run followed by an LF to find its
+// bytes again. The code pages convert character by character, so a run gives
+// the bytes that it gives within its line. Leaves them in `ansi`, each run's
+// bytes followed by an LF; false when the converter gave other than one LF
+// for each run (then the caller converts the whole piece).
+bool ConvertPackedRuns(std::string_view packed, std::u16string& units, std::string& ansi) {
+  units.clear();
+  size_t runs = 0;
+  for (size_t i = 0; i < packed.size();) {
+    if (!IsPackedNonAscii(packed[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
+    AppendPackedAsText(units, packed.substr(start, i - start));
+    units += u'\n';
+    ++runs;
+  }
+  ansi = runs > 0 ? TextToAnsi(units) : std::string();
+  return static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) == runs;
+}
+
+// Writes the ANSI bytes of packed lines at `out`, each line end as CR LF: the
+// ASCII runs as WritePackedAsUtf8 writes them, each other run as its bytes
+// from ConvertPackedRuns, which are `ansi`. `out` has room for
+// PackedAsUtf8Room(packed.size()) + ansi.size() bytes; returns the end.
+char* WritePackedAsAnsi(std::string_view packed, std::string_view ansi, char* out) {
+  size_t converted = 0;  // where the next run's bytes start in ansi
+  for (size_t i = 0; i < packed.size();) {
+    const size_t start = i;
+    while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
+    out = WritePackedAsUtf8(packed.substr(start, i - start), out);
+    if (i == packed.size()) break;
+    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
+    const size_t lf = ansi.find('\n', converted);
+    out = std::copy(ansi.begin() + static_cast<std::ptrdiff_t>(converted),
+                    ansi.begin() + static_cast<std::ptrdiff_t>(lf), out);
+    converted = lf + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+char* PackText(std::u16string_view text, char* out) {
+  const size_t n = text.size();
+  char* o = out;
+  const auto put = [&o](char32_t byte) { *o++ = static_cast<char>(byte); };
+  for (size_t i = 0; i < n; ++i) {
+    // Runs of ASCII, nearly all of a command line, four units at a time.
+    for (; i + 4 <= n; i += 4, o += 4) {
+      const uint64_t four = LoadFourUnits(text.data() + i);
+      if (!IsMadeOfFourAsciiUnits(four)) break;
+      StoreFourBytes(o, NarrowFourAsciiUnits(four));
+    }
+    if (i == n) break;
+    const char32_t u = text[i];
+    if (u < 0x80) {
+      put(u);
+    } else if (u < 0x800) {
+      put(0xC0 | (u >> 6));
+      put(0x80 | (u & 0x3F));
+    } else if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
+      const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (text[++i] - 0xDC00);
+      put(0xF0 | (cp >> 18));
+      put(0x80 | ((cp >> 12) & 0x3F));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    } else {
+      // Also a lone surrogate: ED A0..BF xx.
+      put(0xE0 | (u >> 12));
+      put(0x80 | ((u >> 6) & 0x3F));
+      put(0x80 | (u & 0x3F));
+    }
+  }
+  return o;
+}
+
+void AppendPackedLine(std::string& out, std::u16string_view line) {
+  const size_t base = out.size();
+  out.resize(base + kPackedUnitBytes * line.size() + 1);
+  char* const end = PackText(line, out.data() + base);
+  *end = kPackedLineEnd;
+  out.resize(static_cast<size_t>(end + 1 - out.data()));
+}
+
+char* WritePackedAsUtf8(std::string_view packed, char* out) {
+  const char* const from = packed.data();
+  const size_t n = packed.size();
+  // Byte i of packed goes to at[i]: a line end moves what follows on by one
+  // byte, and nothing else changes the length (a lone surrogate gives three
+  // bytes for three).
+  char* at = out;
+  // From i below wide on, sixteen bytes remain.
+  const size_t wide = n < 16 ? 0 : n - 15;
+  size_t i = 0;
+  // The line end at i as CR LF: one byte more behind it.
+  const auto putLineEnd = [&] {
+    at[i] = '\r';
+    at[i + 1] = '\n';
+    ++at;
+    ++i;
+  };
+  while (i < n) {
+    // Sixteen bytes at a time, copied as they stand, up to the first that may
+    // be a line end or a lone surrogate's lead: both are bytes from 0xED up,
+    // and every byte below is its own UTF-8. Bytes copied past it are written
+    // over by what it becomes, a line end here, anything else below. The copy
+    // stays within the room, since at is ahead of out by the line ends before
+    // i, which are at most i, and sixteen bytes remain from i.
+    while (i < wide) {
+      const TSixteenBytes bytes = LoadSixteenBytes(from + i);
+      StoreSixteenBytes(at + i, bytes);
+      const uint32_t marks = MarkSixteenBytesFrom(bytes, 0xED);
+      if (marks == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<unsigned>(std::countr_zero(marks));
+      if (from[i] != kPackedLineEnd) break;
+      putLineEnd();
+    }
+    if (i == n) break;
+    const auto b = static_cast<unsigned char>(from[i]);
+    if (b == static_cast<unsigned char>(kPackedLineEnd)) {
+      putLineEnd();
+    } else if (b == 0xED && n - i >= 3 && static_cast<unsigned char>(from[i + 1]) >= 0xA0) {
+      // A lone surrogate: three bytes for three.
+      std::memcpy(at + i, "\xEF\xBF\xBD", 3);
+      i += 3;
+    } else {
+      at[i] = from[i];
+      ++i;
+    }
+  }
+  return at + n;
+}
+
+void AppendPackedAsText(std::u16string& out, std::string_view packed) {
+  const size_t n = packed.size();
+  for (size_t i = 0; i < n;) {
+    const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(packed[i + k])); };
+    const char32_t lead = b(0);
+    if (lead == static_cast<unsigned char>(kPackedLineEnd)) {
+      out += u"\r\n";
+      i += 1;
+    } else if (lead < 0x80) {
+      out += static_cast<char16_t>(lead);
+      i += 1;
+    } else if (lead < 0xE0) {
+      out += static_cast<char16_t>(((lead & 0x1F) << 6) | (b(1) & 0x3F));
+      i += 2;
+    } else if (lead < 0xF0) {
+      out += static_cast<char16_t>(((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F));
+      i += 3;
+    } else {
+      const char32_t cp = ((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      i += 4;
+    }
+  }
+}
+
+std::string_view TPackedFileBytes::Of(std::string_view packed) {
+  const auto bytes = [](const char* first, const char* last) {
+    return std::string_view(first, static_cast<size_t>(last - first));
+  };
+  if (utf8_) {
+    char* const first = Room(PackedAsUtf8Room(packed.size()));
+    return bytes(first, WritePackedAsUtf8(packed, first));
+  }
+  if (AnsiKeepsAscii() && ConvertPackedRuns(packed, units_, ansi_)) {
+    char* const first = Room(PackedAsUtf8Room(packed.size()) + ansi_.size());
+    return bytes(first, WritePackedAsAnsi(packed, ansi_, first));
+  }
+  // The ANSI code pages are stateless: converting whole lines a piece at a
+  // time gives the bytes of converting the whole text.
+  units_.clear();
+  AppendPackedAsText(units_, packed);
+  ansi_ = units_.empty() ? std::string() : TextToAnsi(units_);
+  return ansi_;
+}
+
+char* TPackedFileBytes::Room(size_t bytes) {
+  if (bytes > roomSize_) {
+    roomSize_ = std::max(bytes, roomSize_ + roomSize_ / 2);
+    room_ = std::make_unique_for_overwrite<char[]>(roomSize_);
+  }
+  return room_.get();
+}
