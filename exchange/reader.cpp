@@ -66,16 +66,12 @@ constexpr double kSameCorner = 1e-12;
 
 bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= kSameCorner && std::fabs(a.y - b.y) <= kSameCorner; }
 
-// A single hexadecimal digit at index 2 of word 0 (layer group, layer); 0 when
-// missing or not a digit.
+// The hexadecimal digit behind the code of a layer group or layer record
+// (index 2 of word 0); 0 when missing or not a digit.
 template <typename TView>
-int32_t HexDigitValue(TView w0) {
-  if (w0.size() < 3) return 0;
-  const auto c = static_cast<char16_t>(w0[2]);
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return 0;
+int32_t HexDigitBehindCode(TView w0) {
+  const int v = w0.size() < 3 ? -1 : HexDigitValue(static_cast<char16_t>(w0[2]));
+  return v < 0 ? 0 : v;
 }
 
 // The number text of an indicated-point record: word 0 behind its code, cut
@@ -155,14 +151,14 @@ class TExReader {
   // --- Attribute records; each closes an open polyline run ---
 
   static void LayerGroup(TExData& d, const TWords& w) {
-    const int32_t v = w.Look(0, [](auto w0) { return HexDigitValue(w0); });
+    const int32_t v = w.Look(0, [](auto w0) { return HexDigitBehindCode(w0); });
     Capture(d.w_FlgLGrp, d.CurLGrp, v);
     d.w_LGrp = v;
     if (w.n() >= 2) d.LGrpStat[static_cast<size_t>(d.w_LGrp)] = w.I(1);
     d.w_CrvFl = false;
   }
   static void Layer(TExData& d, const TWords& w) {
-    const int32_t v = w.Look(0, [](auto w0) { return HexDigitValue(w0); });
+    const int32_t v = w.Look(0, [](auto w0) { return HexDigitBehindCode(w0); });
     Capture(d.w_FlgLay, d.CurLay, v);
     d.w_Lay = v;
     if (w.n() >= 2) d.LayStat[LayerIndex(d)] = w.I(1);
