@@ -49,7 +49,6 @@ namespace {
 constexpr auto kPackedFlagCodes = PackCodes<5>({u"z1", u"z2", u"z3", u"z4", u"z5"});
 constexpr auto kPackedTextCodes = PackCodes(kTextCodes);
 constexpr int32_t kDimensionTextKind = 2;
-constexpr size_t kPaletteSize = 356;
 
 struct TPt {
   double x, y;
@@ -114,16 +113,16 @@ class TExReader {
     d.ZumenYsize = w.R(2);
   }
   static void StyleWidths(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsW = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsW = w.R(s);
   }
   static void StyleHeights(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsH = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsH = w.R(s);
   }
   static void StyleSpacings(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsD = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsD = w.R(s);
   }
   static void StyleColours(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsC = w.I(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsC = w.I(s);
   }
   static void Redraw(TExData& d, const TWords&) { d.Zusun = true; }
   static void Area(TExData& d, const TWords& w) {
@@ -168,7 +167,7 @@ class TExReader {
     const int32_t v = ValueBehindCode(w);
     Capture(d.w_FlgCol, d.CurCol, v);
     d.w_Col = v;
-    if (v == 10 && w.n() >= 2) d.w_SlCol = w.I(1);
+    if (v == kRgbColour && w.n() >= 2) d.w_SlCol = w.I(1);
     d.w_CrvFl = false;
   }
   static void LineType(TExData& d, const TWords& w) {

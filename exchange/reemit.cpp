@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int32_t kNoOverride = TExOverrides::kNoOverride;
-// The colour number that stands for a solid's own RGB fill.
-constexpr int32_t kRgbColour = 10;
 // The Esc key is polled at every this many positions of the order list.
 constexpr int32_t kEscInterval = 100;
 
