@@ -59,9 +59,8 @@ inline double RoundToTolerance(double d) {
 // The reduction of a four-point solid that is sent or appended, tried in
 // order: the first pair of corners (indexes 0..3) that coincides decides,
 // giving a triangle of the listed corners, or nothing when opposite corners
-// meet and no area is left. The reader does not use it: it folds the corners
-// of a solid it reads by a finer rule of its own (kSameCorner in reader.cpp);
-// a four-point solid it stores goes through this one when it is re-emitted.
+// meet and no area is left. The reader folds the corners it reads by a finer
+// rule of its own (kSameCorner); what it stores meets this one when re-emitted.
 struct TSolid4Rule {
   int a, b;
   bool keep;

@@ -54,13 +54,9 @@ struct TPt {
   double x, y;
 };
 
-// Corners of a solid read from the file are one point when both coordinates
-// differ by at most this, bounds included. It is the reader's own rule, not
-// the writers' tolerance (kTolerance, strict, with Solid4Reduction in
-// Rules.h): reading folds only a corner that repeats another, as the host
-// lists a solid of fewer corners, keeps every corner that differs by more and
-// never drops a solid; whether the solid read may be sent back is for the
-// writers' rule to decide when it is re-emitted.
+// Corners of a solid read are one point when both coordinates differ by at
+// most this: only a corner the host repeats for a solid of fewer corners, and
+// no solid is dropped. Re-emission applies the writers' Solid4Reduction.
 constexpr double kSameCorner = 1e-12;
 
 bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= kSameCorner && std::fabs(a.y - b.y) <= kSameCorner; }

@@ -92,9 +92,10 @@ std::string RandomNumberRecord(std::mt19937& random) {
 
 // The lines of a UTF-8 file, and those of plain ASCII bytes in an ANSI file,
 // are split and read as bytes, all others as their decoded units: either way
-// the store is the one of reading every line of the decoded text. Random records of every kind with numbers in every
-// form, between record lines with tabs, control bytes, texts, equals signs, ill-formed UTF-8 or broken CP932 pairs,
-// lines ended every way, and a NUL now and then; in UTF-8 and in the ANSI code page.
+// the store is the one of reading every line of the decoded text. Records of
+// every kind with numbers in every form; tabs, control bytes, equals signs,
+// ill-formed UTF-8 or broken CP932 pairs put in; lines ended every way and now
+// and then a NUL; in UTF-8 and in the ANSI code page.
 TEST(ReaderFile, LinesAsBytesGiveTheStoreOfTheDecodedLines) {
   const TScopedEnv all("LC_ALL", "ja_JP.UTF-8");
   std::mt19937 random(57);
