@@ -124,6 +124,11 @@ struct TExPLine {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
+// The drawing's text styles are 1 to kMaxStyle (0 is the host's free style),
+// its palette entries 1 to kPaletteSize.
+inline constexpr int32_t kMaxStyle = 10;
+inline constexpr int32_t kPaletteSize = 356;
+
 // One of the drawing's text styles.
 struct TExMojisyu {
   double MjsW = 0, MjsH = 0, MjsD = 0;
@@ -356,8 +361,8 @@ class TExData {
   std::array<double, 16> LGrpScale;
   double ZumenXsize;
   double ZumenYsize;
-  std::array<TExMojisyu, 11> Mojisyu;  // styles 1 to 10; entry 0 unused
-  std::array<int32_t, 357> RGB{};  // palette entries 1 to 356 (entry 0 unused); zero in a new store, kept by DataInit
+  std::array<TExMojisyu, kMaxStyle + 1> Mojisyu;  // styles 1 to kMaxStyle; entry 0 unused
+  std::array<int32_t, kPaletteSize + 1> RGB{};    // entry 0 unused; zero in a new store, kept by DataInit
   bool Zusun;
   double AreaX1, AreaY1, AreaX2, AreaY2;
   int32_t CurLGrp;

@@ -1,7 +1,8 @@
-// The rules that the writers and the appenders of the store share: the
-// geometric tolerance, what counts as a blank text, the text codes (which the
-// reader uses too), the reduction of a four-point solid, and the preparation
-// of attribute values.
+// The rules that the reader, the writers and the appenders of the store share:
+// the colour that carries an RGB value, the geometric tolerance, what counts as
+// a blank text, the text codes, the reduction of a four-point solid, and the
+// preparation of attribute values. The numbering of styles and palette entries
+// sizes the store's arrays and so lives in ExData.h (kMaxStyle, kPaletteSize).
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 
 #include "ExData.h"
 #include "util/MyFunc.h"
+
+// --- Colours ---
+
+// The colour number that stands for an RGB value of its own: a solid's fill,
+// which rides on the "lc10 " line.
+inline constexpr int32_t kRgbColour = 10;
 
 // --- Geometry ---
 
@@ -52,9 +59,8 @@ inline double RoundToTolerance(double d) {
 // The reduction of a four-point solid that is sent or appended, tried in
 // order: the first pair of corners (indexes 0..3) that coincides decides,
 // giving a triangle of the listed corners, or nothing when opposite corners
-// meet and no area is left. The reader does not use it: it folds the corners
-// of a solid it reads by a finer rule of its own (kSameCorner in reader.cpp);
-// a four-point solid it stores goes through this one when it is re-emitted.
+// meet and no area is left. The reader folds the corners it reads by a finer
+// rule of its own (kSameCorner); what it stores meets this one when re-emitted.
 struct TSolid4Rule {
   int a, b;
   bool keep;
@@ -101,7 +107,6 @@ inline int32_t ZeroOutside(int32_t value, int32_t low, int32_t high) {
   return value < low || value > high ? 0 : value;
 }
 
-constexpr int32_t kMaxStyle = 10;
 constexpr int32_t kMaxRGB = 0xFFFFFF;
 
 // -1 stands for the host's width; a width outside 0..30000 becomes 0.

@@ -61,8 +61,6 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
-constexpr int32_t kSolidColour = 10;  // the colour number whose RGB value rides on the "lc10 " line
-
 // The attribute-flag lines of one entity, z1 to z5; "z4" gives way to "z5".
 void SendAttrLines(TExData& data, bool at1, bool at2, bool at3, bool at4, bool at5) {
   if (at1) TScriptLine(data, "z1").Send();
@@ -174,11 +172,11 @@ void TExData::S_SCol(int32_t col) {
   col = RgbValue(col);
   // The RGB value means something only with colour 10, so any other colour
   // written since forces the line again.
-  if (!w_FlgCol && w_Col == kSolidColour && !w_FlgSCol && col == w_SlCol) return;
+  if (!w_FlgCol && w_Col == kRgbColour && !w_FlgSCol && col == w_SlCol) return;
   TScriptLine(*this, "lc10", 1).Int(col).Send();
   w_SlCol = col;
   w_FlgSCol = false;
-  w_Col = kSolidColour;
+  w_Col = kRgbColour;
   w_FlgCol = false;
 }
 

@@ -49,33 +49,24 @@ namespace {
 constexpr auto kPackedFlagCodes = PackCodes<5>({u"z1", u"z2", u"z3", u"z4", u"z5"});
 constexpr auto kPackedTextCodes = PackCodes(kTextCodes);
 constexpr int32_t kDimensionTextKind = 2;
-constexpr size_t kPaletteSize = 356;
 
 struct TPt {
   double x, y;
 };
 
-// Corners of a solid read from the file are one point when both coordinates
-// differ by at most this, bounds included. It is the reader's own rule, not
-// the writers' tolerance (kTolerance, strict, with Solid4Reduction in
-// Rules.h): reading folds only a corner that repeats another, as the host
-// lists a solid of fewer corners, keeps every corner that differs by more and
-// never drops a solid; whether the solid read may be sent back is for the
-// writers' rule to decide when it is re-emitted.
+// Corners of a solid read are one point when both coordinates differ by at
+// most this: only a corner the host repeats for a solid of fewer corners, and
+// no solid is dropped. Re-emission applies the writers' Solid4Reduction.
 constexpr double kSameCorner = 1e-12;
 
 bool Same(TPt a, TPt b) { return std::fabs(a.x - b.x) <= kSameCorner && std::fabs(a.y - b.y) <= kSameCorner; }
 
-// A single hexadecimal digit at index 2 of word 0 (layer group, layer); 0 when
-// missing or not a digit.
+// The hexadecimal digit behind the code of a layer group or layer record
+// (index 2 of word 0); 0 when missing or not a digit.
 template <typename TView>
-int32_t HexDigitValue(TView w0) {
-  if (w0.size() < 3) return 0;
-  const auto c = static_cast<char16_t>(w0[2]);
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return 0;
+int32_t HexDigitBehindCode(TView w0) {
+  const int v = w0.size() < 3 ? -1 : HexDigitValue(static_cast<char16_t>(w0[2]));
+  return v < 0 ? 0 : v;
 }
 
 // The number text of an indicated-point record: word 0 behind its code, cut
@@ -118,16 +109,16 @@ class TExReader {
     d.ZumenYsize = w.R(2);
   }
   static void StyleWidths(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsW = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsW = w.R(s);
   }
   static void StyleHeights(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsH = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsH = w.R(s);
   }
   static void StyleSpacings(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsD = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsD = w.R(s);
   }
   static void StyleColours(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= 10; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsC = w.I(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsC = w.I(s);
   }
   static void Redraw(TExData& d, const TWords&) { d.Zusun = true; }
   static void Area(TExData& d, const TWords& w) {
@@ -155,14 +146,14 @@ class TExReader {
   // --- Attribute records; each closes an open polyline run ---
 
   static void LayerGroup(TExData& d, const TWords& w) {
-    const int32_t v = w.Look(0, [](auto w0) { return HexDigitValue(w0); });
+    const int32_t v = w.Look(0, [](auto w0) { return HexDigitBehindCode(w0); });
     Capture(d.w_FlgLGrp, d.CurLGrp, v);
     d.w_LGrp = v;
     if (w.n() >= 2) d.LGrpStat[static_cast<size_t>(d.w_LGrp)] = w.I(1);
     d.w_CrvFl = false;
   }
   static void Layer(TExData& d, const TWords& w) {
-    const int32_t v = w.Look(0, [](auto w0) { return HexDigitValue(w0); });
+    const int32_t v = w.Look(0, [](auto w0) { return HexDigitBehindCode(w0); });
     Capture(d.w_FlgLay, d.CurLay, v);
     d.w_Lay = v;
     if (w.n() >= 2) d.LayStat[LayerIndex(d)] = w.I(1);
@@ -172,7 +163,7 @@ class TExReader {
     const int32_t v = ValueBehindCode(w);
     Capture(d.w_FlgCol, d.CurCol, v);
     d.w_Col = v;
-    if (v == 10 && w.n() >= 2) d.w_SlCol = w.I(1);
+    if (v == kRgbColour && w.n() >= 2) d.w_SlCol = w.I(1);
     d.w_CrvFl = false;
   }
   static void LineType(TExData& d, const TWords& w) {

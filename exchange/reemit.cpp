@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int32_t kNoOverride = TExOverrides::kNoOverride;
-// The colour number that stands for a solid's own RGB fill.
-constexpr int32_t kRgbColour = 10;
 // The Esc key is polled at every this many positions of the order list.
 constexpr int32_t kEscInterval = 100;
 
@@ -95,12 +93,9 @@ struct TCurveLine {
   int32_t curve, position;
 };
 
-// Orders the lines held back in order-list order by curve number, each
-// curve's lines staying in order-list order: a sort into 256 buckets by one
-// byte of the curve number, lowest byte first, as often as the largest
-// number has bytes. Each sort keeps the order of the lines within a bucket,
-// so after the last one the lines of a curve follow each other in the order
-// they came; the time grows with the lines alone, however large the numbers.
+// Orders the lines held back by curve number, each curve's lines in the order
+// they came: a stable sort into 256 buckets per byte of the curve number, lowest
+// byte first, so the time grows with the lines alone.
 void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
   std::vector<TCurveLine> sorted(lines.size());
   for (int shift = 0; shift < 32 && (lastCurve >> shift) != 0; shift += 8) {
@@ -274,12 +269,8 @@ void TExData::E_SolidG(int32_t no, const TExOverrides& o) {
 
 // --- Dispatch of one order-list entry ---
 
-// Removed entries (0), blocks (8) and codes outside the kind table emit
-// nothing, and neither does an entry whose index lies outside its array.
-//
-// Lines, most of any drawing, are dispatched first and directly: the row of
-// their code names the same count and emitter, so the test and the call are
-// those of the table, without the member pointers.
+// Through the kind table: removed entries (0), blocks (8) and codes outside it
+// emit nothing, and neither does an entry whose index lies outside its array.
 void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
   static constexpr auto kRows = TExKinds::Rows();
   if (entry.yn < 0 || static_cast<size_t>(entry.yn) >= kRows.size()) return;

@@ -1,11 +1,14 @@
-// The command buffer at the ends of its chunks: a line that fits behind the
-// last line with its end to the byte, one that misses by a byte, for every way
-// a line reaches the buffer.
+// The command buffer: lines rewritten and dropped against one string per
+// line, and at the ends of its chunks a line that fits behind the last line
+// with its end to the byte, one that misses by a byte, for every way a line
+// reaches the buffer.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +149,52 @@ TEST(CommandBuffer, LinesAtTheEndOfAChunkReadBackAndGoOutExactly) {
       written.read(bytesWritten.data(), static_cast<std::streamsize>(bytesWritten.size()));
       ASSERT_EQ(bytesWritten, expected);
     }
+  }
+}
+
+// Lines written one after another with now and then a step back that rewrites
+// an earlier line and drops the rest, across the chunks of bytes and the marks
+// of line starts, against one string per line: packed in place with room for
+// the worst case, as SendMem writes them, and (now and then with a gap before
+// them) copied packed into a second buffer with room for exactly their bytes
+// and into a third with room for far more, so that the lines break across
+// chunks at other places: the three must hold the same bytes and have the
+// same length.
+TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
+  std::mt19937 random(29);
+  const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
+  TExMemBuffer buffer, packedBuffer, roomyBuffer;
+  std::vector<std::u16string> model;
+  size_t modelLength = 0;  // the length rule, by division
+  for (int step = 0; step < 60000; ++step) {
+    size_t index = model.size();
+    if (random() % 500 == 0 && !model.empty()) index -= std::min<size_t>(model.size(), 1 + random() % 9000);
+    if (random() % 700 == 0) index += random() % 3;
+    std::u16string line;
+    for (int k = static_cast<int>(random() % (random() % 50 == 0 ? 400 : 30)); k > 0; --k)
+      line += units[random() % units.size()];
+    buffer.EndLine(PackText(line, buffer.BeginLine(index, kPackedUnitBytes * line.size())));
+    std::string packed;
+    AppendPackedLine(packed, line);
+    packed.pop_back();  // its line end
+    packedBuffer.EndLine(std::copy(packed.begin(), packed.end(), packedBuffer.BeginLine(index, packed.size())));
+    const size_t extra = random() % 3 == 0 ? random() % 5000 : 0;
+    roomyBuffer.EndLine(std::copy(packed.begin(), packed.end(), roomyBuffer.BeginLine(index, packed.size() + extra)));
+    model.resize(index);
+    model.push_back(line);
+    if (index % 1000 == 0) modelLength = index + 1000;
+    modelLength = std::max(modelLength, index + 1);
+    ASSERT_EQ(buffer.size(), modelLength) << step;
+    ASSERT_EQ(packedBuffer.size(), buffer.size()) << step;
+    ASSERT_EQ(roomyBuffer.size(), buffer.size()) << step;
+  }
+  ASSERT_EQ(buffer.Lines(), model.size());
+  ASSERT_EQ(packedBuffer.Lines(), model.size());
+  ASSERT_EQ(roomyBuffer.Lines(), model.size());
+  for (size_t i = 0; i < model.size(); ++i) {
+    ASSERT_EQ(buffer[i], model[i]) << i;
+    ASSERT_EQ(packedBuffer.Packed(i), buffer.Packed(i)) << i;
+    ASSERT_EQ(roomyBuffer.Packed(i), buffer.Packed(i)) << i;
   }
 }
 

@@ -1,6 +1,5 @@
 // Number <-> text conversions of the exchange and settings files, their fast
-// paths against the general ones and against the C library's, and the
-// word-at-a-time digit tests they use.
+// paths against the general ones and against the C library's.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "exchange/PackedLines.h"
@@ -17,7 +15,6 @@
 #include "util/MyFunc.h"
 #include "util/NumberReference.h"
 #include "util/TextCodec.h"
-#include "util/WordAtATime.h"
 
 namespace {
 
@@ -476,150 +473,6 @@ TEST(StrToFloatZ, TwentyDigitsFromTwoToTheSixtyFourOnReadAsTheNearestDouble) {
     EXPECT_EQ(Bits(StrToFloatZ(std::string_view(text))), Bits(std::strtod(text, nullptr)));
   }
   EXPECT_EQ(StrToFloatZ(u"18446744073709551616"), 0x1p64);
-}
-
-// The four-digit test and value against a unit-by-unit look: every unit in
-// every lane among digits, random words of the units around the bounds (and
-// those whose adding 6 carries into the next lane), and every four digits.
-TEST(WordAtATime, FourDigitUnitsAsUnitByUnit) {
-  const auto isDigit = [](char16_t u) { return u >= u'0' && u <= u'9'; };
-  for (int lane = 0; lane < 4; ++lane) {
-    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
-      char16_t units[4] = {u'7', u'0', u'9', u'3'};
-      units[lane] = static_cast<char16_t>(u);
-      ASSERT_EQ(IsMadeOfFourDigitUnits(LoadFourUnits(units)), isDigit(units[lane])) << lane << ": " << u;
-    }
-  }
-  static const char16_t kEdges[] = {u'/', u'0', u'5', u'9', u':', u'?', u'@', 0x0130, 0x1039, 0xFFF9, 0xFFFA, 0xFFFF};
-  std::mt19937 random(43);
-  for (int round = 0; round < 100000; ++round) {
-    char16_t units[4];
-    for (char16_t& u : units) u = kEdges[random() % std::size(kEdges)];
-    const bool digits = isDigit(units[0]) && isDigit(units[1]) && isDigit(units[2]) && isDigit(units[3]);
-    ASSERT_EQ(IsMadeOfFourDigitUnits(LoadFourUnits(units)), digits) << N(std::u16string_view(units, 4));
-  }
-  for (uint32_t n = 0; n < 10000; ++n) {
-    const char16_t units[4] = {static_cast<char16_t>(u'0' + n / 1000), static_cast<char16_t>(u'0' + n / 100 % 10),
-                               static_cast<char16_t>(u'0' + n / 10 % 10), static_cast<char16_t>(u'0' + n % 10)};
-    ASSERT_TRUE(IsMadeOfFourDigitUnits(LoadFourUnits(units))) << n;
-    ASSERT_EQ(FourDigitUnitsValue(LoadFourUnits(units)), n);
-  }
-}
-
-// The tricks on numbers against the plain way: the rounding of doubles below
-// 2^52 against nearbyint, around integers, halves and the bound, the decimal
-// exponent of every power of two a double has, the digit values of every unit
-// and of lanes of bytes of every kind.
-TEST(WordAtATime, NumberTricksAsThePlainWay) {
-  std::mt19937_64 random(67);
-  std::vector<double> values = {0.0, 0.5, 1.5, 2.5, 0x1p52 - 0.5, 0x1p52 - 1.5, 0x1p52 - 1, 0x1p51 + 0.5};
-  for (int round = 0; round < 100000; ++round) {
-    const double whole = std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 64));
-    const double v = std::floor(whole) + (round % 3 == 0 ? 0.5 : 0.0);
-    values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 0x1p52)});
-  }
-  for (const double v : values) {
-    if (v >= 0x1p52) continue;
-    ASSERT_EQ(NearestInteger(v), std::nearbyint(v)) << std::hexfloat << v;
-    ASSERT_EQ(IntegerToUnsigned(std::nearbyint(v)), static_cast<uint64_t>(std::nearbyint(v))) << std::hexfloat << v;
-  }
-  for (const double v : {0x1p52, 0x1p52 + 1, 0x1p53 - 1, 1e16, 1e300})
-    EXPECT_GE(NearestInteger(v), 0x1p52) << std::hexfloat << v;
-  EXPECT_EQ(NearestInteger(HUGE_VAL), HUGE_VAL);
-  EXPECT_TRUE(std::isnan(NearestInteger(std::numeric_limits<double>::quiet_NaN())));
-  for (const double v : {0x1p62, 0x1p63 - 1024, 1e18 + 1})
-    EXPECT_EQ(IntegerToUnsigned(v), static_cast<uint64_t>(v)) << std::hexfloat << v;
-
-  for (int b = -1650; b <= 1650; ++b)
-    ASSERT_EQ(DecimalExponentOfPowerOfTwo(b), static_cast<int>(std::floor(b * std::log10(2.0L)))) << b;
-  // Every binary exponent of a double lies within that range.
-  for (const double v : {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
-    ASSERT_LE(std::abs(std::ilogb(v)), 1650);
-
-  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
-    const bool digit = u >= u'0' && u <= u'9';
-    ASSERT_EQ(DigitValue(u) <= 9, digit) << u;
-    if (digit) {
-      ASSERT_EQ(DigitValue(u), u - u'0');
-    }
-  }
-  for (int round = 0; round < 100000; ++round) {
-    uint64_t lanes = 0;
-    for (int lane = 0; lane < 8; ++lane) {
-      const uint64_t byte = random() % 2 ? '0' + random() % 10 : random() % 4 ? '/' + random() % 12 : random() % 256;
-      lanes |= byte << 8 * lane;
-    }
-    const auto from = static_cast<unsigned>(8 * (random() % 8));
-    const uint64_t values8 = DigitLaneValues(lanes, from);
-    for (unsigned lane = 0; lane < 8; ++lane) {
-      const auto byte = static_cast<unsigned>(lanes >> 8 * lane & 0xFF);
-      const auto value = static_cast<unsigned>(values8 >> 8 * lane & 0xFF);
-      if (8 * lane < from) {
-        ASSERT_EQ(value, byte) << std::hex << lanes << " from " << std::dec << from;
-      } else {
-        ASSERT_EQ(value <= 9, byte >= '0' && byte <= '9') << std::hex << lanes << " lane " << lane;
-        if (value <= 9) {
-          ASSERT_EQ(value, byte - '0');
-        }
-      }
-    }
-  }
-}
-
-// The loads of short words, the marks of lanes above 9 and the value of
-// eight digit lanes against a look at the lanes one by one.
-TEST(WordAtATime, ShortWordLanesAsLaneByLane) {
-  std::mt19937_64 random(47);
-  static const char16_t kNotAscii[] = {0x80, 0xB0, 0xFF, 0x0130, 0x0D30, 0xFF10};
-  for (int round = 0; round < 100000; ++round) {
-    const size_t n = 1 + random() % 8;
-    const auto bytes = std::make_unique<char[]>(n);
-    const auto units = std::make_unique<char16_t[]>(n);
-    uint64_t expected = 0;
-    bool ascii = true;
-    for (size_t k = 0; k < n; ++k) {
-      bytes[k] = static_cast<char>(random());
-      expected |= uint64_t{static_cast<unsigned char>(bytes[k])} << 8 * (8 - n + k);
-      units[k] = static_cast<unsigned char>(bytes[k]);
-      if (random() % 4 == 0) units[k] = kNotAscii[random() % std::size(kNotAscii)];
-      ascii = ascii && units[k] < 0x80;
-    }
-    ASSERT_EQ(LoadBytesToTop(bytes.get(), n), expected) << n;
-    // The units read as their bytes when all are ASCII; else the word stays.
-    for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(units[k]);
-    uint64_t word = 0x5A;
-    ASSERT_EQ(LoadAsciiUnitsToTop(units.get(), n, word), ascii) << n;
-    ASSERT_EQ(word, ascii ? LoadBytesToTop(bytes.get(), n) : 0x5A) << n;
-  }
-  // Marks: exact up to the first lane from 0x80 up, which is marked itself.
-  const auto marksUpToFirstHigh = [](uint64_t lanes) {
-    uint64_t marks = 0, seen = 0;
-    for (int lane = 0; lane < 8; ++lane) {
-      const auto value = static_cast<unsigned char>(lanes >> 8 * lane);
-      seen |= uint64_t{0xFF} << 8 * lane;
-      if (value > 9) marks |= uint64_t{0x80} << 8 * lane;
-      if (value >= 0x80) break;
-    }
-    return std::pair(marks, seen);
-  };
-  for (int round = 0; round < 200000; ++round) {
-    uint64_t lanes = 0;
-    for (int lane = 0; lane < 8; ++lane) {
-      const uint64_t value = random() % 3 ? random() % 10 : random() % 4 ? 9 + random() % 3 : random() % 256;
-      lanes |= value << 8 * lane;
-    }
-    const auto [marks, seen] = marksUpToFirstHigh(lanes);
-    ASSERT_EQ(MarkLanesAboveNine(lanes) & seen & kTopBits, marks) << std::hex << lanes;
-  }
-  for (int round = 0; round < 100000; ++round) {
-    uint64_t lanes = 0, value = 0;
-    for (int lane = 0; lane < 8; ++lane) {
-      const uint64_t digit = round == 0 ? 9 : round == 1 ? 0 : random() % 10;
-      lanes |= digit << 8 * lane;
-      value = value * 10 + digit;
-    }
-    ASSERT_EQ(EightDigitLanesValue(lanes), value) << std::hex << lanes;
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The store's life, its block growth, the command buffer and the output file.
+// The store's life, the growth of its arrays and the output file.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "exchange/PackedLines.h"
 #include "platform/Platform.h"
 #include "support.h"
 #include "util/MyFunc.h"
@@ -147,101 +146,6 @@ TEST(Store, EveryArrayGrowsInBlocksOfAThousand) {
   }
 }
 
-// The arrays build their entries only when written, in order, yet every entry
-// within the length reads as a fresh one: before it is written, and again
-// after a shrink dropped it and a growth brought it back.
-TEST(Store, ArrayEntriesReadFreshUntilWritten) {
-  TExBlockArray<TExEntText> texts;
-  texts.resize(1);
-  ASSERT_EQ(texts.size(), 1000u);
-  const auto& view = texts;
-  EXPECT_EQ(view[999].st, u"");
-  texts[700].st = u"far";  // builds every entry up to it
-  texts[3].att.Col = 5;
-  EXPECT_EQ(view[700].st, u"far");
-  EXPECT_EQ(view[699].st, u"");
-  EXPECT_EQ(view[3].att.Col, 5);
-  EXPECT_EQ(view[701].att.Col, 0);
-
-  texts.resize(2500);
-  ASSERT_EQ(texts.size(), 3000u);
-  texts[2999].st = std::u16string(50, u'x');  // past several chunks
-  texts.resize(1000);
-  EXPECT_EQ(texts.size(), 1000u);
-  EXPECT_EQ(view[700].st, u"far");
-  texts.resize(3000);
-  EXPECT_EQ(view[2999].st, u"");
-  EXPECT_EQ(texts[2999].st, u"");
-  EXPECT_EQ(texts[1000].x1, 0.0);
-
-  TExBlockArray<TExEntText> other;
-  swap(texts, other);
-  EXPECT_TRUE(texts.empty());
-  EXPECT_EQ(other.size(), 3000u);
-  EXPECT_EQ(other[700].st, u"far");
-
-  // Appending where a count was set back gives a fresh entry, not the old one.
-  int32_t count = 700;
-  EXPECT_EQ(GrowByOne(other, count).st, u"");
-  EXPECT_EQ(count, 701);
-}
-
-// Append, with its run of entries built in one step, against AppendPlain on
-// an array that gets the same steps: appends in order (across chunks and
-// blocks), appends where the count was set back or forward, resizes that
-// shrink or grow, writes through operator[] and Fresh. Both must hold the
-// same length and entries, for a record of a few bytes (chunks longer than a
-// block) and one with texts (chunks shorter than a block).
-template <typename T>
-void ExpectAppendAsAppendPlain(unsigned seed, const std::function<void(T&, int)>& mark,
-                               const std::function<std::u16string(const T&)>& markOf) {
-  std::mt19937 random(seed);
-  TExBlockArray<T> fast, plain;
-  size_t count = 0;
-  for (int step = 0; step < 40000; ++step) {
-    const unsigned what = random() % 1000;
-    if (what < 4) {
-      const size_t length = random() % 9000;
-      fast.resize(length);
-      plain.resize(length);
-      count = std::min(count, fast.size());
-    } else if (what < 8) {
-      count = random() % (fast.size() + 1);  // at most the length: the next append is within it or grows it
-    } else if (what < 12 && !fast.empty()) {
-      const size_t i = random() % fast.size();
-      mark(fast.Fresh(i), step);
-      mark(plain.Fresh(i), step);
-    } else if (what < 16 && !fast.empty()) {
-      const size_t i = random() % fast.size();
-      mark(fast[i], step);
-      mark(plain[i], step);
-    } else {
-      T& added = fast.Append(count);
-      T& reference = plain.AppendPlain(count);
-      ASSERT_EQ(markOf(added), markOf(T{})) << "step " << step;
-      ASSERT_EQ(markOf(reference), markOf(T{})) << "step " << step;
-      mark(added, step);
-      mark(reference, step);
-      ++count;
-    }
-    ASSERT_EQ(fast.size(), plain.size()) << "step " << step;
-  }
-  const auto& fastView = fast;
-  const auto& plainView = plain;
-  for (size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(markOf(fastView[i]), markOf(plainView[i])) << "entry " << i;
-}
-
-TEST(Store, AppendBuildsWhatThePlainAppendBuilds) {
-  for (const unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    ExpectAppendAsAppendPlain<TExEntNo>(
-        seed, [](TExEntNo& e, int step) { e.no = step + 1; }, [](const TExEntNo& e) { return IntStr(e.no); });
-    ExpectAppendAsAppendPlain<TExEntText>(
-        seed, [](TExEntText& e, int step) { e.st = IntStr(step + 1) + std::u16string(40, u'x'); },
-        [](const TExEntText& e) { return e.st; });
-  }
-}
-
 TEST(Store, MakeEntAttrTakesTheRunningStateAndCopyEntAttrEveryField) {
   TExData d;
   TExDataProbe p(d);
@@ -356,52 +260,6 @@ TEST_F(SaveTempFile, LongLinesAndCountsOtherThanTheLinesWritten) {
     std::vector<std::u16string> expected(lines.begin(), lines.begin() + std::min<int32_t>(count, 5));
     expected.resize(static_cast<size_t>(count));
     ASSERT_EQ(ReadBytes(file), ScriptBytes(expected, true)) << count << " lines";
-  }
-}
-
-// Lines written one after another with now and then a step back that rewrites
-// an earlier line and drops the rest, across the chunks of bytes and the marks
-// of line starts, against one string per line: packed in place with room for
-// the worst case, as SendMem writes them, and (now and then with a gap before
-// them) copied packed into a second buffer with room for exactly their bytes
-// and into a third with room for far more, so that the lines break across
-// chunks at other places: the three must hold the same bytes and have the
-// same length.
-TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
-  std::mt19937 random(29);
-  const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
-  TExMemBuffer buffer, packedBuffer, roomyBuffer;
-  std::vector<std::u16string> model;
-  size_t modelLength = 0;  // the length rule, by division
-  for (int step = 0; step < 60000; ++step) {
-    size_t index = model.size();
-    if (random() % 500 == 0 && !model.empty()) index -= std::min<size_t>(model.size(), 1 + random() % 9000);
-    if (random() % 700 == 0) index += random() % 3;
-    std::u16string line;
-    for (int k = static_cast<int>(random() % (random() % 50 == 0 ? 400 : 30)); k > 0; --k)
-      line += units[random() % units.size()];
-    buffer.EndLine(PackText(line, buffer.BeginLine(index, kPackedUnitBytes * line.size())));
-    std::string packed;
-    AppendPackedLine(packed, line);
-    packed.pop_back();  // its line end
-    packedBuffer.EndLine(std::copy(packed.begin(), packed.end(), packedBuffer.BeginLine(index, packed.size())));
-    const size_t extra = random() % 3 == 0 ? random() % 5000 : 0;
-    roomyBuffer.EndLine(std::copy(packed.begin(), packed.end(), roomyBuffer.BeginLine(index, packed.size() + extra)));
-    model.resize(index);
-    model.push_back(line);
-    if (index % 1000 == 0) modelLength = index + 1000;
-    modelLength = std::max(modelLength, index + 1);
-    ASSERT_EQ(buffer.size(), modelLength) << step;
-    ASSERT_EQ(packedBuffer.size(), buffer.size()) << step;
-    ASSERT_EQ(roomyBuffer.size(), buffer.size()) << step;
-  }
-  ASSERT_EQ(buffer.Lines(), model.size());
-  ASSERT_EQ(packedBuffer.Lines(), model.size());
-  ASSERT_EQ(roomyBuffer.Lines(), model.size());
-  for (size_t i = 0; i < model.size(); ++i) {
-    ASSERT_EQ(buffer[i], model[i]) << i;
-    ASSERT_EQ(packedBuffer.Packed(i), buffer.Packed(i)) << i;
-    ASSERT_EQ(roomyBuffer.Packed(i), buffer.Packed(i)) << i;
   }
 }
 

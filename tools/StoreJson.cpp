@@ -387,9 +387,9 @@ class TExDataJson {
     Q512_JSON_FIELD(d, ZumenXsize);
     Q512_JSON_FIELD(d, ZumenYsize);
     out.Key("Mojisyu");
-    PutRange(out, d.Mojisyu, 1, 11);
+    PutRange(out, d.Mojisyu, 1, static_cast<int64_t>(d.Mojisyu.size()));
     out.Key("RGB");
-    PutRange(out, d.RGB, 1, 357);
+    PutRange(out, d.RGB, 1, static_cast<int64_t>(d.RGB.size()));
     Q512_JSON_FIELD(d, Zusun);
     Q512_JSON_FIELD(d, AreaX1);
     Q512_JSON_FIELD(d, AreaY1);

@@ -19,6 +19,13 @@
 int32_t StrToIntZ(std::u16string_view s);
 // The same on the bytes of an ASCII text, which stands for the same units.
 int32_t StrToIntZ(std::string_view s);
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other unit.
+constexpr int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
 
 // Decimal text of v: '-' for negatives, no leading zeros, no '+'.
 std::u16string IntStr(int32_t v);

@@ -15,13 +15,6 @@ namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-int HexValue(char16_t c) {
-  if (IsDigit(c)) return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The parsers read UTF-16 units and bytes alike; a byte from 0x80 up, which
 // is no digit, sign or letter they look for, fails every test as a unit does.
 template <typename TUnit>
@@ -50,7 +43,7 @@ int32_t IntOf(std::basic_string_view<TUnit> s) {
     if (i == s.size()) return 0;
     uint64_t pattern = 0;
     for (; i < s.size(); ++i) {
-      const int digit = HexValue(s[i]);
+      const int digit = HexDigitValue(s[i]);
       if (digit < 0) return 0;
       pattern = pattern * 16 + static_cast<uint64_t>(digit);
       if (pattern > 0xFFFFFFFFu) return 0;
