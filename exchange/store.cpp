@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "Kinds.h"
@@ -91,8 +92,9 @@ class TExAnswerFile {
         packed.remove_prefix(take);
       }
     } catch (const std::bad_alloc&) {
-      // As in a whole write: running out of memory fails the writing.
-      writer_.Abandon();
+      // As in a whole write: running out of memory fails the writing, and
+      // what it left is what the save reports.
+      abandoned_ = writer_.Abandon();
       ok_ = false;
     }
   }
@@ -105,6 +107,7 @@ class TExAnswerFile {
   // The rest of the script (the lines of `mem` not handed over, as many as
   // `count` asks), and the file in fn's place.
   TWriteResult Finish(const TExMemBuffer& mem, int32_t count) {
+    if (abandoned_) return *abandoned_;
     try {
       TScriptBytes rest(mem, count, utf8_);
       for (std::string_view piece = rest(); ok_ && !piece.empty(); piece = rest()) ok_ = writer_.Append(piece);
@@ -124,6 +127,7 @@ class TExAnswerFile {
   TWholeFileWriter writer_;
   TPackedFileBytes bytes_;
   bool ok_ = true;
+  std::optional<TWriteResult> abandoned_;
 };
 
 TExData::TExData() { DataInit(); }
