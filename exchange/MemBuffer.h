@@ -146,9 +146,9 @@ class TExMemBuffer {
     ++lines_;
   }
 
-  // Hands the chunks not yet handed over to the sink, and takes back the
-  // storage of the last when it is of `capacity`; lines_ is the first line of
-  // the next chunk.
+  // Hands the chunks not yet handed over to the sink, in order, and returns
+  // the storage of one of them that has `capacity` bytes (none when none
+  // has), for the next chunk, whose first line is lines_.
   std::unique_ptr<std::byte[]> HandOver(size_t capacity);
 
   std::vector<TChunk> chunks_;  // those handed to the sink without storage
