@@ -133,8 +133,10 @@ void RemoveTexts(TExData& store, const std::vector<bool>& removed) {
   }
 }
 
-// The answer that replaces the selection: "hd", then every entity still listed.
-void AnswerWithSelection(TExData& store) {
+// The answer that replaces the selection: "hd", then every entity still
+// listed, streamed into the file `fn` that SaveAnswer then puts in place.
+void AnswerWithSelection(TExData& store, const std::u16string& fn) {
+  store.StreamTempFile(fn);
   store.SendMem(u"hd");
   store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
 }
@@ -179,7 +181,7 @@ std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
 
 void TForm1::JoinRange() {
   TExData& store = *Store;
-  if (store.EntTextN >= 2 && JoinInReadingOrder(store, rm, sp)) AnswerWithSelection(store);
+  if (store.EntTextN >= 2 && JoinInReadingOrder(store, rm, sp)) AnswerWithSelection(store, ExchangePath());
   SaveAnswer();
   Close();
 }
@@ -191,7 +193,7 @@ void TForm1::JoinPair() {
     if (TextLen(joined) <= kJoinLimit) {
       store.EntText[0].st = std::move(joined);
       RemoveTexts(store, {false, true});
-      AnswerWithSelection(store);
+      AnswerWithSelection(store, ExchangePath());
     }
   }
   SaveAnswer();

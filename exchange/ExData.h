@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,8 @@ inline constexpr char16_t kExchangeFile[] = u"JWC_TEMP.TXT";
 // The default font of the attribute state: "<ＭＳ ゴシック>".
 inline const std::u16string kDefaultFont = u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>";
 
+class TExAnswerFile;
+
 class TExData {
  public:
   TExData();           // runs DataInit
@@ -197,6 +200,19 @@ class TExData {
   // place and that failed part way, it is cut back to "hq" (no change), or
   // deleted when even that fails, so that the host never reads half a script.
   bool SaveTempFile(const std::u16string& fn);
+  // Streams the answer into fn's new file as the command buffer fills, so
+  // that a large answer is never held whole: each chunk of the buffer that
+  // fills is written out (in MojiCode's encoding as it is now) and released,
+  // and SaveTempFile(fn) writes the rest and puts the file in fn's place,
+  // whole or not at all as ever; the file is byte for byte the one it writes
+  // without this. In return a caller that asks for it gives up the lines
+  // written out: they read as empty in t_Mem, and neither they nor t_MemN
+  // may be set back below them (StopExData alone empties the buffer: what was
+  // streamed is then discarded, and the lines after it stream as before). A
+  // transform that reads or rewrites the command buffer before it saves does
+  // not stream. Destroying the store, DataFree or DataInit before
+  // SaveTempFile removes the new file and leaves fn as it was.
+  void StreamTempFile(const std::u16string& fn);
   void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);
   // Appends s, exactly as given, as one line of the command buffer, the way
   // every line of the writers below goes in. s must be one line: a CR or LF
@@ -433,6 +449,8 @@ class TExData {
     return t_Mem.BeginLine(static_cast<size_t>(t_MemN) - 1, bytes);
   }
   void EndLine(char* end) { t_Mem.EndLine(end); }
+  // The answer's file while the command buffer streams into it.
+  std::unique_ptr<TExAnswerFile> answerFile_;
   // Appends (kind, index) to the order list; called before the kind's count grows.
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.

@@ -2,6 +2,7 @@
 #include "MemBuffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "PackedLines.h"
@@ -17,7 +18,7 @@ std::unique_ptr<std::byte[]> NewChunk(size_t bytes, bool populate) {
 
 std::u16string TExMemBuffer::operator[](size_t i) const {
   std::u16string text;
-  if (i < lines_) AppendPackedAsText(text, Packed(i));
+  if (i < lines_ && i >= handedLines_) AppendPackedAsText(text, Packed(i));
   return text;
 }
 
@@ -33,8 +34,16 @@ size_t TExMemBuffer::EndOf(TPlace at) const {
 }
 
 TExMemBuffer::TPlace TExMemBuffer::Start(size_t i) const {
+  assert(i >= handedLines_);
   TPlace at = marks_[i / kMarkEvery];
-  for (size_t k = i % kMarkEvery; k > 0; --k) at = After(at.chunk, EndOf(at));
+  size_t k = i % kMarkEvery;
+  // The mark may lie in a chunk handed over; the first chunk kept starts
+  // with the first line kept.
+  if (at.chunk < handedChunks_) {
+    at = TPlace{handedChunks_, 0};
+    k = i - handedLines_;
+  }
+  for (; k > 0; --k) at = After(at.chunk, EndOf(at));
   return at;
 }
 
@@ -50,15 +59,30 @@ char* TExMemBuffer::NewLine(size_t bytes) {
     // for, which may be thrice what it takes: only the chunks of the usual
     // size have all their pages backed at once.
     const size_t capacity = std::max(kChunkBytes, room);
-    chunks_.push_back(TChunk{NewChunk(capacity, !chunks_.empty() && capacity == kChunkBytes), 0, capacity});
+    std::unique_ptr<std::byte[]> storage = sink_ ? HandOver(capacity) : nullptr;
+    if (!storage) storage = NewChunk(capacity, !chunks_.empty() && capacity == kChunkBytes);
+    chunks_.push_back(TChunk{std::move(storage), 0, capacity});
   }
   return chunks_.back().Bytes() + chunks_.back().size;
+}
+
+std::unique_ptr<std::byte[]> TExMemBuffer::HandOver(size_t capacity) {
+  std::unique_ptr<std::byte[]> reused;
+  for (; handedChunks_ < chunks_.size(); ++handedChunks_) {
+    TChunk& chunk = chunks_[handedChunks_];
+    sink_(std::string_view(chunk.Bytes(), chunk.size));
+    if (chunk.capacity == capacity) reused = std::move(chunk.storage);
+    chunk.storage.reset();
+  }
+  handedLines_ = lines_;
+  return reused;
 }
 
 char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
   if (index < lines_) {
     // Rewriting an earlier line: everything from it on goes, and so does a
     // chunk it would leave empty.
+    assert(index >= handedLines_);
     const TPlace at = Start(index);
     chunks_[at.chunk].size = at.offset;
     chunks_.resize(at.offset == 0 ? at.chunk : at.chunk + 1);
@@ -71,15 +95,24 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
   return NewLine(bytes);
 }
 
+size_t TExMemBuffer::StorageBytes() const {
+  size_t bytes = 0;
+  for (const TChunk& chunk : chunks_)
+    if (chunk.storage) bytes += chunk.capacity;
+  return bytes;
+}
+
 void TExMemBuffer::Release() {
   std::vector<TChunk>().swap(chunks_);
   std::vector<TPlace>().swap(marks_);
   lines_ = 0;
   length_ = 0;
+  handedLines_ = handedChunks_ = 0;
 }
 
-TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines) : buffer_(buffer) {
-  if (lines == 0) return;
+TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines)
+    : buffer_(buffer), chunk_(buffer.handedChunks_) {
+  if (lines <= buffer.handedLines_) return;
   const TPlace last = buffer.Start(lines - 1);
   endChunk_ = last.chunk;
   endOffset_ = buffer.EndOf(last) + 1;

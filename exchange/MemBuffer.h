@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BlockArray.h"
@@ -62,10 +64,27 @@ class TExMemBuffer {
     length_ = std::max(length_, lines_ + 1);
     Close(end);
   }
-  // Frees everything: no lines, length 0.
+  // Frees everything: no lines, length 0. A sink stays set.
   void Release();
 
-  // The lines written, and the packed bytes of line i (i below Lines()).
+  // Streaming the lines out as they are written: while a sink is set, the
+  // chunks that have filled are handed to it, each as its packed bytes (whole
+  // lines, each followed by kLineEnd), when a line starts the next chunk, and
+  // the storage of the last is reused for that one, so that the buffer holds
+  // a chunk or two however many lines pass through it. Lines handed over are
+  // gone: they read as empty and Packed may not be asked for them, and no
+  // line before Handed() may be written again (BeginLine with a lower index);
+  // Release empties the buffer as ever, and what follows is handed on as
+  // before. An empty sink stops the streaming.
+  using TSink = std::function<void(std::string_view)>;
+  void SetSink(TSink sink) { sink_ = std::move(sink); }
+  // The lines handed to the sink: all before this one.
+  size_t Handed() const { return handedLines_; }
+  // The bytes of storage the buffer holds for its lines.
+  size_t StorageBytes() const;
+
+  // The lines written, and the packed bytes of line i (i below Lines(), and
+  // not handed to a sink).
   size_t Lines() const { return lines_; }
   std::string_view Packed(size_t i) const;
 
@@ -74,7 +93,7 @@ class TExMemBuffer {
   class TPieces {
    public:
     // The first `lines` lines (at most Lines()) of a buffer that stays
-    // unchanged while they are read.
+    // unchanged while they are read, those handed to a sink left out.
     TPieces(const TExMemBuffer& buffer, size_t lines);
     // The next piece: the lines that fit in `bytes` bytes, or the next line
     // when it alone is longer; empty after the last line.
@@ -127,8 +146,15 @@ class TExMemBuffer {
     ++lines_;
   }
 
-  std::vector<TChunk> chunks_;
-  std::vector<TPlace> marks_;  // the start of line k * kMarkEvery
+  // Hands the chunks not yet handed over to the sink, in order, and returns
+  // the storage of one of them that has `capacity` bytes (none when none
+  // has), for the next chunk, whose first line is lines_.
+  std::unique_ptr<std::byte[]> HandOver(size_t capacity);
+
+  std::vector<TChunk> chunks_;  // those handed to the sink without storage
+  std::vector<TPlace> marks_;   // the start of line k * kMarkEvery
   size_t lines_ = 0;
   size_t length_ = 0;
+  TSink sink_;
+  size_t handedLines_ = 0, handedChunks_ = 0;
 };

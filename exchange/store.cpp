@@ -2,6 +2,11 @@
 #include "ExData.h"
 
 #include <algorithm>
+#include <cassert>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
 #include <utility>
 
 #include "Kinds.h"
@@ -25,30 +30,105 @@ void Reset(std::vector<T>& table, size_t length) {
   table.assign(length, T());
 }
 
-// The command script as a text file, written straight from the packed buffer
-// a piece at a time: the first `count` lines ("hq" alone when there are none),
-// in UTF-8 or in the ANSI code page.
+// The bytes of the command script's file, a piece at a time (empty at the
+// end), straight from the packed buffer: the first `count` lines ("hq" alone
+// when there are none) that were not handed to a sink, in UTF-8 or in the
+// ANSI code page, without the byte-order mark.
+class TScriptBytes {
+ public:
+  TScriptBytes(const TExMemBuffer& mem, int32_t count, bool utf8)
+      : lines_(count <= 0 ? 0 : static_cast<size_t>(count)),
+        packedLines_(std::min(lines_, mem.Lines())),
+        pieces_(mem, packedLines_),
+        emptyLines_(lines_ - packedLines_),
+        hqDue_(lines_ == 0),
+        file_(utf8) {}
+  std::string_view operator()() { return file_.Of(Next()); }
+
+ private:
+  // The packed lines piece by piece, then the empty ones.
+  std::string_view Next() {
+    if (std::exchange(hqDue_, false)) return spare_ = std::string("hq") + kPackedLineEnd;
+    if (const std::string_view piece = pieces_.Next(kWritePiece); !piece.empty()) return piece;
+    const size_t n = std::min(emptyLines_, kWritePiece);
+    emptyLines_ -= n;
+    return spare_.assign(n, kPackedLineEnd);
+  }
+
+  size_t lines_, packedLines_;
+  TExMemBuffer::TPieces pieces_;
+  size_t emptyLines_;  // counted past the buffer's lines
+  bool hqDue_;
+  std::string spare_;
+  TPackedFileBytes file_;
+};
+
 TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8) {
-  const size_t lines = count <= 0 ? 0 : static_cast<size_t>(count);
-  const size_t packedLines = std::min(lines, mem.Lines());
-  TExMemBuffer::TPieces pieces(mem, packedLines);
-  size_t emptyLines = lines - packedLines;  // counted past the buffer's lines
-  bool hqDue = lines == 0;
-  std::string spare;
-  TPackedFileBytes file(utf8);
-  // The packed lines piece by piece, then the empty ones; empty at the end.
-  const auto next = [&]() -> std::string_view {
-    if (std::exchange(hqDue, false)) return spare = std::string("hq") + kPackedLineEnd;
-    if (const std::string_view piece = pieces.Next(kWritePiece); !piece.empty()) return piece;
-    const size_t n = std::min(emptyLines, kWritePiece);
-    emptyLines -= n;
-    return spare.assign(n, kPackedLineEnd);
-  };
-  return SaveTextBytes(
-      fn, [&]() { return file.Of(next()); }, utf8);
+  TScriptBytes bytes(mem, count, utf8);
+  return SaveTextBytes(fn, std::ref(bytes), utf8);
 }
 
 }  // namespace
+
+// The answer's new file while the command buffer streams into it: the chunks
+// the buffer hands over are converted a piece of whole lines at a time and
+// appended, behind the byte-order mark of a UTF-8 file.
+class TExAnswerFile {
+ public:
+  TExAnswerFile(const std::u16string& fn, bool utf8) : fn_(fn), utf8_(utf8), writer_(fn), bytes_(utf8) { Begin(); }
+  const std::u16string& Path() const { return fn_; }
+
+  void Add(std::string_view packed) {
+    if (!ok_) return;
+    try {
+      while (ok_ && !packed.empty()) {
+        // Up to the last line end within a piece, else the one long line.
+        size_t take = packed.size();
+        if (take > kWritePiece) {
+          const size_t within = packed.rfind(kPackedLineEnd, kWritePiece - 1);
+          take = (within != std::string_view::npos ? within : packed.find(kPackedLineEnd)) + 1;
+        }
+        ok_ = writer_.Append(bytes_.Of(packed.substr(0, take)));
+        packed.remove_prefix(take);
+      }
+    } catch (const std::bad_alloc&) {
+      // As in a whole write: running out of memory fails the writing, and
+      // what it left is what the save reports.
+      abandoned_ = writer_.Abandon();
+      ok_ = false;
+    }
+  }
+  // Everything written so far goes; the file starts again.
+  void Restart() {
+    if (!ok_) return;
+    writer_.Restart();
+    Begin();
+  }
+  // The rest of the script (the lines of `mem` not handed over, as many as
+  // `count` asks), and the file in fn's place.
+  TWriteResult Finish(const TExMemBuffer& mem, int32_t count) {
+    if (abandoned_) return *abandoned_;
+    try {
+      TScriptBytes rest(mem, count, utf8_);
+      for (std::string_view piece = rest(); ok_ && !piece.empty(); piece = rest()) ok_ = writer_.Append(piece);
+    } catch (const std::bad_alloc&) {
+      return writer_.Abandon();
+    }
+    return writer_.Finish();
+  }
+
+ private:
+  void Begin() {
+    if (const std::string_view start = TextFileStart(utf8_); !start.empty()) ok_ = writer_.Append(start);
+  }
+
+  std::u16string fn_;
+  bool utf8_;
+  TWholeFileWriter writer_;
+  TPackedFileBytes bytes_;
+  bool ok_ = true;
+  std::optional<TWriteResult> abandoned_;
+};
 
 TExData::TExData() { DataInit(); }
 
@@ -111,6 +191,8 @@ void TExData::DataFree() {
   Release(IPoints);
   Release(EntNo);
   TExKinds::ForEach([this](const auto& kind) { Release(this->*kind.array); });
+  t_Mem.SetSink(nullptr);
+  answerFile_.reset();
   Release(t_Mem);
   Release(t_PLine);
 }
@@ -118,10 +200,26 @@ void TExData::DataFree() {
 void TExData::StopExData() {
   t_MemN = 0;
   Release(t_Mem);
+  if (answerFile_) answerFile_->Restart();
+}
+
+void TExData::StreamTempFile(const std::u16string& fn) {
+  t_Mem.SetSink(nullptr);
+  answerFile_.reset();  // a new file begun before goes first: it has the same name
+  answerFile_ = std::make_unique<TExAnswerFile>(fn, MojiCode);
+  t_Mem.SetSink([file = answerFile_.get()](std::string_view packed) { file->Add(packed); });
 }
 
 bool TExData::SaveTempFile(const std::u16string& fn) {
-  const TWriteResult result = WriteScript(fn, t_Mem, t_MemN, MojiCode);
+  TWriteResult result;
+  if (answerFile_) {
+    assert(fn == answerFile_->Path());
+    t_Mem.SetSink(nullptr);
+    const std::unique_ptr<TExAnswerFile> answer = std::move(answerFile_);
+    result = answer->Finish(t_Mem, t_MemN);
+  } else {
+    result = WriteScript(fn, t_Mem, t_MemN, MojiCode);
+  }
   if (result == TWriteResult::Damaged && WriteScript(fn, t_Mem, 0, MojiCode) != TWriteResult::Written) RemoveFile(fn);
   return result == TWriteResult::Written;
 }

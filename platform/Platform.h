@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,6 +82,10 @@ enum class TWriteResult {
 // mark, which this writes) or in the ANSI code page (the bytes of TextToAnsi)
 // without a mark. Only a piece is held at a time.
 TWriteResult SaveTextBytes(const std::u16string& path, const std::function<std::string_view()>& next, bool utf8);
+// The bytes a text file of SaveTextBytes begins with, before its lines: the
+// byte-order mark in UTF-8, none in the ANSI code page. For a writer that
+// writes the file a step at a time (TWholeFileWriter).
+std::string_view TextFileStart(bool utf8);
 // About how many bytes a writer of a text file converts and hands over at a
 // time (a longer line goes alone): few enough for the converters' buffers to
 // stay small and be reused, enough that the writes cost nothing next to the
@@ -156,6 +161,34 @@ constexpr size_t kReadPiece = 1 << 16;
 TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next);
 // The same with the bytes at hand.
 TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes);
+
+// The same writing a step at a time, for a file whose bytes come while the
+// caller does other work: the constructor begins the new file (or, where
+// WriteFilePieces would fall back to it, opens the old one in place, or
+// refuses a file it may not write), Append adds bytes behind those written,
+// Restart discards every byte written so far, and Finish flushes the new file
+// and gives it the old name. Abandon, or the destructor of a writer not
+// finished, removes the new file: the old one stays as it was (in place, a
+// file that was there may be left Damaged). A step that fails makes every
+// later one do nothing and Finish answer Unchanged, or Damaged in place.
+// With `path` a symbolic link, the file it leads to is replaced.
+class TWholeFileWriter {
+ public:
+  explicit TWholeFileWriter(const std::u16string& path);
+  ~TWholeFileWriter();
+  TWholeFileWriter(const TWholeFileWriter&) = delete;
+  TWholeFileWriter& operator=(const TWholeFileWriter&) = delete;
+
+  // False once a step has failed (Finish then answers as above).
+  bool Append(std::string_view bytes);
+  void Restart();
+  TWriteResult Finish();
+  TWriteResult Abandon();
+
+ private:
+  struct TState;  // the operating system's handles
+  std::unique_ptr<TState> state_;
+};
 
 // The steps of writing a file that a test can make fail.
 enum class TWriteStep {

@@ -332,9 +332,11 @@ std::optional<TTextFile> LoadTextLines(const std::u16string& path) {
   return file;
 }
 
+std::string_view TextFileStart(bool utf8) { return utf8 ? kUtf8Mark : std::string_view(); }
+
 TWriteResult SaveTextBytes(const std::u16string& path, const std::function<std::string_view()>& next, bool utf8) {
   bool marked = !utf8;
-  return WriteFilePieces(path, [&]() { return std::exchange(marked, true) ? next() : kUtf8Mark; });
+  return WriteFilePieces(path, [&]() { return std::exchange(marked, true) ? next() : TextFileStart(true); });
 }
 
 TWriteResult SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -115,30 +116,71 @@ bool WriteAll(int fd, std::string_view bytes, uint64_t& written) {
 
 using TByteSource = std::function<std::string_view()>;
 
-// Rewrites a file in place, the way left when no new file can take its name.
+// A file rewritten in place, the way left when no new file can take its name.
 // It is not emptied when opened but cut to its new length at the end: the
 // result is the same, and emptying a file with data first costs the file
 // system more than a small program's whole run. O_NONBLOCK: a named pipe
 // without a reader fails at once instead of blocking for good; regular files
 // ignore the flag.
-TWriteResult WriteInPlace(const std::string& target, const TByteSource& next) {
-  const bool existed = access(target.c_str(), F_OK) == 0;
-  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return TWriteResult::Unchanged;
-  uint64_t written = 0;
-  bool ok = true;
-  try {
-    for (std::string_view piece = next(); ok && !piece.empty(); piece = next()) ok = WriteAll(fd, piece, written);
-  } catch (const std::bad_alloc&) {
-    ok = false;
+class TInPlace {
+ public:
+  explicit TInPlace(std::string target)
+      : target_(std::move(target)),
+        existed_(access(target_.c_str(), F_OK) == 0),
+        fd_(open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)) {}
+  TInPlace(const TInPlace&) = delete;
+  TInPlace& operator=(const TInPlace&) = delete;
+  ~TInPlace() {
+    if (fd_ >= 0) close(fd_);
   }
-  struct stat info {};
-  if (ok && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd, static_cast<off_t>(written)) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) return TWriteResult::Written;
+  bool Append(std::string_view bytes) {
+    ok_ = ok_ && fd_ >= 0 && WriteAll(fd_, bytes, written_);
+    touched_ = touched_ || written_ > 0;
+    return ok_;
+  }
+  // Writes again from the start; what lies behind the new end is cut at the end.
+  void Restart() {
+    ok_ = ok_ && fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
+    written_ = 0;
+  }
+  TWriteResult Finish() {
+    if (fd_ < 0) return TWriteResult::Unchanged;
+    bool ok = ok_;
+    struct stat info {};
+    if (ok && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd_, static_cast<off_t>(written_)) == 0;
+    ok = close(std::exchange(fd_, -1)) == 0 && ok;
+    return ok ? TWriteResult::Written : Failed();
+  }
+  TWriteResult Abandon() {
+    if (fd_ < 0) return TWriteResult::Unchanged;
+    close(std::exchange(fd_, -1));
+    return Failed();
+  }
+
+ private:
   // A file that was not there before is not left half-written.
-  if (!existed && unlink(target.c_str()) == 0) return TWriteResult::Unchanged;
-  return written == 0 ? TWriteResult::Unchanged : TWriteResult::Damaged;
+  TWriteResult Failed() const {
+    if (!existed_ && unlink(target_.c_str()) == 0) return TWriteResult::Unchanged;
+    return touched_ ? TWriteResult::Damaged : TWriteResult::Unchanged;
+  }
+
+  std::string target_;
+  bool existed_;
+  int fd_;
+  uint64_t written_ = 0;
+  bool touched_ = false;  // a byte was written, so the old bytes are gone
+  bool ok_ = true;
+};
+
+TWriteResult WriteInPlace(const std::string& target, const TByteSource& next) {
+  TInPlace file(target);
+  try {
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+      if (!file.Append(piece)) break;
+  } catch (const std::bad_alloc&) {
+    return file.Abandon();
+  }
+  return file.Finish();
 }
 
 // The bytes of an open file from its start, a piece at a time; none at its
@@ -358,45 +400,96 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   return regular && n >= 0;
 }
 
-TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
-  const std::string target = FinalPath(NativePath(path));
+struct TWholeFileWriter::TState {
+  std::string target;
   struct stat old {};
-  const bool exists = lstat(target.c_str(), &old) == 0;
+  bool exists = false;
+  std::optional<TInPlace> inPlace;  // where no new file can be made
+  std::string name;                 // of the new file
+  std::unique_ptr<TNewFile> fresh;  // none when refused, failed or done
+  int fd = -1;
+  uint64_t written = 0;
+};
+
+TWholeFileWriter::TWholeFileWriter(const std::u16string& path) : state_(std::make_unique<TState>()) {
+  TState& s = *state_;
+  s.target = FinalPath(NativePath(path));
+  s.exists = lstat(s.target.c_str(), &s.old) == 0;
   // A device, a pipe or a link that leads nowhere is written through, not
   // replaced; a folder takes no writing at all.
-  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, next);
-  if (exists && access(target.c_str(), W_OK) != 0) return TWriteResult::Unchanged;
-  RemoveLeftNewFiles(target);
-  const std::string name = NewFileName(target);
-  const int fd = CreateNewFile(name, exists ? 0600 : 0666);
-  if (fd < 0) return Refused(errno) ? WriteInPlace(target, next) : TWriteResult::Unchanged;
-  TNewFile fresh(fd, name);
-  uint64_t written = 0;
-  try {
-    for (std::string_view piece = next(); !piece.empty(); piece = next())
-      if (!WriteAll(fd, piece, written)) return TWriteResult::Unchanged;
-  } catch (const std::bad_alloc&) {
-    return TWriteResult::Unchanged;
+  if (s.exists && !S_ISREG(s.old.st_mode)) {
+    s.inPlace.emplace(s.target);
+    return;
   }
+  if (s.exists && access(s.target.c_str(), W_OK) != 0) return;
+  RemoveLeftNewFiles(s.target);
+  s.name = NewFileName(s.target);
+  s.fd = CreateNewFile(s.name, s.exists ? 0600 : 0666);
+  if (s.fd >= 0)
+    s.fresh = std::make_unique<TNewFile>(s.fd, s.name);
+  else if (Refused(errno))
+    s.inPlace.emplace(s.target);
+}
+
+TWholeFileWriter::~TWholeFileWriter() { Abandon(); }
+
+bool TWholeFileWriter::Append(std::string_view bytes) {
+  TState& s = *state_;
+  if (s.inPlace) return s.inPlace->Append(bytes);
+  if (s.fresh && !WriteAll(s.fd, bytes, s.written)) s.fresh.reset();
+  return s.fresh != nullptr;
+}
+
+void TWholeFileWriter::Restart() {
+  TState& s = *state_;
+  if (s.inPlace) return s.inPlace->Restart();
+  if (s.fresh && (ftruncate(s.fd, 0) != 0 || lseek(s.fd, 0, SEEK_SET) != 0)) s.fresh.reset();
+  s.written = 0;
+}
+
+TWriteResult TWholeFileWriter::Finish() {
+  TState& s = *state_;
+  if (s.inPlace) return s.inPlace->Finish();
+  if (!s.fresh) return TWriteResult::Unchanged;
+  // Whatever comes of it, the new file goes when this returns unless it took
+  // the old name.
+  const std::unique_ptr<TNewFile> fresh = std::move(s.fresh);
   // The answer keeps the permissions of the file it replaces.
-  if (exists) fchmod(fd, old.st_mode & 07777);
-  if (WriteStepFails(TWriteStep::Flush) || fsync(fd) != 0) return TWriteResult::Unchanged;
+  if (s.exists) fchmod(s.fd, s.old.st_mode & 07777);
+  if (WriteStepFails(TWriteStep::Flush) || fsync(s.fd) != 0) return TWriteResult::Unchanged;
   // Renamed while still open and locked, so that no other run takes it for
   // one left behind.
-  if (!Rename(name, target)) {
+  if (!Rename(s.name, s.target)) {
     if (!Refused(errno)) return TWriteResult::Unchanged;
-    const int copy = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int copy = open(s.name.c_str(), O_RDONLY | O_CLOEXEC);
     if (copy < 0) return TWriteResult::Unchanged;
     TFileSource source(copy);
-    TWriteResult result = WriteInPlace(target, std::ref(source));
+    TWriteResult result = WriteInPlace(s.target, std::ref(source));
     if (source.Failed() && result == TWriteResult::Written) result = TWriteResult::Damaged;
     close(copy);
     return result;
   }
   // The folder is not flushed: whether the new name reached the disk or not,
   // it names a whole file, the old one or the new one flushed before it.
-  fresh.Keep();
+  fresh->Keep();
   return TWriteResult::Written;
+}
+
+TWriteResult TWholeFileWriter::Abandon() {
+  TState& s = *state_;
+  s.fresh.reset();
+  return s.inPlace ? s.inPlace->Abandon() : TWriteResult::Unchanged;
+}
+
+TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
+  TWholeFileWriter file(path);
+  try {
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+      if (!file.Append(piece)) break;
+  } catch (const std::bad_alloc&) {
+    return file.Abandon();
+  }
+  return file.Finish();
 }
 
 TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -128,27 +129,61 @@ bool WriteAll(HANDLE file, std::string_view bytes, uint64_t& written) {
 
 using TByteSource = std::function<std::string_view()>;
 
-// Rewrites a file in place, the way left when no new file can take its name.
+// A file rewritten in place, the way left when no new file can take its name.
 // Opened without emptying it and cut to its new length at the end, so that a
 // write that fails at its first byte leaves the file as it was.
-TWriteResult WriteInPlace(const std::u16string& target, const TByteSource& next) {
-  THandle file = OpenFile(target, GENERIC_WRITE, OPEN_ALWAYS);
-  if (!file) return TWriteResult::Unchanged;
-  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  uint64_t written = 0;
-  bool ok = true;
-  try {
-    for (std::string_view piece = next(); ok && !piece.empty(); piece = next())
-      ok = WriteAll(file.get(), piece, written);
-  } catch (const std::bad_alloc&) {
-    ok = false;
+class TInPlace {
+ public:
+  explicit TInPlace(std::u16string target)
+      : target_(std::move(target)), file_(OpenFile(target_, GENERIC_WRITE, OPEN_ALWAYS)) {
+    existed_ = file_ && GetLastError() == ERROR_ALREADY_EXISTS;
   }
-  ok = ok && SetEndOfFile(file.get()) != 0;
-  ok = CloseHandle(file.release()) != 0 && ok;
-  if (ok) return TWriteResult::Written;
+  bool Append(std::string_view bytes) {
+    ok_ = ok_ && file_ && WriteAll(file_.get(), bytes, written_);
+    touched_ = touched_ || written_ > 0;
+    return ok_;
+  }
+  // Writes again from the start; what lies behind the new end is cut at the end.
+  void Restart() {
+    ok_ = ok_ && file_ && SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+    written_ = 0;
+  }
+  TWriteResult Finish() {
+    if (!file_) return TWriteResult::Unchanged;
+    bool ok = ok_ && SetEndOfFile(file_.get()) != 0;
+    ok = CloseHandle(file_.release()) != 0 && ok;
+    return ok ? TWriteResult::Written : Failed();
+  }
+  TWriteResult Abandon() {
+    if (!file_) return TWriteResult::Unchanged;
+    file_.reset();
+    return Failed();
+  }
+
+ private:
   // A file that was not there before is not left half-written.
-  if (!existed && DeleteFileW(Wide(target)) != 0) return TWriteResult::Unchanged;
-  return written == 0 ? TWriteResult::Unchanged : TWriteResult::Damaged;
+  TWriteResult Failed() const {
+    if (!existed_ && DeleteFileW(Wide(target_)) != 0) return TWriteResult::Unchanged;
+    return touched_ ? TWriteResult::Damaged : TWriteResult::Unchanged;
+  }
+
+  std::u16string target_;
+  THandle file_;
+  bool existed_ = false;
+  uint64_t written_ = 0;
+  bool touched_ = false;  // a byte was written, so the old bytes are gone
+  bool ok_ = true;
+};
+
+TWriteResult WriteInPlace(const std::u16string& target, const TByteSource& next) {
+  TInPlace file(target);
+  try {
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+      if (!file.Append(piece)) break;
+  } catch (const std::bad_alloc&) {
+    return file.Abandon();
+  }
+  return file.Finish();
 }
 
 // The bytes of an open file from its start, a piece at a time; none at its
@@ -377,35 +412,83 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   }
 }
 
-TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
+struct TWholeFileWriter::TState {
+  std::u16string target;
+  std::optional<TInPlace> inPlace;  // where no new file can be made
+  std::u16string name;              // of the new file
+  std::unique_ptr<TNewFile> fresh;  // none when refused, failed or done
+  uint64_t written = 0;
+};
+
+TWholeFileWriter::TWholeFileWriter(const std::u16string& path) : state_(std::make_unique<TState>()) {
+  TState& s = *state_;
+  s.target = path;
   const DWORD attributes = GetFileAttributesW(Wide(path));
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-    return TWriteResult::Unchanged;
+  if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return;
   RemoveLeftNewFiles(path);
-  const std::u16string name = NewFileName(path, GetCurrentProcessId());
-  THandle created = CreateNewFile(name);
-  if (!created) return Refused(GetLastError()) ? WriteInPlace(path, next) : TWriteResult::Unchanged;
-  TNewFile fresh(std::move(created), name);
-  uint64_t written = 0;
-  try {
-    for (std::string_view piece = next(); !piece.empty(); piece = next())
-      if (!WriteAll(fresh.Handle(), piece, written)) return TWriteResult::Unchanged;
-  } catch (const std::bad_alloc&) {
+  s.name = NewFileName(path, GetCurrentProcessId());
+  THandle created = CreateNewFile(s.name);
+  if (created)
+    s.fresh = std::make_unique<TNewFile>(std::move(created), s.name);
+  else if (Refused(GetLastError()))
+    s.inPlace.emplace(path);
+}
+
+TWholeFileWriter::~TWholeFileWriter() { Abandon(); }
+
+bool TWholeFileWriter::Append(std::string_view bytes) {
+  TState& s = *state_;
+  if (s.inPlace) return s.inPlace->Append(bytes);
+  if (s.fresh && !WriteAll(s.fresh->Handle(), bytes, s.written)) s.fresh.reset();
+  return s.fresh != nullptr;
+}
+
+void TWholeFileWriter::Restart() {
+  TState& s = *state_;
+  if (s.inPlace) return s.inPlace->Restart();
+  if (s.fresh && (SetFilePointerEx(s.fresh->Handle(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0 ||
+                  SetEndOfFile(s.fresh->Handle()) == 0))
+    s.fresh.reset();
+  s.written = 0;
+}
+
+TWriteResult TWholeFileWriter::Finish() {
+  TState& s = *state_;
+  if (s.inPlace) return s.inPlace->Finish();
+  if (!s.fresh) return TWriteResult::Unchanged;
+  // Whatever comes of it, the new file goes when this returns unless it took
+  // the old name.
+  const std::unique_ptr<TNewFile> fresh = std::move(s.fresh);
+  if (WriteStepFails(TWriteStep::Flush) || !FlushFileBuffers(fresh->Handle()) || !fresh->Close())
     return TWriteResult::Unchanged;
-  }
-  if (WriteStepFails(TWriteStep::Flush) || !FlushFileBuffers(fresh.Handle()) || !fresh.Close())
-    return TWriteResult::Unchanged;
-  if (!Rename(name, path)) {
+  if (!Rename(s.name, s.target)) {
     if (!Refused(GetLastError())) return TWriteResult::Unchanged;
-    const THandle copy = OpenFile(name, GENERIC_READ, OPEN_EXISTING);
+    const THandle copy = OpenFile(s.name, GENERIC_READ, OPEN_EXISTING);
     if (!copy) return TWriteResult::Unchanged;
     TFileSource source(copy.get());
-    const TWriteResult result = WriteInPlace(path, std::ref(source));
+    const TWriteResult result = WriteInPlace(s.target, std::ref(source));
     return source.Failed() && result == TWriteResult::Written ? TWriteResult::Damaged : result;
   }
-  fresh.Keep();
+  fresh->Keep();
   return TWriteResult::Written;
+}
+
+TWriteResult TWholeFileWriter::Abandon() {
+  TState& s = *state_;
+  s.fresh.reset();
+  return s.inPlace ? s.inPlace->Abandon() : TWriteResult::Unchanged;
+}
+
+TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
+  TWholeFileWriter file(path);
+  try {
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+      if (!file.Append(piece)) break;
+  } catch (const std::bad_alloc&) {
+    return file.Abandon();
+  }
+  return file.Finish();
 }
 
 TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes) {

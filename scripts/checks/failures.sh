@@ -5,7 +5,8 @@
 # be exactly the input as the host wrote it or exactly the whole answer, and
 # the next run must leave no new file of a killed run beside it. Two runs at
 # once must leave one whole answer. Then, under
-# Wine: the whole-or-none writing's own tests (replace_test.exe), and a
+# Wine: the whole-or-none writing's own tests (replace_test.exe and, for the
+# answer streamed while it is produced, stream_test.exe), and a
 # read-only exchange file, which must stay as it is with no message and exit
 # status 0. KILL_ENTITIES (default 300000) and KILL_RUNS (default 16, half of
 # them under Wine) size it; KILL_SEED replays the moments. DEV_BUILD and
@@ -35,11 +36,12 @@ build() {
   rm -f "$log"
 }
 build dev "$DEV_BUILD" q512 q512-generate
-build mingw "$MINGW_BUILD" q512 replace_test
+build mingw "$MINGW_BUILD" q512 replace_test stream_test
 POSIX_EXE="$(cd "$DEV_BUILD" && pwd)/bin/q512"
 GENERATE="$(cd "$DEV_BUILD" && pwd)/bin/q512-generate"
 WIN_EXE="$(cd "$MINGW_BUILD" && pwd)/bin/q512.exe"
 WIN_TEST="$(cd "$MINGW_BUILD" && pwd)/bin/replace_test.exe"
+WIN_STREAM_TEST="$(cd "$MINGW_BUILD" && pwd)/bin/stream_test.exe"
 
 source "$ROOT/scripts/wine.sh"
 start_display 191 240
@@ -160,6 +162,8 @@ echo "posix: two runs at once, 4 times: a whole answer each time"
 # The whole-or-none writing's tests in the Windows build.
 (cd "$WORK" && wine "$WIN_TEST" --gtest_brief=1 >"$WORK/replace_test.log" 2>&1) ||
   fail "replace_test.exe under Wine: $(tail -20 "$WORK/replace_test.log")"
+(cd "$WORK" && wine "$WIN_STREAM_TEST" --gtest_brief=1 >"$WORK/stream_test.log" 2>&1) ||
+  fail "stream_test.exe under Wine: $(tail -20 "$WORK/stream_test.log")"
 
 # A read-only exchange file: left as it is, silently, status 0.
 dir=$(fresh_folder win-readonly "$WIN_EXE")

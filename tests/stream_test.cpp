@@ -1,0 +1,372 @@
+// The answer streamed into its new file while the command buffer fills: the
+// file is byte for byte the one written from the whole buffer, an Esc in the
+// middle included; a write that fails at any step leaves the old file or the
+// whole answer and no new file beside it; and the buffer holds a chunk or two
+// however long the answer. Free of POSIX, so that the Windows build runs it too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exchange/ExData.h"
+#include "platform/Platform.h"
+
+namespace {
+
+class TFolder {
+ public:
+  TFolder() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("q512-stream-" + std::to_string(seed()));
+    std::filesystem::create_directory(path_);
+  }
+  ~TFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+
+  std::filesystem::path File() const { return path_ / "JWC_TEMP.TXT"; }
+  // The names in the folder besides the exchange file.
+  std::vector<std::string> Others() const {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      if (entry.path().filename() != "JWC_TEMP.TXT") others.push_back(entry.path().filename().string());
+    return others;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::optional<std::string> Contents(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A text of random characters: ASCII, Latin-1 (in the ANSI code page), kana
+// (not in it), a surrogate pair and now and then a lone surrogate.
+std::u16string RandomText(std::mt19937& random, size_t most) {
+  std::u16string text;
+  const size_t length = random() % (most + 1);
+  while (text.size() < length) {
+    switch (random() % 8) {
+      case 0:
+        text += static_cast<char16_t>(0xE0 + random() % 0x1F);
+        break;
+      case 1:
+        text += static_cast<char16_t>(0x30A1 + random() % 0x50);
+        break;
+      case 2:
+        text += u"\U0001F600";
+        break;
+      case 3:
+        if (random() % 16 == 0) text += static_cast<char16_t>(0xD800 + random() % 0x800);
+        break;
+      default:
+        text += static_cast<char16_t>(u' ' + random() % 95);
+    }
+  }
+  return text;
+}
+
+// A generated selection of `entities` lines, circles and texts with their
+// attributes, the same for the same seed.
+void FillSelection(TExData& store, uint32_t seed, int entities) {
+  std::mt19937 random(seed);
+  const auto coordinate = [&] { return static_cast<double>(static_cast<int>(random() % 200000) - 100000) / 8.0; };
+  for (int i = 0; i < entities; ++i) {
+    if (random() % 5 == 0) store.A_Col(static_cast<int32_t>(1 + random() % 9), 0);
+    if (random() % 7 == 0) store.A_Lay(static_cast<int32_t>(random() % 16));
+    switch (random() % 3) {
+      case 0:
+        store.A_Line(coordinate(), coordinate(), coordinate(), coordinate());
+        break;
+      case 1:
+        store.A_Circle(coordinate(), coordinate(), 1.0 + random() % 500);
+        break;
+      default:
+        store.A_Text(1, coordinate(), coordinate(), 1.0, 0.0, RandomText(random, 40));
+    }
+  }
+}
+
+// The answer of a store filled from `seed`: "hd", the selection re-emitted,
+// then a few lines of the caller's own, one of them longer than a chunk.
+void Answer(TExData& store, uint32_t seed, bool longLine) {
+  store.S_Init();
+  store.SendMem(u"hd");
+  store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+  std::mt19937 random(seed + 1);
+  for (int i = 0; i < 20; ++i) store.SendMem(u"h#" + RandomText(random, 60));
+  if (longLine) store.SendMem(std::u16string(TExMemBuffer::kChunkBytes / 2, u'\u30A2'));
+}
+
+// The Esc key held at one poll of the re-emission (0: never).
+// Records how many lines the buffer had streamed by then.
+int gEscAtPoll = 0;
+int gPolls = 0;
+const TExData* gEscStore = nullptr;
+size_t gHandedAtEsc = 0;
+bool EscAtPoll() {
+  if (++gPolls != gEscAtPoll) return false;
+  gHandedAtEsc = gEscStore->t_Mem.Handed();
+  return true;
+}
+
+class TEscAt {
+ public:
+  TEscAt(const TExData& store, int poll) {
+    gEscAtPoll = poll;
+    gPolls = 0;
+    gEscStore = &store;
+    gHandedAtEsc = 0;
+    SetEscProbe(EscAtPoll);
+  }
+  ~TEscAt() { SetEscProbe(nullptr); }
+  TEscAt(const TEscAt&) = delete;
+  TEscAt& operator=(const TEscAt&) = delete;
+};
+
+struct TRun {
+  std::optional<std::string> file;
+  bool saved = false;
+  std::vector<std::string> others;
+  size_t handedAtEsc = 0;
+};
+
+// Fills a store, answers and saves over an old file, streaming or not.
+TRun SaveAnswer(bool stream, uint32_t seed, int entities, bool utf8, int escAtPoll, bool longLine) {
+  const TFolder folder;
+  Put(folder.File(), "old\r\n");
+  TRun run;
+  {
+    TExData store;
+    store.MojiCode = utf8;
+    FillSelection(store, seed, entities);
+    const TEscAt esc(store, escAtPoll);
+    if (stream) store.StreamTempFile(folder.File().u16string());
+    Answer(store, seed, longLine);
+    run.saved = store.SaveTempFile(folder.File().u16string());
+    run.handedAtEsc = gHandedAtEsc;
+  }
+  run.file = Contents(folder.File());
+  run.others = folder.Others();
+  return run;
+}
+
+TEST(StreamedAnswer, IsByteForByteTheAnswerWrittenWhole) {
+  struct TCase {
+    const char* name;
+    int entities;
+    int escAtPoll;
+    bool longLine;
+  };
+  // About 35 bytes a line: a chunk holds some 3 700 lines, and Esc is polled
+  // every 100 entities.
+  const TCase cases[] = {
+      {"no entities", 0, 0, false},
+      {"within one chunk", 1500, 0, false},
+      {"a few chunks", 12000, 0, false},
+      {"many chunks and a line longer than a chunk", 60000, 0, true},
+      {"Esc after some chunks streamed", 30000, 200, false},
+      {"Esc at the first poll", 12000, 1, true},
+      {"Esc at the last poll", 12000, 120, false},
+  };
+  for (const TCase& c : cases) {
+    for (const bool utf8 : {true, false}) {
+      for (const uint32_t seed : {1u, 7u}) {
+        SCOPED_TRACE(std::string(c.name) + (utf8 ? ", UTF-8" : ", ANSI") + ", seed " + std::to_string(seed));
+        const TRun whole = SaveAnswer(false, seed, c.entities, utf8, c.escAtPoll, c.longLine);
+        const TRun streamed = SaveAnswer(true, seed, c.entities, utf8, c.escAtPoll, c.longLine);
+        ASSERT_TRUE(whole.saved);
+        EXPECT_TRUE(streamed.saved);
+        ASSERT_TRUE(streamed.file.has_value());
+        if (c.escAtPoll == 0) {
+          EXPECT_GT(whole.file->size(), static_cast<size_t>(c.entities) * 8);
+        } else if (c.escAtPoll > 1) {
+          EXPECT_GT(streamed.handedAtEsc, 0u);  // the file had to start again
+        }
+        EXPECT_TRUE(*streamed.file == *whole.file) << "sizes " << streamed.file->size() << ", " << whole.file->size();
+        EXPECT_EQ(streamed.others, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// The faults of one case: a step fails the nth time (1, 2, ...) it is asked
+// about at that offset, or every time when nth is 0.
+struct TFault {
+  TWriteStep step;
+  uint64_t offset = 0;
+  int nth = 1;
+};
+std::vector<TFault> gFaults;
+std::vector<int> gAsked;
+
+bool Probe(TWriteStep step, uint64_t offset) {
+  bool fails = false;
+  for (size_t i = 0; i < gFaults.size(); ++i) {
+    if (gFaults[i].step != step || gFaults[i].offset != offset) continue;
+    ++gAsked[i];
+    fails = fails || gFaults[i].nth == 0 || gAsked[i] == gFaults[i].nth;
+  }
+  return fails;
+}
+
+class TFaults {
+ public:
+  explicit TFaults(std::vector<TFault> faults) {
+    gFaults = std::move(faults);
+    gAsked.assign(gFaults.size(), 0);
+    SetWriteProbe(Probe);
+  }
+  ~TFaults() {
+    SetWriteProbe(nullptr);
+    gFaults.clear();
+  }
+  TFaults(const TFaults&) = delete;
+  TFaults& operator=(const TFaults&) = delete;
+};
+
+// Each step of a streamed write failing in turn, in a chunk streamed while the
+// buffer fills, in the rest written at the save, and after an Esc has made the
+// file start again: the old file, the whole answer, or where it had to be
+// written in place and broke off, "hq"; never a new file left beside it.
+TEST(StreamedAnswer, EachStepFailingLeavesTheOldFileOrTheWholeAnswer) {
+  constexpr int kEntities = 9000;  // some three chunks
+  const std::string old = "old\r\n";
+  std::string answer, afterEsc;
+  {
+    const TRun plain = SaveAnswer(false, 3, kEntities, true, 0, false);
+    const TRun esc = SaveAnswer(false, 3, kEntities, true, 50, false);
+    ASSERT_TRUE(plain.saved && esc.saved);
+    answer = *plain.file;
+    afterEsc = *esc.file;
+  }
+  const uint64_t inFirstChunk = 1000, inTheRest = answer.size() - 100;
+  ASSERT_GT(answer.size(), 2 * TExMemBuffer::kChunkBytes);
+  ASSERT_GT(afterEsc.size(), 1000u);
+  using S = TWriteStep;
+  const struct TCase {
+    const char* name;
+    int escAtPoll;
+    std::vector<TFault> faults;
+    bool saved;
+    const char* left;  // "old", "hq" or "answer"
+  } cases[] = {
+      {"no fault", 0, {}, true, "answer"},
+      {"the new file", 0, {{S::NewFile}}, true, "answer"},  // refused: in place
+      {"the first byte", 0, {{S::Bytes, 0}}, false, "old"},
+      {"a byte of a chunk streamed", 0, {{S::Bytes, inFirstChunk}}, false, "old"},
+      {"a byte written at the save", 0, {{S::Bytes, inTheRest}}, false, "old"},
+      {"the flush", 0, {{S::Flush}}, false, "old"},
+      {"the replace refused", 0, {{S::Replace, 0, 0}}, true, "answer"},
+      {"the replace refused, then the copy mid-way",
+       0,
+       {{S::Replace, 0, 0}, {S::Bytes, inFirstChunk, 2}},
+       false,
+       "hq"},
+      {"in place, mid-way", 0, {{S::NewFile, 0, 0}, {S::Bytes, inFirstChunk}}, false, "hq"},
+      {"Esc, then a byte after the start again", 50, {{S::Bytes, 100, 2}}, false, "old"},
+      {"Esc, then the flush", 50, {{S::Flush}}, false, "old"},
+      {"Esc, in place", 50, {{S::NewFile, 0, 0}}, true, "answer"},
+      {"Esc, in place, then a byte after the start again", 50, {{S::NewFile, 0, 0}, {S::Bytes, 100, 2}}, false, "hq"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFolder folder;
+    Put(folder.File(), old);
+    bool saved;
+    {
+      TExData store;
+      store.MojiCode = true;
+      FillSelection(store, 3, kEntities);
+      const TEscAt esc(store, c.escAtPoll);
+      const TFaults faults(c.faults);
+      store.StreamTempFile(folder.File().u16string());
+      Answer(store, 3, false);
+      saved = store.SaveTempFile(folder.File().u16string());
+      if (c.escAtPoll > 0) {
+        EXPECT_GT(gHandedAtEsc, 0u);
+      }
+    }
+    EXPECT_EQ(saved, c.saved);
+    const std::string left = c.left;
+    const std::string& whole = c.escAtPoll > 0 ? afterEsc : answer;
+    const std::optional<std::string> file = Contents(folder.File());
+    EXPECT_TRUE(file == (left == "old"  ? old
+                         : left == "hq" ? "\xEF\xBB\xBFhq\r\n"
+                                        : whole))
+        << "size " << (file ? file->size() : 0);
+    EXPECT_EQ(folder.Others(), std::vector<std::string>{});
+  }
+}
+
+// A store that streams and goes before it saves (the run ends some other way)
+// takes its new file with it: the old file stays.
+TEST(StreamedAnswer, AStoreGoneBeforeItSavesLeavesTheOldFile) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "through a new file");
+    const TFolder folder;
+    Put(folder.File(), "old\r\n");
+    {
+      const TFaults faults(inPlace ? std::vector<TFault>{{TWriteStep::NewFile, 0, 0}} : std::vector<TFault>{});
+      TExData store;
+      FillSelection(store, 5, 9000);
+      store.StreamTempFile(folder.File().u16string());
+      Answer(store, 5, false);
+      ASSERT_GT(store.t_Mem.Handed(), 0u);
+      if (!inPlace) {
+        EXPECT_EQ(folder.Others().size(), 1u);  // the new file, being written
+      }
+    }
+    if (!inPlace) {
+      EXPECT_EQ(Contents(folder.File()), "old\r\n");
+    }
+    EXPECT_EQ(folder.Others(), std::vector<std::string>{});
+  }
+}
+
+// Streamed, the buffer holds no more than a chunk or two of a long answer;
+// the lines not yet written out read as ever, those written out as empty.
+// Without streaming it holds every line.
+TEST(StreamedAnswer, TheBufferKeepsOnlyTheLastChunks) {
+  constexpr int kEntities = 60000;
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "streamed" : "whole");
+    const TFolder folder;
+    TExData store;
+    store.MojiCode = true;
+    FillSelection(store, 9, kEntities);
+    if (stream) store.StreamTempFile(folder.File().u16string());
+    Answer(store, 9, false);
+    const TExMemBuffer& mem = store.t_Mem;
+    const size_t last = mem.Lines() - 1;
+    EXPECT_EQ(store.t_Mem[last].substr(0, 2), u"h#");
+    if (stream) {
+      EXPECT_LE(mem.StorageBytes(), 2 * TExMemBuffer::kChunkBytes);
+      EXPECT_GT(mem.Handed(), last / 2);
+      EXPECT_EQ(store.t_Mem[0], u"");
+    } else {
+      EXPECT_GE(mem.StorageBytes(), 10 * TExMemBuffer::kChunkBytes);
+      EXPECT_EQ(mem.Handed(), 0u);
+      EXPECT_EQ(store.t_Mem[0], u"hd");
+    }
+    EXPECT_TRUE(store.SaveTempFile(folder.File().u16string()));
+  }
+}
+
+}  // namespace
