@@ -239,7 +239,7 @@ void TExData::MakeText(TExEntText& t, int32_t no, double x1, double y1, double x
   t.cc = w_Mbs;
   t.cn = w_Mjs;
   const TExMojisyu freeStyle{w_MjsW, w_MjsH, w_MjsD, w_MjsC};
-  const TExMojisyu& style = t.cn >= 1 && t.cn <= 10 ? Mojisyu[static_cast<size_t>(t.cn)] : freeStyle;
+  const TExMojisyu& style = t.cn >= 1 && t.cn <= kMaxStyle ? Mojisyu[static_cast<size_t>(t.cn)] : freeStyle;
   t.mw = style.MjsW;
   t.mh = style.MjsH;
   t.md = style.MjsD;
