@@ -14,47 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "WriteFaults.h"
 #include "exchange/ExData.h"
 #include "platform/Platform.h"
 
 namespace {
 
-class TFolder {
- public:
-  TFolder() {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() / ("q512-stream-" + std::to_string(seed()));
-    std::filesystem::create_directory(path_);
-  }
-  ~TFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TFolder(const TFolder&) = delete;
-  TFolder& operator=(const TFolder&) = delete;
-
-  std::filesystem::path File() const { return path_ / "JWC_TEMP.TXT"; }
-  // The names in the folder besides the exchange file.
-  std::vector<std::string> Others() const {
-    std::vector<std::string> others;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      if (entry.path().filename() != "JWC_TEMP.TXT") others.push_back(entry.path().filename().string());
-    return others;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::optional<std::string> Contents(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Put(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+const std::string kExchange = "JWC_TEMP.TXT";
 
 // A text of random characters: ASCII, Latin-1 (in the ANSI code page), kana
 // (not in it), a surrogate pair and now and then a lone surrogate.
@@ -150,20 +116,20 @@ struct TRun {
 // Fills a store, answers and saves over an old file, streaming or not.
 TRun SaveAnswer(bool stream, uint32_t seed, int entities, bool utf8, int escAtPoll, bool longLine) {
   const TFolder folder;
-  Put(folder.File(), "old\r\n");
+  Put(folder / kExchange, "old\r\n");
   TRun run;
   {
     TExData store;
     store.MojiCode = utf8;
     FillSelection(store, seed, entities);
     const TEscAt esc(store, escAtPoll);
-    if (stream) store.StreamTempFile(folder.File().u16string());
+    if (stream) store.StreamTempFile((folder / kExchange).u16string());
     Answer(store, seed, longLine);
-    run.saved = store.SaveTempFile(folder.File().u16string());
+    run.saved = store.SaveTempFile((folder / kExchange).u16string());
     run.handedAtEsc = gHandedAtEsc;
   }
-  run.file = Contents(folder.File());
-  run.others = folder.Others();
+  run.file = Contents(folder / kExchange);
+  run.others = folder.Others(kExchange);
   return run;
 }
 
@@ -205,41 +171,6 @@ TEST(StreamedAnswer, IsByteForByteTheAnswerWrittenWhole) {
     }
   }
 }
-
-// The faults of one case: a step fails the nth time (1, 2, ...) it is asked
-// about at that offset, or every time when nth is 0.
-struct TFault {
-  TWriteStep step;
-  uint64_t offset = 0;
-  int nth = 1;
-};
-std::vector<TFault> gFaults;
-std::vector<int> gAsked;
-
-bool Probe(TWriteStep step, uint64_t offset) {
-  bool fails = false;
-  for (size_t i = 0; i < gFaults.size(); ++i) {
-    if (gFaults[i].step != step || gFaults[i].offset != offset) continue;
-    ++gAsked[i];
-    fails = fails || gFaults[i].nth == 0 || gAsked[i] == gFaults[i].nth;
-  }
-  return fails;
-}
-
-class TFaults {
- public:
-  explicit TFaults(std::vector<TFault> faults) {
-    gFaults = std::move(faults);
-    gAsked.assign(gFaults.size(), 0);
-    SetWriteProbe(Probe);
-  }
-  ~TFaults() {
-    SetWriteProbe(nullptr);
-    gFaults.clear();
-  }
-  TFaults(const TFaults&) = delete;
-  TFaults& operator=(const TFaults&) = delete;
-};
 
 // Each step of a streamed write failing in turn, in a chunk streamed while the
 // buffer fills, in the rest written at the save, and after an Esc has made the
@@ -288,7 +219,7 @@ TEST(StreamedAnswer, EachStepFailingLeavesTheOldFileOrTheWholeAnswer) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const TFolder folder;
-    Put(folder.File(), old);
+    Put(folder / kExchange, old);
     bool saved;
     {
       TExData store;
@@ -296,9 +227,9 @@ TEST(StreamedAnswer, EachStepFailingLeavesTheOldFileOrTheWholeAnswer) {
       FillSelection(store, 3, kEntities);
       const TEscAt esc(store, c.escAtPoll);
       const TFaults faults(c.faults);
-      store.StreamTempFile(folder.File().u16string());
+      store.StreamTempFile((folder / kExchange).u16string());
       Answer(store, 3, false);
-      saved = store.SaveTempFile(folder.File().u16string());
+      saved = store.SaveTempFile((folder / kExchange).u16string());
       if (c.escAtPoll > 0) {
         EXPECT_GT(gHandedAtEsc, 0u);
       }
@@ -306,12 +237,12 @@ TEST(StreamedAnswer, EachStepFailingLeavesTheOldFileOrTheWholeAnswer) {
     EXPECT_EQ(saved, c.saved);
     const std::string left = c.left;
     const std::string& whole = c.escAtPoll > 0 ? afterEsc : answer;
-    const std::optional<std::string> file = Contents(folder.File());
+    const std::optional<std::string> file = Contents(folder / kExchange);
     EXPECT_TRUE(file == (left == "old"  ? old
                          : left == "hq" ? "\xEF\xBB\xBFhq\r\n"
                                         : whole))
         << "size " << (file ? file->size() : 0);
-    EXPECT_EQ(folder.Others(), std::vector<std::string>{});
+    EXPECT_EQ(folder.Others(kExchange), std::vector<std::string>{});
   }
 }
 
@@ -321,22 +252,22 @@ TEST(StreamedAnswer, AStoreGoneBeforeItSavesLeavesTheOldFile) {
   for (const bool inPlace : {false, true}) {
     SCOPED_TRACE(inPlace ? "in place" : "through a new file");
     const TFolder folder;
-    Put(folder.File(), "old\r\n");
+    Put(folder / kExchange, "old\r\n");
     {
       const TFaults faults(inPlace ? std::vector<TFault>{{TWriteStep::NewFile, 0, 0}} : std::vector<TFault>{});
       TExData store;
       FillSelection(store, 5, 9000);
-      store.StreamTempFile(folder.File().u16string());
+      store.StreamTempFile((folder / kExchange).u16string());
       Answer(store, 5, false);
       ASSERT_GT(store.t_Mem.Handed(), 0u);
       if (!inPlace) {
-        EXPECT_EQ(folder.Others().size(), 1u);  // the new file, being written
+        EXPECT_EQ(folder.Others(kExchange).size(), 1u);  // the new file, being written
       }
     }
     if (!inPlace) {
-      EXPECT_EQ(Contents(folder.File()), "old\r\n");
+      EXPECT_EQ(Contents(folder / kExchange), "old\r\n");
     }
-    EXPECT_EQ(folder.Others(), std::vector<std::string>{});
+    EXPECT_EQ(folder.Others(kExchange), std::vector<std::string>{});
   }
 }
 
@@ -351,7 +282,7 @@ TEST(StreamedAnswer, TheBufferKeepsOnlyTheLastChunks) {
     TExData store;
     store.MojiCode = true;
     FillSelection(store, 9, kEntities);
-    if (stream) store.StreamTempFile(folder.File().u16string());
+    if (stream) store.StreamTempFile((folder / kExchange).u16string());
     Answer(store, 9, false);
     const TExMemBuffer& mem = store.t_Mem;
     const size_t last = mem.Lines() - 1;
@@ -365,7 +296,7 @@ TEST(StreamedAnswer, TheBufferKeepsOnlyTheLastChunks) {
       EXPECT_EQ(mem.Handed(), 0u);
       EXPECT_EQ(store.t_Mem[0], u"hd");
     }
-    EXPECT_TRUE(store.SaveTempFile(folder.File().u16string()));
+    EXPECT_TRUE(store.SaveTempFile((folder / kExchange).u16string()));
   }
 }
 
