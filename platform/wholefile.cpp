@@ -1,20 +1,14 @@
 // The whole-or-none writing of a file from pieces, on each system's
 // TWholeFileWriter.
-#include <new>
 #include <string_view>
 #include <utility>
 
 #include "Platform.h"
+#include "WriteProbe.h"
 
 TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
   TWholeFileWriter file(path);
-  try {
-    for (std::string_view piece = next(); !piece.empty(); piece = next())
-      if (!file.Append(piece)) break;
-  } catch (const std::bad_alloc&) {
-    return file.Abandon();
-  }
-  return file.Finish();
+  return WritePieces(file, next);
 }
 
 TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes) {

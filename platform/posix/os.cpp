@@ -174,13 +174,7 @@ class TInPlace {
 
 TWriteResult WriteInPlace(const std::string& target, const TByteSource& next) {
   TInPlace file(target);
-  try {
-    for (std::string_view piece = next(); !piece.empty(); piece = next())
-      if (!file.Append(piece)) break;
-  } catch (const std::bad_alloc&) {
-    return file.Abandon();
-  }
-  return file.Finish();
+  return WritePieces(file, next);
 }
 
 // The bytes of an open file from its start, a piece at a time; none at its
