@@ -35,3 +35,17 @@ die() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+# build PRESET FOLDER TARGET...: configures the preset in FOLDER and builds the
+# targets, quiet unless that fails.
+build() {
+  local preset=$1 folder=$2 log
+  shift 2
+  log=$(mktemp)
+  if ! { cmake --preset "$preset" -B "$folder" && cmake --build "$folder" -j "$JOBS" --target "$@"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+}

@@ -22,18 +22,6 @@ echo "differential: $COUNT generated files, DIFF_SEED=$SEED"
 DEV_BUILD=${DEV_BUILD:-build/dev}
 MINGW_BUILD=${MINGW_BUILD:-build/mingw}
 
-# build PRESET FOLDER TARGET...: quiet unless the build fails.
-build() {
-  local preset=$1 folder=$2 log
-  shift 2
-  log=$(mktemp)
-  if ! { cmake --preset "$preset" -B "$folder" && cmake --build "$folder" -j "$JOBS" --target "$@"; } >"$log" 2>&1; then
-    cat "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
-}
 build dev "$DEV_BUILD" q512 q512-generate
 build mingw "$MINGW_BUILD" q512
 POSIX_EXE="$(cd "$DEV_BUILD" && pwd)/bin/q512"

@@ -24,17 +24,6 @@ echo "failures: $ENTITIES entities, $RUNS kills on POSIX and $((RUNS / 2)) under
 
 DEV_BUILD=${DEV_BUILD:-build/dev}
 MINGW_BUILD=${MINGW_BUILD:-build/mingw}
-build() {
-  local preset=$1 folder=$2 log
-  shift 2
-  log=$(mktemp)
-  if ! { cmake --preset "$preset" -B "$folder" && cmake --build "$folder" -j "$JOBS" --target "$@"; } >"$log" 2>&1; then
-    cat "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
-}
 build dev "$DEV_BUILD" q512 q512-generate
 build mingw "$MINGW_BUILD" q512 replace_test stream_test
 POSIX_EXE="$(cd "$DEV_BUILD" && pwd)/bin/q512"
