@@ -458,11 +458,10 @@ class TExData {
   // Fills a text from the running state (attributes, cc value, style, font)
   // and the given kind, reference point, direction and text.
   void MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2, std::u16string_view st);
-  // Starts a new entity of `kind` at the end of its array (the kind table's,
-  // Kinds.h): its order-list entry, the block growth, a clean record with the
-  // running attributes.
-  template <int32_t kind>
-  auto& NewEntity();
+  // Starts a new entity of `kind` at the end of its array, from the given
+  // values of its Word fields or none (Kinds.h).
+  template <int32_t kind, typename... TValues>
+  auto& NewEntity(const TValues&... values);
 
   // Reading one line of the exchange file.
   void ReadTempLine(const std::u16string& line);
@@ -481,26 +480,15 @@ class TExData {
   // The layer and pen lines of a re-emitted line, circle or arc.
   void SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o);
 
-  // One emitter per kind for the re-emission (the kind table names which),
-  // and the dispatch of one order-list entry to its kind's emitter.
+  // The emitter of one kind for the re-emission, driven by its row in the
+  // kind table (the dimension's has a rule of its own), and the dispatch of
+  // one order-list entry to its kind's emitter.
+  template <int32_t kind>
+  void E_Kind(int32_t no, const TExOverrides& o);
   void E_Entry(const TExEntNo& entry, const TExOverrides& o);
-  void E_Line(int32_t no, const TExOverrides& o);
   // A line of S_EntAllp; `pos` is its position in the order list and `crv`
   // the polyline run open before it.
   void E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides& o);
-  void E_Circle(int32_t no, const TExOverrides& o);
-  void E_Arc(int32_t no, const TExOverrides& o);
-  void E_Ten(int32_t no, const TExOverrides& o);
-  void E_Mark(int32_t no, const TExOverrides& o);
-  void E_Text(int32_t no, const TExOverrides& o);
-  void E_Dim(int32_t no, const TExOverrides& o);
-  void E_Solid2(int32_t no, const TExOverrides& o);
-  void E_Solid3(int32_t no, const TExOverrides& o);
-  void E_Solid4(int32_t no, const TExOverrides& o);
-  void E_SolidC(int32_t no, const TExOverrides& o);
-  void E_SolidD(int32_t no, const TExOverrides& o);  // the E solids, written by S_SolidD
-  void E_SolidO(int32_t no, const TExOverrides& o);
-  void E_SolidG(int32_t no, const TExOverrides& o);
 };
 
 // Appends one entry to an array that grows in blocks of kBlock: the count

@@ -1,57 +1,141 @@
-// The entity kinds of the order list: one row per kind code, naming its array,
-// its count and its emitter in the re-emission. The store's life, the
-// re-emission's dispatch, the inspector's dump and the checks of the tests and
-// fuzzers all loop over this one table.
+// The description of every record the store holds, in two tables: each
+// record type's fields, and each entity kind's row. The reader's entity
+// records, the re-emission, the appenders, the store's life, the inspector's
+// dump and the checks of the tests and fuzzers are all driven from here.
 //
-// Adding a kind takes: its record type and its array and count fields in
-// ExData.h, its code in the kind enum, a row here (the static_assert below
-// holds the codes and rows together), its reader record in the reader's row
-// table, its writer S_ and emitter E_ (or a null emitter if it is never
-// written back), its appenders A_ if it can be built, and its record's fields
-// in the inspector's JSON writer (an overload per record type, which the
-// compiler asks for).
+// Adding a kind whose fields follow the usual rules takes: its record type
+// and its array and count in ExData.h, its code in the kind enum, its fields
+// and its row below, a row in the reader's chain (reader.cpp) that names
+// TExReader::Entity<code>, and its writer S_ (its words are the writer's
+// arguments). An appender A_ (two lines each, in append.cpp) if it can be
+// built. A kind whose record breaks the usual rules gets a handler of its own
+// where it differs: the reader's Text and Line, the emitter of dimensions.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "ExData.h"
 
+// --- The fields of each record ---
+
+// Where a field's value comes from when a record is read or built.
+enum class TExFrom {
+  Attributes,  // the attribute block: the running attributes (MakeEntAttr)
+  State,       // the running state, by the kind's rule (TExPen) or its handler
+  Word,        // the record's next word; the words are also, in this order,
+               // the arguments of the kind's writer and plain appender
+};
+
+// One field: its name (the inspector's member name) and the member.
+template <TExFrom from, typename TRecord, typename T>
+struct TExField {
+  static constexpr TExFrom kFrom = from;
+  using TValue = T;
+  const char* name;
+  T TRecord::*member;
+};
+
+// TExFields<R>::kAll lists the fields of record type R in declaration order,
+// each marked by where it comes from: A the attribute block, S the running
+// state, W the record's words (a text's kind `no` is its code, word 0).
+template <typename TRecord>
+struct TExFields;
+
+// clang-format off
+#define Q512_RECORD(R, ...) \
+  template <> struct TExFields<R> { using TRecord = R; static constexpr std::tuple kAll{__VA_ARGS__}; }
+#define A(m) TExField<TExFrom::Attributes, TRecord, decltype(TRecord::m)>{#m, &TRecord::m}
+#define S(m) TExField<TExFrom::State, TRecord, decltype(TRecord::m)>{#m, &TRecord::m}
+#define W(m) TExField<TExFrom::Word, TRecord, decltype(TRecord::m)>{#m, &TRecord::m}
+
+Q512_RECORD(TExEntAttr, S(IPNo), S(LGrp), S(Lay), S(Col), S(Ltp), S(Wid), S(Attr));
+Q512_RECORD(TExEntLine, A(att), S(CrvNo), W(x1), W(y1), W(x2), W(y2));
+Q512_RECORD(TExEntCircle, A(att), W(cx), W(cy), W(cr));
+Q512_RECORD(TExEntArc, A(att), W(cx), W(cy), W(cr), W(sa), W(ea), W(he), W(ka));
+Q512_RECORD(TExEntText, A(att), W(no), S(cc), S(cn), S(mw), S(mh), S(md), W(x1), W(y1), W(x2), W(y2), S(fo), W(st));
+Q512_RECORD(TExEntPnt, A(att), W(px), W(py));
+Q512_RECORD(TExEntMark, A(att), W(px), W(py), W(bai), W(ang), W(cod));
+Q512_RECORD(TExEntDim, A(att), S(lin), S(txt));
+Q512_RECORD(TExEntBlk, A(att), W(px), W(py), W(nam));
+Q512_RECORD(TExEntSld2, A(att), S(Color), W(x1), W(y1), W(x2), W(y2));
+Q512_RECORD(TExEntSld3, A(att), S(Color), W(x1), W(y1), W(x2), W(y2), W(x3), W(y3));
+Q512_RECORD(TExEntSld4, A(att), S(Color), W(x1), W(y1), W(x2), W(y2), W(x3), W(y3), W(x4), W(y4));
+Q512_RECORD(TExEntSldC, A(att), S(Color), W(cx), W(cy), W(cr), W(he), W(ka), W(sa), W(da), W(fl));
+Q512_RECORD(TExEntSldD, A(att), S(Color), W(cx), W(cy), W(cr), W(he), W(ka), W(sa), W(da), W(ri));
+
+#undef W
+#undef S
+#undef A
+#undef Q512_RECORD
+// clang-format on
+
+// The Word fields of a record type, in order, as a tuple.
+template <typename TRecord>
+constexpr auto TExWordFields() {
+  const auto wordOnly = [](const auto& field) {
+    if constexpr (std::decay_t<decltype(field)>::kFrom == TExFrom::Word)
+      return std::tuple{field};
+    else
+      return std::tuple{};
+  };
+  return std::apply([&](const auto&... field) { return std::tuple_cat(wordOnly(field)...); },
+                    TExFields<TRecord>::kAll);
+}
+
+// --- The rows of the entity kinds ---
+
+// The attribute lines that go before a kind's drawing command when it is
+// re-emitted, and the running state a new record of the kind takes.
+enum class TExPen {
+  Lines,            // layer, colour, line type and width
+  Points,           // layer, point colour and width; the point colour is the record's colour
+  Texts,            // layer, text style, "cc" value and font
+  Dimension,        // layer, the line part's pen, the text part's text attributes
+  Solids,           // layer and solid colour; the running solid colour is the record's Color
+  SolidsWithWidth,  // as Solids, and the width
+  None,             // never written back
+};
+
 struct TExKinds {
   // One kind: its code `yn`, the name of its array (the count's name is the
-  // same with "N" behind it), the array and count, and its emitter.
-  template <typename TRecord>
+  // same with "N" behind it), the array and count, its pen and its writer,
+  // which takes the record's Word fields in order.
+  template <typename TRecord, typename TWriter>
   struct TKind {
     using TRecordType = TRecord;
     int32_t code;
     const char* name;
     TExBlockArray<TRecord> TExData::*array;
     int32_t TExData::*count;
-    void (TExData::*emit)(int32_t no, const TExOverrides& o);
+    TExPen pen;
+    TWriter writer;
   };
 
+  // clang-format off
   static constexpr std::tuple kAll{
-      TKind<TExEntLine>{kKindLine, "EntLine", &TExData::EntLine, &TExData::EntLineN, &TExData::E_Line},
-      TKind<TExEntCircle>{kKindCircle, "EntCirc", &TExData::EntCirc, &TExData::EntCircN, &TExData::E_Circle},
-      TKind<TExEntArc>{kKindArc, "EntArc", &TExData::EntArc, &TExData::EntArcN, &TExData::E_Arc},
-      TKind<TExEntText>{kKindText, "EntText", &TExData::EntText, &TExData::EntTextN, &TExData::E_Text},
-      TKind<TExEntPnt>{kKindPoint, "EntPnt", &TExData::EntPnt, &TExData::EntPntN, &TExData::E_Ten},
-      TKind<TExEntMark>{kKindMark, "EntMark", &TExData::EntMark, &TExData::EntMarkN, &TExData::E_Mark},
-      TKind<TExEntDim>{kKindDim, "EntDim", &TExData::EntDim, &TExData::EntDimN, &TExData::E_Dim},
-      // Blocks are read but never written back.
-      TKind<TExEntBlk>{kKindBlock, "EntBlk", &TExData::EntBlk, &TExData::EntBlkN, nullptr},
-      TKind<TExEntSld2>{kKindSolid2, "EntSld2", &TExData::EntSld2, &TExData::EntSld2N, &TExData::E_Solid2},
-      TKind<TExEntSld3>{kKindSolid3, "EntSld3", &TExData::EntSld3, &TExData::EntSld3N, &TExData::E_Solid3},
-      TKind<TExEntSld4>{kKindSolid4, "EntSld4", &TExData::EntSld4, &TExData::EntSld4N, &TExData::E_Solid4},
-      TKind<TExEntSldC>{kKindSolidC, "EntSldC", &TExData::EntSldC, &TExData::EntSldCN, &TExData::E_SolidC},
-      TKind<TExEntSldC>{kKindSolidE, "EntSldE", &TExData::EntSldE, &TExData::EntSldEN, &TExData::E_SolidD},
-      TKind<TExEntSldD>{kKindSolidO, "EntSldO", &TExData::EntSldO, &TExData::EntSldON, &TExData::E_SolidO},
-      TKind<TExEntSldD>{kKindSolidG, "EntSldG", &TExData::EntSldG, &TExData::EntSldGN, &TExData::E_SolidG},
+      TKind{kKindLine,   "EntLine", &TExData::EntLine, &TExData::EntLineN, TExPen::Lines,           &TExData::S_Line},
+      TKind{kKindCircle, "EntCirc", &TExData::EntCirc, &TExData::EntCircN, TExPen::Lines,           &TExData::S_Circle},
+      TKind{kKindArc,    "EntArc",  &TExData::EntArc,  &TExData::EntArcN,  TExPen::Lines,           &TExData::S_Arc},
+      TKind{kKindText,   "EntText", &TExData::EntText, &TExData::EntTextN, TExPen::Texts,           &TExData::S_Text},
+      TKind{kKindPoint,  "EntPnt",  &TExData::EntPnt,  &TExData::EntPntN,  TExPen::Points,          &TExData::S_Ten},
+      TKind{kKindMark,   "EntMark", &TExData::EntMark, &TExData::EntMarkN, TExPen::Points,          &TExData::S_Mark},
+      TKind{kKindDim,    "EntDim",  &TExData::EntDim,  &TExData::EntDimN,  TExPen::Dimension,       &TExData::S_Dim},
+      TKind{kKindBlock,  "EntBlk",  &TExData::EntBlk,  &TExData::EntBlkN,  TExPen::None,            nullptr},
+      TKind{kKindSolid2, "EntSld2", &TExData::EntSld2, &TExData::EntSld2N, TExPen::SolidsWithWidth, &TExData::S_Solid2},
+      TKind{kKindSolid3, "EntSld3", &TExData::EntSld3, &TExData::EntSld3N, TExPen::Solids,          &TExData::S_Solid3},
+      TKind{kKindSolid4, "EntSld4", &TExData::EntSld4, &TExData::EntSld4N, TExPen::Solids,          &TExData::S_Solid4},
+      TKind{kKindSolidC, "EntSldC", &TExData::EntSldC, &TExData::EntSldCN, TExPen::Solids,          &TExData::S_SolidC},
+      TKind{kKindSolidE, "EntSldE", &TExData::EntSldE, &TExData::EntSldEN, TExPen::SolidsWithWidth, &TExData::S_SolidD},
+      TKind{kKindSolidO, "EntSldO", &TExData::EntSldO, &TExData::EntSldON, TExPen::Solids,          &TExData::S_SolidO},
+      TKind{kKindSolidG, "EntSldG", &TExData::EntSldG, &TExData::EntSldGN, TExPen::Solids,          &TExData::S_SolidG},
   };
+  // clang-format on
   static constexpr size_t kCount = std::tuple_size_v<decltype(kAll)>;
 
   // Calls f(kind) for every row, in code order.
@@ -60,16 +144,18 @@ struct TExKinds {
     std::apply([&f](const auto&... kind) { (f(kind), ...); }, kAll);
   }
 
-  // The parts of a row that are alike for every kind, indexed by code; the
-  // entry of code 0 (removed) is empty.
-  struct TRow {
-    int32_t TExData::*count = nullptr;
-    void (TExData::*emit)(int32_t no, const TExOverrides& o) = nullptr;
-  };
-  static constexpr std::array<TRow, kCount + 1> Rows() {
-    std::array<TRow, kCount + 1> rows{};
-    ForEach([&rows](const auto& kind) { rows[static_cast<size_t>(kind.code)] = TRow{kind.count, kind.emit}; });
-    return rows;
+  // The row of a kind code.
+  template <int32_t kind>
+  static constexpr const auto& Row() {
+    return std::get<kind - 1>(kAll);
+  }
+
+  // The counts of the kinds, indexed by code; the entry of code 0 (removed)
+  // is empty.
+  static constexpr std::array<int32_t TExData::*, kCount + 1> Counts() {
+    std::array<int32_t TExData::*, kCount + 1> counts{};
+    ForEach([&counts](const auto& kind) { counts[static_cast<size_t>(kind.code)] = kind.count; });
+    return counts;
   }
 
   // The rows follow the codes 1, 2, 3, ... with no gap, up to the last code.
@@ -85,14 +171,24 @@ static_assert(TExKinds::CodesInOrder(), "the kind table has one row per kind cod
 
 // The record type of a kind.
 template <int32_t kind>
-using TExRecordOf = typename std::decay_t<decltype(std::get<kind - 1>(TExKinds::kAll))>::TRecordType;
+using TExRecordOf = typename std::decay_t<decltype(TExKinds::Row<kind>())>::TRecordType;
 
-template <int32_t kind>
-auto& TExData::NewEntity() {
-  const auto& row = std::get<kind - 1>(TExKinds::kAll);
-  static_assert(row.code == kind);
+// Starts a new entity of `kind` at the end of its array: its order-list
+// entry, the block growth, a clean record with the running attributes and
+// the running state of its pen, and the given values in its Word fields, in
+// order (none, or all of them).
+template <int32_t kind, typename... TValues>
+auto& TExData::NewEntity(const TValues&... values) {
+  constexpr const auto& row = TExKinds::Row<kind>();
   AddEntNo(kind, this->*row.count);
   auto& e = GrowByOne(this->*row.array, this->*row.count);
   MakeEntAttr(e.att);
+  if constexpr (row.pen == TExPen::Points) e.att.Col = w_PtCol;
+  if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth) e.Color = w_SlCol;
+  if constexpr (sizeof...(values) > 0) {
+    constexpr auto fields = TExWordFields<TExRecordOf<kind>>();
+    static_assert(std::tuple_size_v<decltype(fields)> == sizeof...(values), "a value for every Word field");
+    std::apply([&](const auto&... field) { ((e.*field.member = values), ...); }, fields);
+  }
   return e;
 }

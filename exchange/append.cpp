@@ -18,16 +18,17 @@
 namespace {
 
 // The attribute overload of every appender: runs the plain overload and, only
-// when it appended a record to this array, gives that record the attributes
-// `at` (a copy, so that a caller may pass the attributes of a stored record).
-// A rejected call leaves the last existing record alone. Returns the new
+// when it appended a record of `kind`, gives that record the attributes `at`
+// (a copy, so that a caller may pass the attributes of a stored record). A
+// rejected call leaves the last existing record alone. Returns the new
 // record, or nullptr.
-template <typename TRecord, typename TPlain>
-TRecord* AppendWithAttr(TExEntAttr at, const int32_t& count, TExBlockArray<TRecord>& array, TPlain plain) {
-  const int32_t before = count;
+template <int32_t kind, typename TPlain>
+TExRecordOf<kind>* AppendWithAttr(TExData& d, TExEntAttr at, TPlain plain) {
+  constexpr const auto& row = TExKinds::Row<kind>();
+  const int32_t before = d.*row.count;
   plain();
-  if (count == before) return nullptr;
-  TRecord& record = array[static_cast<size_t>(count) - 1];
+  if (d.*row.count == before) return nullptr;
+  TExRecordOf<kind>& record = (d.*row.array)[static_cast<size_t>(d.*row.count) - 1];
   record.att = at;
   return &record;
 }
@@ -91,21 +92,18 @@ void TExData::A_Attr(int32_t att) {
 
 void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TExEntLine& line = NewEntity<kKindLine>();
-  line = TExEntLine{line.att, 0, ax1, ay1, ax2, ay2};
+  NewEntity<kKindLine>(ax1, ay1, ax2, ay2);
 }
 
 void TExData::A_Circle(double ax, double ay, double ar) {
   if (IsDegenerateRadius(ar)) return;
-  TExEntCircle& circle = NewEntity<kKindCircle>();
-  circle = TExEntCircle{circle.att, ax, ay, ar};
+  NewEntity<kKindCircle>(ax, ay, ar);
 }
 
 void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka) {
   if (IsDegenerateRadius(ar)) return;
   if (IsZero(ah)) ah = 1;
-  TExEntArc& arc = NewEntity<kKindArc>();
-  arc = TExEntArc{arc.att, ax, ay, ar, asa, aea, ah, aka};
+  NewEntity<kKindArc>(ax, ay, ar, asa, aea, ah, aka);
 }
 
 void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am) {
@@ -114,23 +112,12 @@ void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2
   MakeText(NewEntity<kKindText>(), ano, ax1, ay1, ax2, ay2, am);
 }
 
-void TExData::A_Ten(double ax, double ay) {
-  TExEntPnt& point = NewEntity<kKindPoint>();
-  point.att.Col = w_PtCol;
-  point.px = ax;
-  point.py = ay;
-}
+void TExData::A_Ten(double ax, double ay) { NewEntity<kKindPoint>(ax, ay); }
 
 void TExData::A_Mark(double ax, double ay, double abai, double aang, int32_t acod) {
   acod = MarkCode(acod);
   if (IsZero(abai)) abai = 1;
-  TExEntMark& mark = NewEntity<kKindMark>();
-  mark.att.Col = w_PtCol;
-  mark.px = ax;
-  mark.py = ay;
-  mark.bai = abai;
-  mark.ang = aang;
-  mark.cod = acod;
+  NewEntity<kKindMark>(ax, ay, abai, aang, acod);
 }
 
 void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
@@ -149,14 +136,12 @@ void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 
 void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
   if (Coincide(ax1, ay1, ax2, ay2)) return;
-  TExEntSld2& solid = NewEntity<kKindSolid2>();
-  solid = TExEntSld2{solid.att, w_SlCol, ax1, ay1, ax2, ay2};
+  NewEntity<kKindSolid2>(ax1, ay1, ax2, ay2);
 }
 
 void TExData::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
   if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) || Coincide(ax3, ay3, ax1, ay1)) return;
-  TExEntSld3& solid = NewEntity<kKindSolid3>();
-  solid = TExEntSld3{solid.att, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3};
+  NewEntity<kKindSolid3>(ax1, ay1, ax2, ay2, ax3, ay3);
 }
 
 // A triangle found by the corner rules still passes through A_Solid3 and its
@@ -171,67 +156,62 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
     }
     return;
   }
-  TExEntSld4& solid = NewEntity<kKindSolid4>();
-  solid = TExEntSld4{solid.att, w_SlCol, ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4};
+  NewEntity<kKindSolid4>(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4);
 }
 
 void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
   if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidCCode(acod)) return;
-  TExEntSldC& solid = NewEntity<kKindSolidC>();
-  solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
+  NewEntity<kKindSolidC>(ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
 void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
   if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidECode(acod)) return;
-  TExEntSldC& solid = NewEntity<kKindSolidE>();
-  solid = TExEntSldC{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, acod};
+  NewEntity<kKindSolidE>(ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
 void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
   if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
-  TExEntSldD& solid = NewEntity<kKindSolidO>();
-  solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
+  NewEntity<kKindSolidO>(ax, ay, ar, ah, aka, asa, ada, ari);
 }
 
 void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
   if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
-  TExEntSldD& solid = NewEntity<kKindSolidG>();
-  solid = TExEntSldD{solid.att, w_SlCol, ax, ay, ar, ah, aka, asa, ada, ari};
+  NewEntity<kKindSolidG>(ax, ay, ar, ah, aka, asa, ada, ari);
 }
 
 // --- Appenders with the attributes of `at` ---
 
 void TExData::A_Line(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2) {
-  AppendWithAttr(at, EntLineN, EntLine, [&] { A_Line(ax1, ay1, ax2, ay2); });
+  AppendWithAttr<kKindLine>(*this, at, [&] { A_Line(ax1, ay1, ax2, ay2); });
 }
 
 void TExData::A_Circle(const TExEntAttr& at, double ax, double ay, double ar) {
-  AppendWithAttr(at, EntCircN, EntCirc, [&] { A_Circle(ax, ay, ar); });
+  AppendWithAttr<kKindCircle>(*this, at, [&] { A_Circle(ax, ay, ar); });
 }
 
 void TExData::A_Arc(const TExEntAttr& at, double ax, double ay, double ar, double asa, double aea, double ah,
                     double aka) {
-  AppendWithAttr(at, EntArcN, EntArc, [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
+  AppendWithAttr<kKindArc>(*this, at, [&] { A_Arc(ax, ay, ar, asa, aea, ah, aka); });
 }
 
 void TExData::A_Text(const TExEntAttr& at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
                      const std::u16string& am) {
-  AppendWithAttr(at, EntTextN, EntText, [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
+  AppendWithAttr<kKindText>(*this, at, [&] { A_Text(ano, ax1, ay1, ax2, ay2, am); });
 }
 
 void TExData::A_Ten(const TExEntAttr& at, double ax, double ay) {
-  AppendWithAttr(at, EntPntN, EntPnt, [&] { A_Ten(ax, ay); });
+  AppendWithAttr<kKindPoint>(*this, at, [&] { A_Ten(ax, ay); });
 }
 
 void TExData::A_Mark(const TExEntAttr& at, double ax, double ay, double abai, double aang, int32_t acod) {
-  AppendWithAttr(at, EntMarkN, EntMark, [&] { A_Mark(ax, ay, abai, aang, acod); });
+  AppendWithAttr<kKindMark>(*this, at, [&] { A_Mark(ax, ay, abai, aang, acod); });
 }
 
 // All three attribute records of a dimension follow `at`; a numbered style
 // keeps its own text colour.
 void TExData::A_Dim(const TExEntAttr& at, double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, const std::u16string& m) {
-  TExEntDim* dim = AppendWithAttr(at, EntDimN, EntDim, [&] { A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, m); });
+  TExEntDim* dim = AppendWithAttr<kKindDim>(*this, at, [&] { A_Dim(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2, m); });
   if (dim == nullptr) return;
   dim->lin.att = dim->att;
   dim->txt.att = dim->att;
@@ -239,38 +219,38 @@ void TExData::A_Dim(const TExEntAttr& at, double lx1, double ly1, double lx2, do
 }
 
 void TExData::A_Solid2(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2) {
-  AppendWithAttr(at, EntSld2N, EntSld2, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
+  AppendWithAttr<kKindSolid2>(*this, at, [&] { A_Solid2(ax1, ay1, ax2, ay2); });
 }
 
 void TExData::A_Solid3(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
-  AppendWithAttr(at, EntSld3N, EntSld3, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
+  AppendWithAttr<kKindSolid3>(*this, at, [&] { A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3); });
 }
 
 // The plain call appends a four-point solid, a three-point one or nothing;
 // `at` goes to whichever array grew.
 void TExData::A_Solid4(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
                        double ax4, double ay4) {
-  AppendWithAttr(at, EntSld3N, EntSld3, [&] {
-    AppendWithAttr(at, EntSld4N, EntSld4, [&] { A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4); });
+  AppendWithAttr<kKindSolid3>(*this, at, [&] {
+    AppendWithAttr<kKindSolid4>(*this, at, [&] { A_Solid4(ax1, ay1, ax2, ay2, ax3, ay3, ax4, ay4); });
   });
 }
 
 void TExData::A_SolidC(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
-  AppendWithAttr(at, EntSldCN, EntSldC, [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
+  AppendWithAttr<kKindSolidC>(*this, at, [&] { A_SolidC(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TExData::A_SolidD(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
-  AppendWithAttr(at, EntSldEN, EntSldE, [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
+  AppendWithAttr<kKindSolidE>(*this, at, [&] { A_SolidD(ax, ay, ar, ah, aka, asa, ada, acod); });
 }
 
 void TExData::A_SolidO(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
-  AppendWithAttr(at, EntSldON, EntSldO, [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
+  AppendWithAttr<kKindSolidO>(*this, at, [&] { A_SolidO(ax, ay, ar, ah, aka, asa, ada, ari); });
 }
 
 void TExData::A_SolidG(const TExEntAttr& at, double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, double ari) {
-  AppendWithAttr(at, EntSldGN, EntSldG, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
+  AppendWithAttr<kKindSolidG>(*this, at, [&] { A_SolidG(ax, ay, ar, ah, aka, asa, ada, ari); });
 }

@@ -9,7 +9,9 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 #include "ExData.h"
 #include "Kinds.h"
@@ -253,22 +255,10 @@ class TExReader {
 
   // --- Entities ---
 
-  static void Circle(TExData& d, const TWords& w) {
-    TExEntCircle& e = d.NewEntity<kKindCircle>();
-    e.cx = w.R(1);
-    e.cy = w.R(2);
-    e.cr = w.R(3);
-    EntityStored(d);
-  }
-  static void Arc(TExData& d, const TWords& w) {
-    TExEntArc& e = d.NewEntity<kKindArc>();
-    e.cx = w.R(1);
-    e.cy = w.R(2);
-    e.cr = w.R(3);
-    e.sa = w.R(4);
-    e.ea = w.R(5);
-    e.he = w.R(6);
-    e.ka = w.R(7);
+  // An entity of the usual rules: its Word fields from word 1 on, in order.
+  template <int32_t kind>
+  static void Entity(TExData& d, const TWords& w) {
+    ReadFields(d.NewEntity<kind>(), w, 1);
     EntityStored(d);
   }
   // A text, or the text that completes a dimension after "msg" and its line.
@@ -282,30 +272,6 @@ class TExReader {
     } else {
       FillText(d, w, no, d.NewEntity<kKindText>());
     }
-    EntityStored(d);
-  }
-  static void Point(TExData& d, const TWords& w) {
-    TExEntPnt& e = d.NewEntity<kKindPoint>();
-    e.att.Col = d.w_PtCol;
-    e.px = w.R(1);
-    e.py = w.R(2);
-    EntityStored(d);
-  }
-  static void Mark(TExData& d, const TWords& w) {
-    TExEntMark& e = d.NewEntity<kKindMark>();
-    e.att.Col = d.w_PtCol;
-    e.px = w.R(1);
-    e.py = w.R(2);
-    e.bai = w.R(3);
-    e.ang = w.R(4);
-    e.cod = w.I(5);
-    EntityStored(d);
-  }
-  static void Block(TExData& d, const TWords& w) {
-    TExEntBlk& e = d.NewEntity<kKindBlock>();
-    e.px = w.R(1);
-    e.py = w.R(2);
-    e.nam = w[3];
     EntityStored(d);
   }
   static void Solid2Points(TExData& d, const TWords& w) { StoreSolid(d, {Pt(w, 1), Pt(w, 3)}); }
@@ -335,22 +301,6 @@ class TExReader {
     else
       StoreSolid(d, {p1, p2, p3, p4});
   }
-  static void SolidC(TExData& d, const TWords& w) {
-    RoundSolid<kKindSolidC>(d, w).fl = w.I(8);
-    EntityStored(d);
-  }
-  static void SolidE(TExData& d, const TWords& w) {
-    RoundSolid<kKindSolidE>(d, w).fl = w.I(8);
-    EntityStored(d);
-  }
-  static void SolidO(TExData& d, const TWords& w) {
-    RoundSolid<kKindSolidO>(d, w).ri = w.R(8);
-    EntityStored(d);
-  }
-  static void SolidG(TExData& d, const TWords& w) {
-    RoundSolid<kKindSolidG>(d, w).ri = w.R(8);
-    EntityStored(d);
-  }
   // Any four words: a line, or while a dimension is read its line part. A
   // line leaves the polyline run open.
   static void Line(TExData& d, const TWords& w) {
@@ -360,10 +310,7 @@ class TExReader {
     else
       e = &d.NewEntity<kKindLine>();
     e->CrvNo = d.w_CrvFl && !d.w_DimFl ? d.w_CrvNo : 0;
-    e->x1 = w.R(0);
-    e->y1 = w.R(1);
-    e->x2 = w.R(2);
-    e->y2 = w.R(3);
+    ReadFields(*e, w, 0);
     d.w_Attr = 0;
     d.w_IPNo = 0;
   }
@@ -389,6 +336,16 @@ class TExReader {
   }
   static TPt Pt(const TWords& w, int32_t k) { return TPt{w.R(k), w.R(k + 1)}; }
 
+  // The Word fields of record e from words first, first + 1, ...: a number
+  // or a text, as the field is.
+  template <typename TRecord>
+  static void ReadFields(TRecord& e, const TWords& w, int32_t first) {
+    std::apply([&](const auto&... field) { (Read(e.*field.member, w, first++), ...); }, TExWordFields<TRecord>());
+  }
+  static void Read(double& v, const TWords& w, int32_t k) { v = w.R(k); }
+  static void Read(int32_t& v, const TWords& w, int32_t k) { v = w.I(k); }
+  static void Read(std::u16string& v, const TWords& w, int32_t k) { v = w[k]; }
+
   // The flags that apply to one entity end with it, and so do an open
   // polyline run and a dimension being read.
   static void EntityStored(TExData& d) {
@@ -404,42 +361,18 @@ class TExReader {
   static void StoreSolid(TExData& d, std::initializer_list<TPt> corners) {
     const TPt* p = corners.begin();
     switch (corners.size()) {
-      case 2: {
-        TExEntSld2& e = d.NewEntity<kKindSolid2>();
-        e.Color = d.w_SlCol;
-        e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
+      case 2:
+        d.NewEntity<kKindSolid2>(p[0].x, p[0].y, p[1].x, p[1].y);
         break;
-      }
-      case 3: {
-        TExEntSld3& e = d.NewEntity<kKindSolid3>();
-        e.Color = d.w_SlCol;
-        e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y, e.x3 = p[2].x, e.y3 = p[2].y;
+      case 3:
+        d.NewEntity<kKindSolid3>(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
         break;
-      }
-      default: {
+      default:
         assert(corners.size() == 4);
-        TExEntSld4& e = d.NewEntity<kKindSolid4>();
-        e.Color = d.w_SlCol;
-        e.x1 = p[0].x, e.y1 = p[0].y, e.x2 = p[1].x, e.y2 = p[1].y;
-        e.x3 = p[2].x, e.y3 = p[2].y, e.x4 = p[3].x, e.y4 = p[3].y;
+        d.NewEntity<kKindSolid4>(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
         break;
-      }
     }
     EntityStored(d);
-  }
-  // The common part of the circular solids: colour and the first seven numbers.
-  template <int32_t kind>
-  static TExRecordOf<kind>& RoundSolid(TExData& d, const TWords& w) {
-    auto& e = d.NewEntity<kind>();
-    e.Color = d.w_SlCol;
-    e.cx = w.R(1);
-    e.cy = w.R(2);
-    e.cr = w.R(3);
-    e.he = w.R(4);
-    e.ka = w.R(5);
-    e.sa = w.R(6);
-    e.da = w.R(7);
-    return e;
   }
 
  public:
@@ -481,19 +414,19 @@ constexpr TRow kRows[] = {
     {Equals(u"#"), AnyCount, R::GroupClose},
     {BeginsWith(u"hp"), AtLeast(3), R::IndicatedPoint},
     {BeginsWith(u"hhp"), AnyCount, R::EntityPoint},
-    {Equals(u"ci"), Exactly(4), R::Circle},
-    {Equals(u"ci"), AtLeast(8), R::Arc},
+    {Equals(u"ci"), Exactly(4), R::Entity<kKindCircle>},
+    {Equals(u"ci"), AtLeast(8), R::Entity<kKindArc>},
     {OneOf(kPackedTextCodes), AtLeast(6), R::Text},
-    {Equals(u"pt"), Exactly(3), R::Point},
-    {Equals(u"pt"), AtLeast(6), R::Mark},
-    {Equals(u"BL"), AtLeast(4), R::Block},
+    {Equals(u"pt"), Exactly(3), R::Entity<kKindPoint>},
+    {Equals(u"pt"), AtLeast(6), R::Entity<kKindMark>},
+    {Equals(u"BL"), AtLeast(4), R::Entity<kKindBlock>},
     {Equals(u"sl"), Exactly(5), R::Solid2Points},
     {Equals(u"sl"), Exactly(7), R::Solid3Points},
     {Equals(u"sl"), AtLeast(9), R::Solid4Points},
-    {Equals(u"sc"), AtLeast(9), R::SolidC},
-    {Equals(u"se"), AtLeast(9), R::SolidE},
-    {Equals(u"so"), AtLeast(9), R::SolidO},
-    {Equals(u"sg"), AtLeast(9), R::SolidG},
+    {Equals(u"sc"), AtLeast(9), R::Entity<kKindSolidC>},
+    {Equals(u"se"), AtLeast(9), R::Entity<kKindSolidE>},
+    {Equals(u"so"), AtLeast(9), R::Entity<kKindSolidO>},
+    {Equals(u"sg"), AtLeast(9), R::Entity<kKindSolidG>},
     {Anything(), Exactly(4), R::Line},
 };
 

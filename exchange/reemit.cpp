@@ -4,6 +4,8 @@
 // arrived as polylines back into "pl" ... "#" runs.
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ExData.h"
@@ -131,14 +133,38 @@ void TExData::SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o) {
   SendPen(*this, att, o);
 }
 
-// --- Emitters: layer group and layer, the kind's own attributes, the flag
-// lines, then the drawing command with the stored geometry ---
+// --- Emitters: layer group and layer, the kind's own attributes (its pen),
+// the flag lines, then the writer with the stored Word fields ---
 
-void TExData::E_Line(int32_t no, const TExOverrides& o) {
-  const TExEntLine& e = Stored(EntLine, no);
-  SendLayerAndPen(e.att, o);
+template <int32_t kind>
+void TExData::E_Kind(int32_t no, const TExOverrides& o) {
+  constexpr const auto& row = TExKinds::Row<kind>();
+  const auto& e = Stored(this->*row.array, no);
+  if constexpr (row.pen == TExPen::Lines) {
+    SendLayerAndPen(e.att, o);
+  } else {
+    SendLayer(*this, e.att, o);
+    if constexpr (row.pen == TExPen::Points) SendPointPen(*this, e.att, o);
+    if constexpr (row.pen == TExPen::Texts) SendTextAttrs(*this, e, o);
+    if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth)
+      SendSolidColour(*this, e.att, e.Color, o);
+    if constexpr (row.pen == TExPen::SolidsWithWidth) SendWidth(*this, e.att, o);
+  }
   S_Attr(e.att.Attr);
-  S_Line(e.x1, e.y1, e.x2, e.y2);
+  std::apply([&](const auto&... field) { (this->*row.writer)(e.*field.member...); },
+             TExWordFields<TExRecordOf<kind>>());
+}
+
+// A dimension takes its layer and flags from its own attributes, its pen from
+// the line part and everything textual from the text part.
+template <>
+void TExData::E_Kind<kKindDim>(int32_t no, const TExOverrides& o) {
+  const TExEntDim& e = Stored(EntDim, no);
+  SendLayer(*this, e.att, o);
+  SendPen(*this, e.lin.att, o);
+  SendTextAttrs(*this, e.txt, o);
+  S_Attr(e.att.Attr);
+  S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.st);
 }
 
 // A line of S_EntAllp: opens a run with "pl" when it starts a new curve, and
@@ -159,124 +185,25 @@ void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides&
   crv = 0;
 }
 
-void TExData::E_Circle(int32_t no, const TExOverrides& o) {
-  const TExEntCircle& e = Stored(EntCirc, no);
-  SendLayerAndPen(e.att, o);
-  S_Attr(e.att.Attr);
-  S_Circle(e.cx, e.cy, e.cr);
-}
-
-void TExData::E_Arc(int32_t no, const TExOverrides& o) {
-  const TExEntArc& e = Stored(EntArc, no);
-  SendLayerAndPen(e.att, o);
-  S_Attr(e.att.Attr);
-  S_Arc(e.cx, e.cy, e.cr, e.sa, e.ea, e.he, e.ka);
-}
-
-void TExData::E_Ten(int32_t no, const TExOverrides& o) {
-  const TExEntPnt& e = Stored(EntPnt, no);
-  SendLayer(*this, e.att, o);
-  SendPointPen(*this, e.att, o);
-  S_Attr(e.att.Attr);
-  S_Ten(e.px, e.py);
-}
-
-void TExData::E_Mark(int32_t no, const TExOverrides& o) {
-  const TExEntMark& e = Stored(EntMark, no);
-  SendLayer(*this, e.att, o);
-  SendPointPen(*this, e.att, o);
-  S_Attr(e.att.Attr);
-  S_Mark(e.px, e.py, e.bai, e.ang, e.cod);
-}
-
-void TExData::E_Text(int32_t no, const TExOverrides& o) {
-  const TExEntText& e = Stored(EntText, no);
-  SendLayer(*this, e.att, o);
-  SendTextAttrs(*this, e, o);
-  S_Attr(e.att.Attr);
-  S_Text(e.no, e.x1, e.y1, e.x2, e.y2, e.st);
-}
-
-// A dimension takes its layer and flags from its own attributes, its pen from
-// the line part and everything textual from the text part.
-void TExData::E_Dim(int32_t no, const TExOverrides& o) {
-  const TExEntDim& e = Stored(EntDim, no);
-  SendLayer(*this, e.att, o);
-  SendPen(*this, e.lin.att, o);
-  SendTextAttrs(*this, e.txt, o);
-  S_Attr(e.att.Attr);
-  S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.st);
-}
-
-void TExData::E_Solid2(int32_t no, const TExOverrides& o) {
-  const TExEntSld2& e = Stored(EntSld2, no);
-  SendLayer(*this, e.att, o);
-  SendSolidColour(*this, e.att, e.Color, o);
-  SendWidth(*this, e.att, o);
-  S_Attr(e.att.Attr);
-  S_Solid2(e.x1, e.y1, e.x2, e.y2);
-}
-
-void TExData::E_Solid3(int32_t no, const TExOverrides& o) {
-  const TExEntSld3& e = Stored(EntSld3, no);
-  SendLayer(*this, e.att, o);
-  SendSolidColour(*this, e.att, e.Color, o);
-  S_Attr(e.att.Attr);
-  S_Solid3(e.x1, e.y1, e.x2, e.y2, e.x3, e.y3);
-}
-
-void TExData::E_Solid4(int32_t no, const TExOverrides& o) {
-  const TExEntSld4& e = Stored(EntSld4, no);
-  SendLayer(*this, e.att, o);
-  SendSolidColour(*this, e.att, e.Color, o);
-  S_Attr(e.att.Attr);
-  S_Solid4(e.x1, e.y1, e.x2, e.y2, e.x3, e.y3, e.x4, e.y4);
-}
-
-void TExData::E_SolidC(int32_t no, const TExOverrides& o) {
-  const TExEntSldC& e = Stored(EntSldC, no);
-  SendLayer(*this, e.att, o);
-  SendSolidColour(*this, e.att, e.Color, o);
-  S_Attr(e.att.Attr);
-  S_SolidC(e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.fl);
-}
-
-// The E solids live in EntSldE and are the only circular solids with a width.
-void TExData::E_SolidD(int32_t no, const TExOverrides& o) {
-  const TExEntSldC& e = Stored(EntSldE, no);
-  SendLayer(*this, e.att, o);
-  SendSolidColour(*this, e.att, e.Color, o);
-  SendWidth(*this, e.att, o);
-  S_Attr(e.att.Attr);
-  S_SolidD(e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.fl);
-}
-
-void TExData::E_SolidO(int32_t no, const TExOverrides& o) {
-  const TExEntSldD& e = Stored(EntSldO, no);
-  SendLayer(*this, e.att, o);
-  SendSolidColour(*this, e.att, e.Color, o);
-  S_Attr(e.att.Attr);
-  S_SolidO(e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.ri);
-}
-
-void TExData::E_SolidG(int32_t no, const TExOverrides& o) {
-  const TExEntSldD& e = Stored(EntSldG, no);
-  SendLayer(*this, e.att, o);
-  SendSolidColour(*this, e.att, e.Color, o);
-  S_Attr(e.att.Attr);
-  S_SolidG(e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.ri);
-}
-
 // --- Dispatch of one order-list entry ---
 
-// Through the kind table: removed entries (0), blocks (8) and codes outside it
-// emit nothing, and neither does an entry whose index lies outside its array.
+// Blocks are read but never written back.
+template <>
+void TExData::E_Kind<kKindBlock>(int32_t, const TExOverrides&) {}
+
+// Removed entries (0), blocks (8) and codes outside the table emit nothing,
+// and neither does an entry whose index lies outside its array.
 void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
-  static constexpr auto kRows = TExKinds::Rows();
-  if (entry.yn < 0 || static_cast<size_t>(entry.yn) >= kRows.size()) return;
-  const TExKinds::TRow& row = kRows[static_cast<size_t>(entry.yn)];
-  if (row.emit == nullptr || entry.no < 0 || entry.no >= this->*row.count) return;
-  (this->*row.emit)(entry.no, o);
+  using TEmitter = void (TExData::*)(int32_t no, const TExOverrides& o);
+  static constexpr auto kEmitters = []<size_t... index>(std::index_sequence<index...>) {
+    return std::array<TEmitter, TExKinds::kCount + 1>{nullptr, &TExData::E_Kind<index + 1>...};
+  }
+  (std::make_index_sequence<TExKinds::kCount>());
+  static constexpr auto kCounts = TExKinds::Counts();
+  if (entry.yn < 0 || static_cast<size_t>(entry.yn) >= kEmitters.size()) return;
+  const TEmitter emit = kEmitters[static_cast<size_t>(entry.yn)];
+  if (emit == nullptr || entry.no < 0 || entry.no >= this->*kCounts[static_cast<size_t>(entry.yn)]) return;
+  (this->*emit)(entry.no, o);
 }
 
 // --- The two re-emissions ---

@@ -21,9 +21,9 @@ void CheckArray(const TExBlockArray<T>& array, int32_t count) {
 
 // The count of the kind's array, -1 for a code that names no array.
 int32_t CountOfKind(const TExData& d, int32_t kind) {
-  static constexpr auto kRows = TExKinds::Rows();
-  if (kind <= kKindRemoved || static_cast<size_t>(kind) >= kRows.size()) return -1;
-  return d.*kRows[static_cast<size_t>(kind)].count;
+  static constexpr auto kCounts = TExKinds::Counts();
+  if (kind <= kKindRemoved || static_cast<size_t>(kind) >= kCounts.size()) return -1;
+  return d.*kCounts[static_cast<size_t>(kind)];
 }
 
 // Word splitting drops every character below U+0020.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exchange/Kinds.h"
@@ -72,18 +73,6 @@ void Field(TJsonOut& out, std::string_view name, const T& value) {
 // A member written under the name of the C++ member it comes from.
 #define Q512_JSON_FIELD(record, member) Field(out, #member, (record).member)
 
-void Put(TJsonOut& out, const TExEntAttr& a) {
-  out.Open('{');
-  Q512_JSON_FIELD(a, IPNo);
-  Q512_JSON_FIELD(a, LGrp);
-  Q512_JSON_FIELD(a, Lay);
-  Q512_JSON_FIELD(a, Col);
-  Q512_JSON_FIELD(a, Ltp);
-  Q512_JSON_FIELD(a, Wid);
-  Q512_JSON_FIELD(a, Attr);
-  out.Close('}');
-}
-
 void Put(TJsonOut& out, const TExIndPoint& p) {
   out.Open('{');
   Q512_JSON_FIELD(p, flg);
@@ -109,159 +98,12 @@ void Put(TJsonOut& out, const TExMojisyu& m) {
   out.Close('}');
 }
 
-void Put(TJsonOut& out, const TExEntLine& e) {
+// A record of the store's record table (exchange/Kinds.h), field by field.
+template <typename TRecord>
+requires requires { TExFields<TRecord>::kAll; }
+void Put(TJsonOut& out, const TRecord& r) {
   out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, CrvNo);
-  Q512_JSON_FIELD(e, x1);
-  Q512_JSON_FIELD(e, y1);
-  Q512_JSON_FIELD(e, x2);
-  Q512_JSON_FIELD(e, y2);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntCircle& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, cx);
-  Q512_JSON_FIELD(e, cy);
-  Q512_JSON_FIELD(e, cr);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntArc& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, cx);
-  Q512_JSON_FIELD(e, cy);
-  Q512_JSON_FIELD(e, cr);
-  Q512_JSON_FIELD(e, sa);
-  Q512_JSON_FIELD(e, ea);
-  Q512_JSON_FIELD(e, he);
-  Q512_JSON_FIELD(e, ka);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntText& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, no);
-  Q512_JSON_FIELD(e, cc);
-  Q512_JSON_FIELD(e, cn);
-  Q512_JSON_FIELD(e, mw);
-  Q512_JSON_FIELD(e, mh);
-  Q512_JSON_FIELD(e, md);
-  Q512_JSON_FIELD(e, x1);
-  Q512_JSON_FIELD(e, y1);
-  Q512_JSON_FIELD(e, x2);
-  Q512_JSON_FIELD(e, y2);
-  Q512_JSON_FIELD(e, fo);
-  Q512_JSON_FIELD(e, st);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntPnt& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, px);
-  Q512_JSON_FIELD(e, py);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntMark& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, px);
-  Q512_JSON_FIELD(e, py);
-  Q512_JSON_FIELD(e, bai);
-  Q512_JSON_FIELD(e, ang);
-  Q512_JSON_FIELD(e, cod);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntDim& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, lin);
-  Q512_JSON_FIELD(e, txt);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntBlk& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, px);
-  Q512_JSON_FIELD(e, py);
-  Q512_JSON_FIELD(e, nam);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntSld2& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, Color);
-  Q512_JSON_FIELD(e, x1);
-  Q512_JSON_FIELD(e, y1);
-  Q512_JSON_FIELD(e, x2);
-  Q512_JSON_FIELD(e, y2);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntSld3& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, Color);
-  Q512_JSON_FIELD(e, x1);
-  Q512_JSON_FIELD(e, y1);
-  Q512_JSON_FIELD(e, x2);
-  Q512_JSON_FIELD(e, y2);
-  Q512_JSON_FIELD(e, x3);
-  Q512_JSON_FIELD(e, y3);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntSld4& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, Color);
-  Q512_JSON_FIELD(e, x1);
-  Q512_JSON_FIELD(e, y1);
-  Q512_JSON_FIELD(e, x2);
-  Q512_JSON_FIELD(e, y2);
-  Q512_JSON_FIELD(e, x3);
-  Q512_JSON_FIELD(e, y3);
-  Q512_JSON_FIELD(e, x4);
-  Q512_JSON_FIELD(e, y4);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntSldC& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, Color);
-  Q512_JSON_FIELD(e, cx);
-  Q512_JSON_FIELD(e, cy);
-  Q512_JSON_FIELD(e, cr);
-  Q512_JSON_FIELD(e, he);
-  Q512_JSON_FIELD(e, ka);
-  Q512_JSON_FIELD(e, sa);
-  Q512_JSON_FIELD(e, da);
-  Q512_JSON_FIELD(e, fl);
-  out.Close('}');
-}
-
-void Put(TJsonOut& out, const TExEntSldD& e) {
-  out.Open('{');
-  Q512_JSON_FIELD(e, att);
-  Q512_JSON_FIELD(e, Color);
-  Q512_JSON_FIELD(e, cx);
-  Q512_JSON_FIELD(e, cy);
-  Q512_JSON_FIELD(e, cr);
-  Q512_JSON_FIELD(e, he);
-  Q512_JSON_FIELD(e, ka);
-  Q512_JSON_FIELD(e, sa);
-  Q512_JSON_FIELD(e, da);
-  Q512_JSON_FIELD(e, ri);
+  std::apply([&](const auto&... field) { (Field(out, field.name, r.*field.member), ...); }, TExFields<TRecord>::kAll);
   out.Close('}');
 }
 
