@@ -116,7 +116,7 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 // clear and its value (picked as they pick it, mapped as S_Wid maps it) is
 // the cached one; S_Wid writes nothing at all in a drawing without widths.
 // None of them changes any state when it writes nothing.
-bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
+[[gnu::always_inline]] inline bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
   if (w_FlgLGrp || w_FlgLay || w_FlgCol || w_FlgLtp) return false;
   if (PickLayer(o.lgrp, att.LGrp) != w_LGrp || PickLayer(o.lay, att.Lay) != w_Lay || Pick(o.col, att.Col) != w_Col ||
       Pick(o.ltp, att.Ltp) != w_Ltp)
@@ -126,8 +126,9 @@ bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
 
 // Skipped as a whole when PenCached says the cache holds every value
 // already: the common case, since a drawing's entities mostly share the
-// attributes of the one before.
-void TExData::SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o) {
+// attributes of the one before. Inlined into the emitters of lines, circles
+// and arcs, so that the common case costs no call.
+[[gnu::always_inline]] inline void TExData::SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o) {
   if (PenCached(att, o)) return;
   SendLayer(*this, att, o);
   SendPen(*this, att, o);
