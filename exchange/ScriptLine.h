@@ -26,6 +26,7 @@
 
 #include "exchange/ExData.h"
 #include "exchange/PackedLines.h"
+#include "util/LineBreaks.h"
 #include "util/MyFunc.h"
 
 class TScriptLine {
@@ -113,7 +114,7 @@ class TScriptLine {
       o = PackText(m.substr(0, stop), o);
       if (stop == std::u16string_view::npos) return o;
       *o++ = ' ';
-      m.remove_prefix(stop + (m[stop] == u'\r' && stop + 1 < m.size() && m[stop + 1] == u'\n' ? 2 : 1));
+      m.remove_prefix(stop + LineBreakLength(m.data() + stop, m.data() + m.size()));
     }
   }
 
@@ -132,7 +133,7 @@ class TScriptLine {
   // Where the first CR or LF of m is, or npos.
   static size_t FirstLineBreak(std::u16string_view m) {
     for (size_t i = 0; i < m.size(); ++i)
-      if (m[i] <= u'\r' && (m[i] == u'\r' || m[i] == u'\n')) return i;
+      if (IsLineBreak(m[i])) return i;
     return std::u16string_view::npos;
   }
   [[gnu::always_inline]] void Separate() {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/LineBreaks.h"
 #include "util/TextCodec.h"
 #include "util/WordAtATime.h"
 
@@ -21,16 +22,9 @@ bool StartsWith(std::string_view bytes, std::string_view mark) { return bytes.su
 // Lines are split on UTF-8 bytes as well as on UTF-16 units, since in UTF-8
 // CR, LF and NUL never occur inside a multi-byte sequence and decoding never
 // swallows them.
-template <typename TUnit>
-bool IsLineEnd(TUnit c) {
-  // One comparison for the common unit: both ends lie at or below CR.
-  const auto u = static_cast<std::make_unsigned_t<TUnit>>(c);
-  return u <= '\r' && (u == '\r' || u == '\n');
-}
-
 // The first CR or LF in [p, end), or end.
 const char16_t* FindLineEnd(const char16_t* p, const char16_t* const end) {
-  return std::find_if(p, end, IsLineEnd<char16_t>);
+  return std::find_if(p, end, IsLineBreak<char16_t>);
 }
 
 // The same on UTF-8 or ANSI bytes, telling also whether the bytes before the
@@ -53,13 +47,13 @@ const char16_t* FindLineEnd(const char16_t* p, const char16_t* const end) {
     const int before = std::countr_zero(below);
     high |= from80 & ((1u << before) - 1);
     p += before;
-    if (IsLineEnd(*p)) {
+    if (IsLineBreak(*p)) {
       ascii = high == 0;
       return p;
     }
     ++p;
   }
-  for (; p != end && !IsLineEnd(*p); ++p) high |= static_cast<unsigned char>(*p) >> 7;
+  for (; p != end && !IsLineBreak(*p); ++p) high |= static_cast<unsigned char>(*p) >> 7;
   ascii = high == 0;
   return p;
 }
@@ -68,8 +62,7 @@ const char16_t* FindLineEnd(const char16_t* p, const char16_t* const end) {
 // the lone CR or LF.
 template <typename TUnit>
 const TUnit* NextLine(const TUnit* stop, const TUnit* const end) {
-  if (stop < end && *stop == TUnit('\r') && stop + 1 < end && stop[1] == TUnit('\n')) ++stop;
-  return stop + 1;
+  return stop < end ? stop + LineBreakLength(stop, end) : stop + 1;
 }
 
 // Calls line(begin, end) for every line of units, split as SplitTextLines
@@ -196,8 +189,8 @@ class TRuns {
     const size_t n = bytes.size();
     for (size_t i = 0; i < n; ++i) {
       const size_t k = last ? n - 1 - i : i;
-      if (!IsLineEnd(bytes[k]) || (bytes[k] == '\r' && k + 1 == n)) continue;
-      return bytes[k] == '\r' && bytes[k + 1] == '\n' ? k + 2 : k + 1;
+      if (!IsLineBreak(bytes[k]) || (bytes[k] == '\r' && k + 1 == n)) continue;
+      return k + LineBreakLength(bytes.data() + k, bytes.data() + n);
     }
     return 0;
   }

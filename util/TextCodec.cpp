@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LineBreaks.h"
 #include "WordAtATime.h"
 
 namespace {
@@ -174,10 +175,9 @@ std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = start;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    while (end < text.size() && !IsLineBreak(text[end])) ++end;
     lines.emplace_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
-    start = end + 1;
+    start = end < text.size() ? end + LineBreakLength(text.data() + end, text.data() + text.size()) : end;
   }
   return lines;
 }
