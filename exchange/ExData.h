@@ -10,8 +10,10 @@
 // stored entities) and append.cpp (building new entities).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,10 +35,26 @@ struct TExEntNo {
   int32_t yn = 0, no = 0;
 };
 
-// Attributes common to all entities. `Attr` holds the flag bits 1, 2, 4, 8, 16.
+// Attributes common to all entities, in the narrowest types that hold every
+// value a drawing has (point numbers 1 to 99, layer groups and layers 0 to 15,
+// colours and line types in the hundreds, widths up to 30000): a selection of
+// many entities holds one in each. `Attr` holds the flag bits 1, 2, 4, 8, 16.
+// The store puts a value from outside a field's range in as the nearest end
+// of the range (AttributeValue).
 struct TExEntAttr {
-  int32_t IPNo = 0, LGrp = 0, Lay = 0, Col = 0, Ltp = 0, Wid = 0, Attr = 0;
+  int16_t IPNo = 0;
+  int8_t LGrp = 0, Lay = 0;
+  int16_t Col = 0, Ltp = 0, Wid = 0;
+  uint8_t Attr = 0;
 };
+
+// v as a narrow field of a record holds it: v itself, or the nearest end of
+// the field type's range.
+template <typename T>
+constexpr T AttributeValue(int32_t v) {
+  constexpr int32_t low = std::numeric_limits<T>::min(), high = std::numeric_limits<T>::max();
+  return static_cast<T>(v < low ? low : v > high ? high : v);
+}
 
 struct TExEntLine {
   TExEntAttr att;
@@ -54,12 +72,13 @@ struct TExEntArc {
   double cx = 0, cy = 0, cr = 0, sa = 0, ea = 0, he = 0, ka = 0;
 };
 
-// A text: `no` its kind (0 to 9), `cc` the cc value, `cn` its style (1 to 10,
-// 0 for a free size), `mw`/`mh`/`md` the character sizes, (x1, y1) the
+// A text: `no` its kind (0 to 9), `cc` the cc value (0 to 8), `cn` its style
+// (1 to 10, 0 for a free size; narrow like the attributes), `mw`/`mh`/`md` the character sizes, (x1, y1) the
 // reference point, (x2, y2) the direction, `fo` the font, `st` the text.
 struct TExEntText {
   TExEntAttr att;
-  int32_t no = 0, cc = 0, cn = 0;
+  int8_t no = 0, cc = 0;
+  int16_t cn = 0;
   double mw = 0, mh = 0, md = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::u16string fo, st;
 };
@@ -455,6 +474,8 @@ class TExData {
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.
   void MakeEntAttr(TExEntAttr& a);
+  // The same for running attributes that do not all fit: each as its nearest.
+  [[gnu::noinline]] void MakeEntAttrNearest(TExEntAttr& a);
   // Fills a text from the running state (attributes, cc value, style, font)
   // and the given kind, reference point, direction and text.
   void MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2, std::u16string_view st);
@@ -503,6 +524,17 @@ T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
 
 // Inline, as every entity read comes through them.
 inline void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
+// The running attributes fit their fields as they are in all but a damaged
+// selection: one test of them all, then plain copies.
 inline void TExData::MakeEntAttr(TExEntAttr& a) {
-  a = TExEntAttr{w_IPNo, w_LGrp, w_Lay, w_Col, w_Ltp, w_Wid, w_Attr};
+  const auto offset = [](int32_t v, uint32_t half) { return static_cast<uint32_t>(v) + half; };
+  const uint32_t wide =
+      offset(w_IPNo, 0x8000) | offset(w_Col, 0x8000) | offset(w_Ltp, 0x8000) | offset(w_Wid, 0x8000);
+  const uint32_t narrow = offset(w_LGrp, 0x80) | offset(w_Lay, 0x80) | offset(w_Attr, 0);
+  if (((wide >> 16) | (narrow >> 8)) == 0) [[likely]]
+    a = TExEntAttr{static_cast<int16_t>(w_IPNo), static_cast<int8_t>(w_LGrp), static_cast<int8_t>(w_Lay),
+                   static_cast<int16_t>(w_Col),  static_cast<int16_t>(w_Ltp), static_cast<int16_t>(w_Wid),
+                   static_cast<uint8_t>(w_Attr)};
+  else
+    MakeEntAttrNearest(a);
 }

@@ -183,7 +183,7 @@ auto& TExData::NewEntity(const TValues&... values) {
   AddEntNo(kind, this->*row.count);
   auto& e = GrowByOne(this->*row.array, this->*row.count);
   MakeEntAttr(e.att);
-  if constexpr (row.pen == TExPen::Points) e.att.Col = w_PtCol;
+  if constexpr (row.pen == TExPen::Points) e.att.Col = AttributeValue<int16_t>(w_PtCol);
   if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth) e.Color = w_SlCol;
   if constexpr (sizeof...(values) > 0) {
     constexpr auto fields = TExWordFields<TExRecordOf<kind>>();

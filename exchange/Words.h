@@ -97,8 +97,13 @@ class TWords {
   // words are read as they stand: the parsers give the same for the bytes of
   // an ASCII text as for its units, and 0 for a word with a byte from 0x80 up
   // as for its units, which hold a unit from 0x80 up: no number has one.
-  double R(int32_t k) const { return isBytes_ ? StrToFloatZ(Bytes(k)) : StrToFloatZ((*this)[k]); }
-  int32_t I(int32_t k) const { return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]); }
+  // Inline, as every number of a record comes through them.
+  [[gnu::always_inline]] double R(int32_t k) const {
+    return isBytes_ ? StrToFloatZ(Bytes(k)) : StrToFloatZ((*this)[k]);
+  }
+  [[gnu::always_inline]] int32_t I(int32_t k) const {
+    return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]);
+  }
 
  private:
   // The checks of the fast paths reach SplitGeneral through this, which is

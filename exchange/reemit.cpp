@@ -195,16 +195,20 @@ void TExData::E_Kind<kKindBlock>(int32_t, const TExOverrides&) {}
 // Removed entries (0), blocks (8) and codes outside the table emit nothing,
 // and neither does an entry whose index lies outside its array.
 void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
-  using TEmitter = void (TExData::*)(int32_t no, const TExOverrides& o);
-  static constexpr auto kEmitters = []<size_t... index>(std::index_sequence<index...>) {
-    return std::array<TEmitter, TExKinds::kCount + 1>{nullptr, &TExData::E_Kind<index + 1>...};
+  // Each kind code's count and emitter, side by side.
+  struct TRow {
+    int32_t TExData::*count;
+    void (TExData::*emit)(int32_t no, const TExOverrides& o);
+  };
+  static constexpr auto kRows = []<size_t... index>(std::index_sequence<index...>) {
+    return std::array<TRow, TExKinds::kCount + 1>{
+        TRow{nullptr, nullptr}, TRow{TExKinds::Row<index + 1>().count, &TExData::E_Kind<index + 1>}...};
   }
   (std::make_index_sequence<TExKinds::kCount>());
-  static constexpr auto kCounts = TExKinds::Counts();
-  if (entry.yn < 0 || static_cast<size_t>(entry.yn) >= kEmitters.size()) return;
-  const TEmitter emit = kEmitters[static_cast<size_t>(entry.yn)];
-  if (emit == nullptr || entry.no < 0 || entry.no >= this->*kCounts[static_cast<size_t>(entry.yn)]) return;
-  (this->*emit)(entry.no, o);
+  if (entry.yn <= kKindRemoved || static_cast<size_t>(entry.yn) >= kRows.size()) return;
+  const TRow& row = kRows[static_cast<size_t>(entry.yn)];
+  if (entry.no < 0 || entry.no >= this->*row.count) return;
+  (this->*row.emit)(entry.no, o);
 }
 
 // --- The two re-emissions ---

@@ -230,20 +230,30 @@ void TExData::SendMem(std::u16string_view s) { EndLine(PackText(s, BeginLine(kPa
 
 void TExData::S_Comment(const std::u16string& s) { TScriptLine(*this, "h#", 0, s.size()).AttachedText(s).Send(); }
 
+void TExData::MakeEntAttrNearest(TExEntAttr& a) {
+  a.IPNo = AttributeValue<int16_t>(w_IPNo);
+  a.LGrp = AttributeValue<int8_t>(w_LGrp);
+  a.Lay = AttributeValue<int8_t>(w_Lay);
+  a.Col = AttributeValue<int16_t>(w_Col);
+  a.Ltp = AttributeValue<int16_t>(w_Ltp);
+  a.Wid = AttributeValue<int16_t>(w_Wid);
+  a.Attr = AttributeValue<uint8_t>(w_Attr);
+}
+
 // A text takes the sizes and colour of its numbered style, or the free-style
 // values of the running state when its style number is none of 1 to 10.
 void TExData::MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2,
                        std::u16string_view st) {
   MakeEntAttr(t.att);
-  t.no = no;
-  t.cc = w_Mbs;
-  t.cn = w_Mjs;
+  t.no = static_cast<int8_t>(no);     // a text kind, 0 to 9
+  t.cc = static_cast<int8_t>(w_Mbs);  // a "cc" value, 0 to 8, however it was set
+  t.cn = AttributeValue<int16_t>(w_Mjs);
   const TExMojisyu freeStyle{w_MjsW, w_MjsH, w_MjsD, w_MjsC};
   const TExMojisyu& style = t.cn >= 1 && t.cn <= kMaxStyle ? Mojisyu[static_cast<size_t>(t.cn)] : freeStyle;
   t.mw = style.MjsW;
   t.mh = style.MjsH;
   t.md = style.MjsD;
-  t.att.Col = style.MjsC;
+  t.att.Col = AttributeValue<int16_t>(style.MjsC);
   t.x1 = x1;
   t.y1 = y1;
   t.x2 = x2;

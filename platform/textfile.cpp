@@ -62,7 +62,7 @@ const char16_t* FindLineEnd(const char16_t* p, const char16_t* const end) {
 // the lone CR or LF.
 template <typename TUnit>
 const TUnit* NextLine(const TUnit* stop, const TUnit* const end) {
-  return stop < end ? stop + LineBreakLength(stop, end) : stop + 1;
+  return stop + (stop < end ? LineBreakLength(stop, end) : 1);
 }
 
 // Calls line(begin, end) for every line of units, split as SplitTextLines

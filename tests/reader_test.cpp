@@ -1,5 +1,6 @@
 // The reader's handling of records: the header records, the classification by
 // the reader's own rows, the running attribute state and the entities.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -397,6 +398,31 @@ TEST_F(TReaderTest, EntitiesSnapshotTheRunningAttributesAndResetThePerEntityOnes
   EXPECT_EQ(d.EntSld2[0].Color, 255);
 }
 
+// No drawing has such values, but a record may: each is kept as the nearest
+// its narrow field holds, never wrapped round into a value of another meaning
+// (a style 65537 read as style 1, a colour 65545 as colour 9).
+TEST_F(TReaderTest, ValuesBeyondTheirFieldsKeepTheNearestEnd) {
+  Read({"hhp100000", "lc65545", "lt-70000", "lw99999", "ci 1 2 3", "pn-65536", "pt 1 2", "cn65537", "cc5",
+        "ch 0 0 1 0 \"A", "hcc 70000 2 3 4 5 6 7 8 9 10", "cn1", "ch 0 0 1 0 \"B"});
+  ASSERT_EQ(d.EntCircN, 1);
+  EXPECT_EQ(Fields(d.EntCirc[0].att), (std::array{32767, 0, 0, 32767, -32768, 32767, 0}));
+  EXPECT_EQ(d.EntPnt[0].att.Col, -32768);
+  ASSERT_EQ(d.EntTextN, 2);
+  EXPECT_EQ(d.EntText[0].cn, 32767);  // no numbered style
+  EXPECT_EQ(d.EntText[1].att.Col, 32767);  // style 1's colour, 70000
+}
+
+// The writers send what the record holds.
+TEST(ReEmitNarrowValues, AValueBeyondItsFieldGoesOutAsItsNearestEnd) {
+  TExData d;
+  d.A_Col(70000, 0);
+  d.A_Circle(1, 2, 3);
+  d.S_Init();
+  d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+  const std::vector<std::string> lines = Lines(d);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "lc32767"), lines.end());
+}
+
 TEST_F(TReaderTest, TextTakesItsCodeStyleFontAndTextCode) {
   Read({"hcw 1 2 3 4 5.5 6 7 8 9 10", "hch 1 2 3 4 6.5 6 7 8 9 10", "hcd 1 2 3 4 0.5 6 7 8 9 10",
         "hcc 1 2 3 4 9 6 7 8 9 10", "lc7", "cn5", "cc3", "cn$Mincho"});
@@ -407,7 +433,7 @@ TEST_F(TReaderTest, TextTakesItsCodeStyleFontAndTextCode) {
     const TExEntText& t = d.EntText[static_cast<size_t>(no)];
     SCOPED_TRACE(codes[no]);
     EXPECT_EQ(t.no, no);
-    EXPECT_EQ((std::array{t.cc, t.cn, t.att.Col}), (std::array{3, 5, 9}));
+    EXPECT_EQ((std::array<int32_t, 3>{t.cc, t.cn, t.att.Col}), (std::array{3, 5, 9}));
     EXPECT_EQ((std::array{t.mw, t.mh, t.md, t.x1, t.y1, t.x2, t.y2}),
               (std::array{5.5, 6.5, 0.5, 1.0, 2.0, 3.0, 4.0}));
     EXPECT_EQ(N(t.fo), "Mincho");

@@ -99,7 +99,7 @@ TExEntLine Line(double x1, double y1, double x2, double y2, int32_t crv = 0, TEx
 }
 TExEntLine StockLine() { return Line(1, 2, 3, 4); }
 TExEntPnt StockPoint() { return {.att = kAtt, .px = 1, .py = 2}; }
-TExEntText StockText(int32_t cn = 5) {
+TExEntText StockText(int16_t cn = 5) {
   return {.att = kAtt,
           .no = 2,
           .cc = 3,
@@ -273,21 +273,22 @@ TEST(ReEmission, UnchangedPensWriteWhatTheCallsOneByOneWrite) {
     };
     // Values near the cache's starting ones, so that a flag alone often
     // decides whether a line goes out.
-    TExEntAttr att{.IPNo = 0,
-                   .LGrp = small(3) + 1,
-                   .Lay = small(3) + 1,
-                   .Col = small(3) + 1,
-                   .Ltp = small(3) + 1,
-                   .Wid = small(3) + 1,
-                   .Attr = 0};
-    const TExEntAttr first = att;
+    // LGrp, Lay, Col, Ltp, Wid and Attr, each small enough for its field.
+    std::array<int32_t, 6> values{small(3) + 1, small(3) + 1, small(3) + 1, small(3) + 1, small(3) + 1, 0};
+    const auto attOf = [](const std::array<int32_t, 6>& v) {
+      return TExEntAttr{.IPNo = 0,
+                        .LGrp = static_cast<int8_t>(v[0]),
+                        .Lay = static_cast<int8_t>(v[1]),
+                        .Col = static_cast<int16_t>(v[2]),
+                        .Ltp = static_cast<int16_t>(v[3]),
+                        .Wid = static_cast<int16_t>(v[4]),
+                        .Attr = static_cast<uint8_t>(v[5])};
+    };
+    const TExEntAttr first = attOf(values);
     std::vector<std::function<void()>> calls;  // what `plain` writes, entity by entity
     for (int k = static_cast<int>(random() % 40); k > 0; --k) {
-      if (random() % 3 == 0) {
-        int32_t* const fields[] = {&att.LGrp, &att.Lay, &att.Col, &att.Ltp, &att.Wid, &att.Attr};
-        *fields[random() % 6] = small(4);
-      }
-      const TExEntAttr a = att;
+      if (random() % 3 == 0) values[random() % 6] = small(4);
+      const TExEntAttr a = attOf(values);
       const auto pen = [&plain, a, args, pick, pickLayer] {
         plain.S_LGrp(pickLayer(args.a1, a.LGrp));
         plain.S_Lay(pickLayer(args.a2, a.Lay));
@@ -702,13 +703,14 @@ TEST(ReEmissionGrouped, WritesWhatItsRuleWritesOnGeneratedStores) {
     static constexpr int32_t kSpreads[] = {1, 1, 3, 255, 256, 257, 65537};
     const int32_t spread = kSpreads[below(std::size(kSpreads) - (few ? 0 : 1))];
     const auto attr = [&] {
-      return TExEntAttr{.IPNo = 0,
-                        .LGrp = below(2),
-                        .Lay = below(2),
-                        .Col = 1 + below(2),
-                        .Ltp = 1 + below(2),
-                        .Wid = 1 + below(2),
-                        .Attr = below(4) == 0 ? 2 : 0};
+      TExEntAttr a;
+      a.LGrp = AttributeValue<int8_t>(below(2));
+      a.Lay = AttributeValue<int8_t>(below(2));
+      a.Col = AttributeValue<int16_t>(1 + below(2));
+      a.Ltp = AttributeValue<int16_t>(1 + below(2));
+      a.Wid = AttributeValue<int16_t>(1 + below(2));
+      a.Attr = below(4) == 0 ? 2 : 0;
+      return a;
     };
     for (int k = below(400); k > 0; --k) {
       const double x = below(4), y = below(4), x2 = x + below(2), y2 = y + below(2);  // now and then no length
