@@ -101,9 +101,7 @@ class TWords {
   [[gnu::always_inline]] double R(int32_t k) const {
     return isBytes_ ? StrToFloatZ(Bytes(k)) : StrToFloatZ((*this)[k]);
   }
-  [[gnu::always_inline]] int32_t I(int32_t k) const {
-    return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]);
-  }
+  [[gnu::always_inline]] int32_t I(int32_t k) const { return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]); }
 
  private:
   // The checks of the fast paths reach SplitGeneral through this, which is
