@@ -116,6 +116,9 @@ struct TExKinds {
     TExPen pen;
     TWriter writer;
   };
+  template <typename TRecord, typename TWriter>
+  TKind(int32_t, const char*, TExBlockArray<TRecord> TExData::*, int32_t TExData::*, TExPen, TWriter)
+      -> TKind<TRecord, TWriter>;
 
   // clang-format off
   static constexpr std::tuple kAll{
