@@ -525,7 +525,9 @@ T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
 // Inline, as every entity read comes through them.
 inline void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
 // The running attributes fit their fields as they are in all but a damaged
-// selection: one test of them all, then plain copies.
+// selection: one test of them all, then plain copies. v fits an int16_t
+// exactly when v + 0x8000, as unsigned, is below 0x10000 (an int8_t: v + 0x80
+// below 0x100), so the or of them has no higher bit set when all fit.
 inline void TExData::MakeEntAttr(TExEntAttr& a) {
   const auto offset = [](int32_t v, uint32_t half) { return static_cast<uint32_t>(v) + half; };
   const uint32_t wide =

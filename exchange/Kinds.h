@@ -36,7 +36,6 @@ enum class TExFrom {
 template <TExFrom from, typename TRecord, typename T>
 struct TExField {
   static constexpr TExFrom kFrom = from;
-  using TValue = T;
   const char* name;
   T TRecord::*member;
 };

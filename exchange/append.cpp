@@ -215,7 +215,8 @@ void TExData::A_Dim(const TExEntAttr& at, double lx1, double ly1, double lx2, do
   if (dim == nullptr) return;
   dim->lin.att = dim->att;
   dim->txt.att = dim->att;
-  if (dim->txt.cn >= 1 && dim->txt.cn <= kMaxStyle) dim->txt.att.Col = AttributeValue<int16_t>(Mojisyu[static_cast<size_t>(dim->txt.cn)].MjsC);
+  if (dim->txt.cn >= 1 && dim->txt.cn <= kMaxStyle)
+    dim->txt.att.Col = AttributeValue<int16_t>(Mojisyu[static_cast<size_t>(dim->txt.cn)].MjsC);
 }
 
 void TExData::A_Solid2(const TExEntAttr& at, double ax1, double ay1, double ax2, double ay2) {

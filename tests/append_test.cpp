@@ -1,7 +1,10 @@
 // Building entities in the store: the setters of the working attributes, the
 // appenders' rejections, corrections and records, block growth, and the
 // attribute overload that gives a new record the caller's attributes.
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -220,6 +223,37 @@ TEST_F(TAppendTest, PlainOverloadTakesTheWorkingAttributes) {
   EXPECT_EQ(d.EntSldE[0].Color, 255);
   EXPECT_EQ(d.EntSldO[0].Color, 255);
   EXPECT_EQ(d.EntSldG[0].Color, 255);
+}
+
+// The working attributes go into the narrow fields exactly up to each end of
+// their range and as that end beyond it; one out of range leaves the others
+// exact.
+TEST(AppendNarrowFields, WorkingAttributesAtAndBeyondTheEndsOfTheirFields) {
+  struct TCase {
+    int32_t lgrp, col;
+    int32_t storedLGrp, storedCol;
+  };
+  constexpr TCase kCases[] = {
+      {127, 32767, 127, 32767},
+      {-128, -32768, -128, -32768},
+      {128, 5, 127, 5},
+      {-129, 5, -128, 5},
+      {5, 32768, 5, 32767},
+      {5, -32769, 5, -32768},
+      {INT32_MAX, INT32_MIN, 127, -32768},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.lgrp) + " " + std::to_string(c.col));
+    TExData d;
+    d.A_LGrp(c.lgrp);
+    d.A_Lay(3);
+    d.A_Col(c.col, 0);
+    d.A_Ltp(-7, 0);
+    d.A_Circle(0, 0, 1);
+    ASSERT_EQ(d.EntCircN, 1);
+    const TExEntAttr& a = d.EntCirc[0].att;
+    EXPECT_EQ((std::array<int32_t, 4>{a.LGrp, a.Lay, a.Col, a.Ltp}), (std::array{c.storedLGrp, 3, c.storedCol, -7}));
+  }
 }
 
 // The given attributes replace all seven fields, the colour that points, marks

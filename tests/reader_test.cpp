@@ -408,7 +408,7 @@ TEST_F(TReaderTest, ValuesBeyondTheirFieldsKeepTheNearestEnd) {
   EXPECT_EQ(Fields(d.EntCirc[0].att), (std::array{32767, 0, 0, 32767, -32768, 32767, 0}));
   EXPECT_EQ(d.EntPnt[0].att.Col, -32768);
   ASSERT_EQ(d.EntTextN, 2);
-  EXPECT_EQ(d.EntText[0].cn, 32767);  // no numbered style
+  EXPECT_EQ(d.EntText[0].cn, 32767);       // no numbered style
   EXPECT_EQ(d.EntText[1].att.Col, 32767);  // style 1's colour, 70000
 }
 
