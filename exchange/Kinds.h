@@ -46,7 +46,15 @@ struct TExField {
 template <typename TRecord>
 struct TExFields;
 
+// The table's own short macros; a program's macros of the same names are
+// set aside and put back after it.
 // clang-format off
+#pragma push_macro("A")
+#pragma push_macro("S")
+#pragma push_macro("W")
+#undef A
+#undef S
+#undef W
 #define Q512_RECORD(R, ...) \
   template <> struct TExFields<R> { using TRecord = R; static constexpr std::tuple kAll{__VA_ARGS__}; }
 #define A(m) TExField<TExFrom::Attributes, TRecord, decltype(TRecord::m)>{#m, &TRecord::m}
@@ -68,10 +76,10 @@ Q512_RECORD(TExEntSld4, A(att), S(Color), W(x1), W(y1), W(x2), W(y2), W(x3), W(y
 Q512_RECORD(TExEntSldC, A(att), S(Color), W(cx), W(cy), W(cr), W(he), W(ka), W(sa), W(da), W(fl));
 Q512_RECORD(TExEntSldD, A(att), S(Color), W(cx), W(cy), W(cr), W(he), W(ka), W(sa), W(da), W(ri));
 
-#undef W
-#undef S
-#undef A
 #undef Q512_RECORD
+#pragma pop_macro("W")
+#pragma pop_macro("S")
+#pragma pop_macro("A")
 // clang-format on
 
 // The Word fields of a record type, in order, as a tuple.

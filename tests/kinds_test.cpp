@@ -8,7 +8,17 @@
 #include <tuple>
 #include <vector>
 
+// The record table's short macros leave a program's macros of the same names
+// as they were, defined or not.
+#define W kProgramsOwnW
 #include "exchange/Kinds.h"
+constexpr int kProgramsOwnW = 3;
+static_assert(W == 3, "a program's W is put back");
+#undef W
+#if defined(A) || defined(S)
+#error "the record table left its macros defined"
+#endif
+
 #include "support.h"
 
 namespace {
