@@ -10,7 +10,6 @@
 // stored entities) and append.cpp (building new entities).
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -73,8 +72,9 @@ struct TExEntArc {
 };
 
 // A text: `no` its kind (0 to 9), `cc` the cc value (0 to 8), `cn` its style
-// (1 to 10, 0 for a free size; narrow like the attributes), `mw`/`mh`/`md` the character sizes, (x1, y1) the
-// reference point, (x2, y2) the direction, `fo` the font, `st` the text.
+// (1 to 10, 0 for a free size; narrow like the attributes), `mw`/`mh`/`md`
+// the character sizes, (x1, y1) the reference point, (x2, y2) the direction,
+// `fo` the font, `st` the text.
 struct TExEntText {
   TExEntAttr att;
   int8_t no = 0, cc = 0;
