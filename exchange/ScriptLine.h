@@ -110,11 +110,12 @@ class TScriptLine {
   // replaced. Returns the end.
   static char* PutText(std::u16string_view m, char* o) {
     for (;;) {
-      const size_t stop = FirstLineBreak(m);
-      o = PackText(m.substr(0, stop), o);
-      if (stop == std::u16string_view::npos) return o;
+      const char16_t* const end = m.data() + m.size();
+      const char16_t* const stop = FindLineBreak(m.data(), end);
+      o = PackText(std::u16string_view(m.data(), static_cast<size_t>(stop - m.data())), o);
+      if (stop == end) return o;
       *o++ = ' ';
-      m.remove_prefix(stop + LineBreakLength(m.data() + stop, m.data() + m.size()));
+      m = std::u16string_view(stop + LineBreakLength(stop, end), end);
     }
   }
 
@@ -130,12 +131,6 @@ class TScriptLine {
   // The most a real or integer field takes: a space and the longest number.
   static constexpr size_t kFieldRoom = 1 + std::max<size_t>(kFloatCharsMax, kIntStrMax);
 
-  // Where the first CR or LF of m is, or npos.
-  static size_t FirstLineBreak(std::u16string_view m) {
-    for (size_t i = 0; i < m.size(); ++i)
-      if (IsLineBreak(m[i])) return i;
-    return std::u16string_view::npos;
-  }
   [[gnu::always_inline]] void Separate() {
     if (end_ != first_) *end_++ = ' ';
   }

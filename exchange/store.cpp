@@ -108,13 +108,8 @@ class TExAnswerFile {
   // `count` asks), and the file in fn's place.
   TWriteResult Finish(const TExMemBuffer& mem, int32_t count) {
     if (abandoned_) return *abandoned_;
-    try {
-      TScriptBytes rest(mem, count, utf8_);
-      for (std::string_view piece = rest(); ok_ && !piece.empty(); piece = rest()) ok_ = writer_.Append(piece);
-    } catch (const std::bad_alloc&) {
-      return writer_.Abandon();
-    }
-    return writer_.Finish();
+    TScriptBytes rest(mem, count, utf8_);
+    return writer_.FinishWith(std::ref(rest));
   }
 
  private:

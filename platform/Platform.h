@@ -184,6 +184,9 @@ class TWholeFileWriter {
   void Restart();
   TWriteResult Finish();
   TWriteResult Abandon();
+  // Appends the pieces `rest` hands over until it hands over none, then
+  // finishes; running out of memory while they are produced abandons the file.
+  TWriteResult FinishWith(const std::function<std::string_view()>& rest);
 
  private:
   struct TState;  // the operating system's handles

@@ -22,12 +22,8 @@ bool StartsWith(std::string_view bytes, std::string_view mark) { return bytes.su
 // Lines are split on UTF-8 bytes as well as on UTF-16 units, since in UTF-8
 // CR, LF and NUL never occur inside a multi-byte sequence and decoding never
 // swallows them.
-// The first CR or LF in [p, end), or end.
-const char16_t* FindLineEnd(const char16_t* p, const char16_t* const end) {
-  return std::find_if(p, end, IsLineBreak<char16_t>);
-}
-
-// The same on UTF-8 or ANSI bytes, telling also whether the bytes before the
+// The first CR or LF in [p, end) on UTF-8 or ANSI bytes, or end, telling
+// also whether the bytes before the
 // line end are all ASCII: the one pass that both the split and the choice
 // between a line's bytes and its units need. Sixteen bytes are looked at
 // together up to their first below 0x0E, which may end the line: the bytes
@@ -73,7 +69,7 @@ void SplitLines(std::u16string_view units, TLine line) {
   const char16_t* p = units.data();
   const char16_t* const end = p + units.size();
   while (p < end) {
-    const char16_t* stop = FindLineEnd(p, end);
+    const char16_t* stop = FindLineBreak(p, end);
     line(p, stop);
     p = NextLine(stop, end);
   }

@@ -6,9 +6,12 @@
 #include "Platform.h"
 #include "WriteProbe.h"
 
+TWriteResult TWholeFileWriter::FinishWith(const std::function<std::string_view()>& rest) {
+  return WritePieces(*this, rest);
+}
+
 TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next) {
-  TWholeFileWriter file(path);
-  return WritePieces(file, next);
+  return TWholeFileWriter(path).FinishWith(next);
 }
 
 TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes) {

@@ -154,13 +154,8 @@ TEST(PackedFileBytes, AsTheWholeTextConverted) {
   TTempDir dir;
   const std::filesystem::path file = dir / "file.txt";
   std::mt19937 random(13);
-  const std::u16string units = u"a1 .\"\u6587\u5B57\uFF71\u00E9\U0001F600\xD800\xDC00\xD83D";
   for (int round = 0; round < 60; ++round) {
-    std::vector<std::u16string> lines(random() % (round < 56 ? 50 : 20000));
-    for (std::u16string& line : lines)
-      for (int k = static_cast<int>(random() % 12); k > 0; --k) line += units[random() % units.size()];
-    std::u16string whole;
-    for (const std::u16string& line : lines) whole += line + u"\r\n";
+    const auto [lines, whole] = TrickyLines(random, round);
     std::vector<std::string> pieces;  // the packed lines cut anywhere between lines
     for (size_t i = 0; i < lines.size(); ++i) {
       if (pieces.empty() || random() % 4 == 0) pieces.emplace_back();

@@ -212,13 +212,8 @@ TEST_F(TextFiles, LoadInPiecesGivesTheLinesOfTheWholeText) {
 TEST_F(TextFiles, SavedBytesAsTheWholeTextConverted) {
   TScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
   std::mt19937 random(13);
-  const std::u16string units = u"a1 .\"\u6587\u5B57\uFF71\u00E9\U0001F600\xD800\xDC00\xD83D";
   for (int round = 0; round < 60; ++round) {
-    std::vector<std::u16string> lines(random() % (round < 56 ? 50 : 20000));
-    for (std::u16string& line : lines)
-      for (int k = static_cast<int>(random() % 12); k > 0; --k) line += units[random() % units.size()];
-    std::u16string whole;
-    for (const std::u16string& line : lines) whole += line + u"\r\n";
+    const auto [lines, whole] = TrickyLines(random, round);
     for (const bool utf8 : {true, false}) {
       const std::string expected = utf8 ? "\xEF\xBB\xBF" + Utf16ToUtf8(whole) : TextToAnsi(whole);
       ASSERT_EQ(SaveTextLines(U16Path(file), lines, utf8), TWriteResult::Written);

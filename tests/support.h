@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,23 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
   return text;
 }
 inline std::string Settings(const std::vector<std::string>& lines) { return kBom + Crlf(lines); }
+
+// Lines for a converter to trip on: lone surrogates at line ends and before
+// other units, pairs, and in the last rounds (round 56 on) enough lines to be
+// converted in several pieces; and the whole text they make with CR LF ends.
+struct TTrickyLines {
+  std::vector<std::u16string> lines;
+  std::u16string whole;
+};
+inline TTrickyLines TrickyLines(std::mt19937& random, int round) {
+  static const std::u16string units = u"a1 .\"\u6587\u5B57\uFF71\u00E9\U0001F600\xD800\xDC00\xD83D";
+  TTrickyLines t;
+  t.lines.resize(random() % (round < 56 ? 50 : 20000));
+  for (std::u16string& line : t.lines)
+    for (int k = static_cast<int>(random() % 12); k > 0; --k) line += units[random() % units.size()];
+  for (const std::u16string& line : t.lines) t.whole += line + u"\r\n";
+  return t;
+}
 
 // Sets an environment variable for the lifetime of the object.
 class TScopedEnv {

@@ -143,6 +143,16 @@ TEST(Utf8ToUtf16, AsciiRunsAsByteByByte) {
   }
 }
 
+// Appends the scalar value cp as UTF-16: one unit, or a surrogate pair.
+void AppendScalar(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out += static_cast<char16_t>(cp);
+  } else {
+    out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+    out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  }
+}
+
 // UTF-8 decoding one byte at a time by Unicode's table of well-formed
 // sequences: each maximal ill-formed subpart becomes one U+FFFD.
 std::u16string Utf8Reference(std::string_view bytes) {
@@ -164,12 +174,7 @@ std::u16string Utf8Reference(std::string_view bytes) {
       i = length == 0 ? i + 1 : j;
       continue;
     }
-    if (cp < 0x10000) {
-      out += static_cast<char16_t>(cp);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    }
+    AppendScalar(out, cp);
     i = j;
   }
   return out;
@@ -200,12 +205,7 @@ TEST(Utf8Utf16, EveryScalarValueRoundTrips) {
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     std::u16string text;
-    if (cp < 0x10000) {
-      text = std::u16string(1, static_cast<char16_t>(cp));
-    } else {
-      text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    }
+    AppendScalar(text, cp);
     const std::string bytes = Utf16ToUtf8(text);
     const size_t length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
     ASSERT_EQ(bytes.size(), length) << "U+" << Hex(std::u32string(1, cp));
@@ -224,12 +224,7 @@ TEST(Utf8Chars, EveryScalarValueAsUtf16ToUtf8AndASurrogateInThreeBytes) {
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     std::u16string text;
-    if (cp < 0x10000) {
-      text = std::u16string(1, static_cast<char16_t>(cp));
-    } else {
-      text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    }
+    AppendScalar(text, cp);
     ASSERT_EQ(written(cp), Utf16ToUtf8(text)) << "U+" << Hex(std::u32string(1, cp));
   }
   struct TCase {

@@ -3,6 +3,7 @@
 // turns each such break inside a caller's text into one blank.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -13,6 +14,12 @@ constexpr bool IsLineBreak(TUnit c) {
   // One comparison for the common unit: both lie at or below CR.
   const auto u = static_cast<std::make_unsigned_t<TUnit>>(c);
   return u <= '\r' && (u == '\r' || u == '\n');
+}
+
+// The first CR or LF in [p, end), or end.
+template <typename TUnit>
+constexpr const TUnit* FindLineBreak(const TUnit* p, const TUnit* end) {
+  return std::find_if(p, end, IsLineBreak<TUnit>);
 }
 
 // The units of the line break that begins at `at` (a CR or an LF) before

@@ -174,8 +174,8 @@ std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
   std::vector<std::u16string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = start;
-    while (end < text.size() && !IsLineBreak(text[end])) ++end;
+    const size_t end =
+        static_cast<size_t>(FindLineBreak(text.data() + start, text.data() + text.size()) - text.data());
     lines.emplace_back(text.substr(start, end - start));
     start = end < text.size() ? end + LineBreakLength(text.data() + end, text.data() + text.size()) : end;
   }
