@@ -143,5 +143,5 @@ const TRowOf<kRows>* FindRecordRow(std::basic_string_view<TUnit> w0, int32_t n, 
 // word count and Equals.
 template <const auto& kRows>
 const TRowOf<kRows>* FindRecordRow(const TWords& words) {
-  return words.Look(0, [&words](auto w0) { return FindRecordRow<kRows>(w0, words.n(), words.Equals()); });
+  return words.Look(0, [&words](auto w0) { return FindRecordRow<kRows>(w0, words.Count(), words.Equals()); });
 }

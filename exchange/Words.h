@@ -65,11 +65,11 @@ class TWords {
   }
   // The word count: one more than the word being filled when the line ended,
   // so a line ending in a blank counts one more, empty, word.
-  int32_t n() const { return n_; }
+  int32_t Count() const { return n_; }
   // Whether an equals sign made the rest of the line one word. An equals sign
   // in the rest that a double quote began is text and leaves this false.
   bool Equals() const { return equals_; }
-  // Word k; the words from n() on are empty.
+  // Word k; the words from Count() on are empty.
   std::u16string_view operator[](int32_t k) const {
     assert(k >= 0 && k < kMax);
     const auto at = static_cast<size_t>(k);
@@ -98,10 +98,12 @@ class TWords {
   // an ASCII text as for its units, and 0 for a word with a byte from 0x80 up
   // as for its units, which hold a unit from 0x80 up: no number has one.
   // Inline, as every number of a record comes through them.
-  [[gnu::always_inline]] double R(int32_t k) const {
+  [[gnu::always_inline]] double Real(int32_t k) const {
     return isBytes_ ? StrToFloatZ(Bytes(k)) : StrToFloatZ((*this)[k]);
   }
-  [[gnu::always_inline]] int32_t I(int32_t k) const { return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]); }
+  [[gnu::always_inline]] int32_t Int(int32_t k) const {
+    return isBytes_ ? StrToIntZ(Bytes(k)) : StrToIntZ((*this)[k]);
+  }
 
  private:
   // The checks of the fast paths reach SplitGeneral through this, which is

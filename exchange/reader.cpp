@@ -102,41 +102,41 @@ class TExReader {
   // --- Header records ---
 
   static void DrawingFile(TExData& d, const TWords& w) { d.ZumenFile = TextFrom(w[0], 5); }
-  static void AxisAngle(TExData& d, const TWords& w) { d.Jikukaku = w.R(1); }
+  static void AxisAngle(TExData& d, const TWords& w) { d.Jikukaku = w.Real(1); }
   static void GroupScales(TExData& d, const TWords& w) {
-    for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = w.R(g + 1);
+    for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = w.Real(g + 1);
   }
   static void SheetSize(TExData& d, const TWords& w) {
-    d.ZumenXsize = w.R(1);
-    d.ZumenYsize = w.R(2);
+    d.ZumenXsize = w.Real(1);
+    d.ZumenYsize = w.Real(2);
   }
   static void StyleWidths(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsW = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsW = w.Real(s);
   }
   static void StyleHeights(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsH = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsH = w.Real(s);
   }
   static void StyleSpacings(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsD = w.R(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsD = w.Real(s);
   }
   static void StyleColours(TExData& d, const TWords& w) {
-    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsC = w.I(s);
+    for (int32_t s = 1; s <= kMaxStyle; ++s) d.Mojisyu[static_cast<size_t>(s)].MjsC = w.Int(s);
   }
   static void Redraw(TExData& d, const TWords&) { d.Zusun = true; }
   static void Area(TExData& d, const TWords& w) {
-    d.AreaX1 = w.R(1);
-    d.AreaY1 = w.R(2);
-    d.AreaX2 = w.R(3);
-    d.AreaY2 = w.R(4);
+    d.AreaX1 = w.Real(1);
+    d.AreaY1 = w.Real(2);
+    d.AreaX2 = w.Real(3);
+    d.AreaY2 = w.Real(4);
   }
   // Values beyond the palette's last entry have no place and are dropped.
   static void Palette(TExData& d, const TWords& w) {
-    const int32_t last = std::min<int32_t>(w.n() - 1, kPaletteSize);
-    for (int32_t k = 1; k <= last; ++k) d.RGB[static_cast<size_t>(k)] = w.I(k);
+    const int32_t last = std::min<int32_t>(w.Count() - 1, kPaletteSize);
+    for (int32_t k = 1; k <= last; ++k) d.RGB[static_cast<size_t>(k)] = w.Int(k);
   }
   static std::u16string Name(const TWords& w) {
     std::u16string name = TextFrom(w[0], 3);
-    for (int32_t k = 1; k < w.n(); ++k) {
+    for (int32_t k = 1; k < w.Count(); ++k) {
       name += u' ';
       name += w[k];
     }
@@ -151,21 +151,21 @@ class TExReader {
     const int32_t v = w.Look(0, [](auto w0) { return HexDigitBehindCode(w0); });
     Capture(d.w_FlgLGrp, d.CurLGrp, v);
     d.w_LGrp = v;
-    if (w.n() >= 2) d.LGrpStat[static_cast<size_t>(d.w_LGrp)] = w.I(1);
+    if (w.Count() >= 2) d.LGrpStat[static_cast<size_t>(d.w_LGrp)] = w.Int(1);
     d.w_CrvFl = false;
   }
   static void Layer(TExData& d, const TWords& w) {
     const int32_t v = w.Look(0, [](auto w0) { return HexDigitBehindCode(w0); });
     Capture(d.w_FlgLay, d.CurLay, v);
     d.w_Lay = v;
-    if (w.n() >= 2) d.LayStat[LayerIndex(d)] = w.I(1);
+    if (w.Count() >= 2) d.LayStat[LayerIndex(d)] = w.Int(1);
     d.w_CrvFl = false;
   }
   static void Colour(TExData& d, const TWords& w) {
     const int32_t v = ValueBehindCode(w);
     Capture(d.w_FlgCol, d.CurCol, v);
     d.w_Col = v;
-    if (v == kRgbColour && w.n() >= 2) d.w_SlCol = w.I(1);
+    if (v == kRgbColour && w.Count() >= 2) d.w_SlCol = w.Int(1);
     d.w_CrvFl = false;
   }
   static void LineType(TExData& d, const TWords& w) {
@@ -190,23 +190,23 @@ class TExReader {
   // Style 0 is the free size: width, height, spacing and colour follow.
   static void TextStyle(TExData& d, const TWords& w) {
     const int32_t v = ValueBehindCode(w);
-    const bool freeSize = v == 0 && w.n() >= 5;
+    const bool freeSize = v == 0 && w.Count() >= 5;
     if (d.w_FlgMjs) {
       d.CurMjs = v;
       if (freeSize) {
-        d.CurMjsW = w.R(1);
-        d.CurMjsH = w.R(2);
-        d.CurMjsD = w.R(3);
-        d.CurMjsC = w.I(4);
+        d.CurMjsW = w.Real(1);
+        d.CurMjsH = w.Real(2);
+        d.CurMjsD = w.Real(3);
+        d.CurMjsC = w.Int(4);
       }
       d.w_FlgMjs = false;
     }
     d.w_Mjs = v;
     if (freeSize) {
-      d.w_MjsW = w.R(1);
-      d.w_MjsH = w.R(2);
-      d.w_MjsD = w.R(3);
-      d.w_MjsC = w.I(4);
+      d.w_MjsW = w.Real(1);
+      d.w_MjsH = w.Real(2);
+      d.w_MjsD = w.Real(3);
+      d.w_MjsC = w.Int(4);
     }
     d.w_CrvFl = false;
   }
@@ -245,7 +245,7 @@ class TExReader {
     int32_t sta = 0;
     const int32_t i = StrToIntZ(PointNumberText(w[0], 2, kPointForms, sta));
     if (i < 1 || i > 99) return;
-    d.IPoints[static_cast<size_t>(i)] = TExIndPoint{true, w.R(1), w.R(2), sta};
+    d.IPoints[static_cast<size_t>(i)] = TExIndPoint{true, w.Real(1), w.Real(2), sta};
     ++d.IPointN;
   }
   static void EntityPoint(TExData& d, const TWords& w) {
@@ -334,7 +334,7 @@ class TExReader {
       if (IsCode(word, kPackedTextCodes[k])) return static_cast<int32_t>(k);
     return 0;
   }
-  static TPt Pt(const TWords& w, int32_t k) { return TPt{w.R(k), w.R(k + 1)}; }
+  static TPt Pt(const TWords& w, int32_t k) { return TPt{w.Real(k), w.Real(k + 1)}; }
 
   // The Word fields of record e from words first, first + 1, ...: a number
   // or a text, as the field is.
@@ -342,8 +342,8 @@ class TExReader {
   static void ReadFields(TRecord& e, const TWords& w, int32_t first) {
     std::apply([&](const auto&... field) { (Read(e.*field.member, w, first++), ...); }, TExWordFields<TRecord>());
   }
-  static void Read(double& v, const TWords& w, int32_t k) { v = w.R(k); }
-  static void Read(int32_t& v, const TWords& w, int32_t k) { v = w.I(k); }
+  static void Read(double& v, const TWords& w, int32_t k) { v = w.Real(k); }
+  static void Read(int32_t& v, const TWords& w, int32_t k) { v = w.Int(k); }
   static void Read(std::u16string& v, const TWords& w, int32_t k) { v = w[k]; }
 
   // The flags that apply to one entity end with it, and so do an open
@@ -355,7 +355,7 @@ class TExReader {
     d.w_DimFl = false;
   }
   static void FillText(TExData& d, const TWords& w, int32_t no, TExEntText& t) {
-    d.MakeText(t, no, w.R(1), w.R(2), w.R(3), w.R(4), w[5]);
+    d.MakeText(t, no, w.Real(1), w.Real(2), w.Real(3), w.Real(4), w[5]);
   }
   // A solid of two, three or four corners (kinds 9, 10, 11).
   static void StoreSolid(TExData& d, std::initializer_list<TPt> corners) {
@@ -380,54 +380,53 @@ class TExReader {
   static void ReadWords(TExData& d, const TWords& words);
 };
 
-using R = TExReader;
 using TRow = TRecordRow<void (*)(TExData&, const TWords&)>;
 
 // The classification chain: the first row whose code test and word-count
 // condition both hold takes the line; a line that no row takes is ignored.
 constexpr TRow kRows[] = {
-    {Contains(u"file="), AnyCount, R::DrawingFile},
-    {Equals(u"hk"), AtLeast(2), R::AxisAngle},
-    {Equals(u"hs"), AtLeast(17), R::GroupScales},
-    {Equals(u"hzs"), AtLeast(3), R::SheetSize},
-    {Equals(u"hcw"), AtLeast(11), R::StyleWidths},
-    {Equals(u"hch"), AtLeast(11), R::StyleHeights},
-    {Equals(u"hcd"), AtLeast(11), R::StyleSpacings},
-    {Equals(u"hcc"), AtLeast(11), R::StyleColours},
-    {Equals(u"bz"), AnyCount, R::Redraw},
-    {Equals(u"hn"), AtLeast(5), R::Area},
-    {Equals(u"hrgb"), AtLeast(9), R::Palette},
-    {BeginsWith(u"lgn"), AnyCount, R::GroupName},
-    {BeginsWith(u"lyn"), AnyCount, R::LayerName},
-    {BeginsWith(u"lg"), AnyCount, R::LayerGroup},
-    {BeginsWith(u"ly"), AnyCount, R::Layer},
-    {BeginsWith(u"lc"), AnyCount, R::Colour},
-    {BeginsWith(u"lt"), AnyCount, R::LineType},
-    {BeginsWith(u"lw"), AnyCount, R::Width},
-    {BeginsWith(u"cn$"), AnyCount, R::Font},
-    {BeginsWith(u"cn"), AnyCount, R::TextStyle},
-    {BeginsWith(u"cc"), AnyCount, R::TextCode},
-    {OneOf(kPackedFlagCodes), AnyCount, R::EntityFlag},
-    {BeginsWith(u"pn"), AnyCount, R::PointColour},
-    {Equals(u"pl"), AnyCount, R::PolylineOpen},
-    {Equals(u"msg"), AnyCount, R::DimensionOpen},
-    {Equals(u"#"), AnyCount, R::GroupClose},
-    {BeginsWith(u"hp"), AtLeast(3), R::IndicatedPoint},
-    {BeginsWith(u"hhp"), AnyCount, R::EntityPoint},
-    {Equals(u"ci"), Exactly(4), R::Entity<kKindCircle>},
-    {Equals(u"ci"), AtLeast(8), R::Entity<kKindArc>},
-    {OneOf(kPackedTextCodes), AtLeast(6), R::Text},
-    {Equals(u"pt"), Exactly(3), R::Entity<kKindPoint>},
-    {Equals(u"pt"), AtLeast(6), R::Entity<kKindMark>},
-    {Equals(u"BL"), AtLeast(4), R::Entity<kKindBlock>},
-    {Equals(u"sl"), Exactly(5), R::Solid2Points},
-    {Equals(u"sl"), Exactly(7), R::Solid3Points},
-    {Equals(u"sl"), AtLeast(9), R::Solid4Points},
-    {Equals(u"sc"), AtLeast(9), R::Entity<kKindSolidC>},
-    {Equals(u"se"), AtLeast(9), R::Entity<kKindSolidE>},
-    {Equals(u"so"), AtLeast(9), R::Entity<kKindSolidO>},
-    {Equals(u"sg"), AtLeast(9), R::Entity<kKindSolidG>},
-    {Anything(), Exactly(4), R::Line},
+    {Contains(u"file="), AnyCount, TExReader::DrawingFile},
+    {Equals(u"hk"), AtLeast(2), TExReader::AxisAngle},
+    {Equals(u"hs"), AtLeast(17), TExReader::GroupScales},
+    {Equals(u"hzs"), AtLeast(3), TExReader::SheetSize},
+    {Equals(u"hcw"), AtLeast(11), TExReader::StyleWidths},
+    {Equals(u"hch"), AtLeast(11), TExReader::StyleHeights},
+    {Equals(u"hcd"), AtLeast(11), TExReader::StyleSpacings},
+    {Equals(u"hcc"), AtLeast(11), TExReader::StyleColours},
+    {Equals(u"bz"), AnyCount, TExReader::Redraw},
+    {Equals(u"hn"), AtLeast(5), TExReader::Area},
+    {Equals(u"hrgb"), AtLeast(9), TExReader::Palette},
+    {BeginsWith(u"lgn"), AnyCount, TExReader::GroupName},
+    {BeginsWith(u"lyn"), AnyCount, TExReader::LayerName},
+    {BeginsWith(u"lg"), AnyCount, TExReader::LayerGroup},
+    {BeginsWith(u"ly"), AnyCount, TExReader::Layer},
+    {BeginsWith(u"lc"), AnyCount, TExReader::Colour},
+    {BeginsWith(u"lt"), AnyCount, TExReader::LineType},
+    {BeginsWith(u"lw"), AnyCount, TExReader::Width},
+    {BeginsWith(u"cn$"), AnyCount, TExReader::Font},
+    {BeginsWith(u"cn"), AnyCount, TExReader::TextStyle},
+    {BeginsWith(u"cc"), AnyCount, TExReader::TextCode},
+    {OneOf(kPackedFlagCodes), AnyCount, TExReader::EntityFlag},
+    {BeginsWith(u"pn"), AnyCount, TExReader::PointColour},
+    {Equals(u"pl"), AnyCount, TExReader::PolylineOpen},
+    {Equals(u"msg"), AnyCount, TExReader::DimensionOpen},
+    {Equals(u"#"), AnyCount, TExReader::GroupClose},
+    {BeginsWith(u"hp"), AtLeast(3), TExReader::IndicatedPoint},
+    {BeginsWith(u"hhp"), AnyCount, TExReader::EntityPoint},
+    {Equals(u"ci"), Exactly(4), TExReader::Entity<kKindCircle>},
+    {Equals(u"ci"), AtLeast(8), TExReader::Entity<kKindArc>},
+    {OneOf(kPackedTextCodes), AtLeast(6), TExReader::Text},
+    {Equals(u"pt"), Exactly(3), TExReader::Entity<kKindPoint>},
+    {Equals(u"pt"), AtLeast(6), TExReader::Entity<kKindMark>},
+    {Equals(u"BL"), AtLeast(4), TExReader::Entity<kKindBlock>},
+    {Equals(u"sl"), Exactly(5), TExReader::Solid2Points},
+    {Equals(u"sl"), Exactly(7), TExReader::Solid3Points},
+    {Equals(u"sl"), AtLeast(9), TExReader::Solid4Points},
+    {Equals(u"sc"), AtLeast(9), TExReader::Entity<kKindSolidC>},
+    {Equals(u"se"), AtLeast(9), TExReader::Entity<kKindSolidE>},
+    {Equals(u"so"), AtLeast(9), TExReader::Entity<kKindSolidO>},
+    {Equals(u"sg"), AtLeast(9), TExReader::Entity<kKindSolidG>},
+    {Anything(), Exactly(4), TExReader::Line},
 };
 
 void TExReader::ReadWords(TExData& d, const TWords& words) {
@@ -437,13 +436,13 @@ void TExReader::ReadWords(TExData& d, const TWords& words) {
 void TExData::ReadTempLine(const std::u16string& line) {
   TWords& words = LineWords();
   words.Split(line);
-  if (words.n() == 1 && words[0].empty()) return;
+  if (words.Count() == 1 && words[0].empty()) return;
   TExReader::ReadWords(*this, words);
 }
 
 void TExData::ReadTempUtf8Line(std::string_view line) {
   TWords& words = LineWords();
   words.SplitUtf8(line);
-  if (words.n() == 1 && words.Look(0, [](auto w0) { return w0.empty(); })) return;
+  if (words.Count() == 1 && words.Look(0, [](auto w0) { return w0.empty(); })) return;
   TExReader::ReadWords(*this, words);
 }

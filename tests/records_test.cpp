@@ -176,7 +176,7 @@ TEST(RecordChain, FindsTheRowOfSplitWordsAsTheRuleOnWordZero) {
     units.Split(decoded);
     bytes.SplitUtf8(line);
     TWordsReference::SplitGeneral(general, decoded);
-    const TRecordRow<int>* expected = FindRecordRowInOrder<kChainRows>(general[0], general.n(), general.Equals());
+    const TRecordRow<int>* expected = FindRecordRowInOrder<kChainRows>(general[0], general.Count(), general.Equals());
     ASSERT_EQ(Taken(FindRecordRow<kChainRows>(units)), Taken(expected)) << line;
     ASSERT_EQ(Taken(FindRecordRow<kChainRows>(bytes)), Taken(expected)) << line;
     bytesLines += bytes.IsBytes();

@@ -127,7 +127,7 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
   for (const std::u16string& line : lines) {
     split.Split(line);
     TWordsReference::SplitGeneral(general, line);
-    ASSERT_EQ(split.n(), general.n()) << N(line);
+    ASSERT_EQ(split.Count(), general.Count()) << N(line);
     ASSERT_EQ(split.Equals(), general.Equals()) << N(line);
     const int32_t k = FirstDifferentWord(split, general);
     ASSERT_EQ(k, -1) << N(line) << "\nword " << k << ": " << N(split[k]) << " | " << N(general[k]);
@@ -136,11 +136,11 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
     const std::u16string units = Utf8ToUtf16(utf8);
     TWordsReference::SplitGeneral(decoded, units);
     bytes.SplitUtf8(utf8);
-    ASSERT_EQ(bytes.n(), decoded.n()) << utf8;
+    ASSERT_EQ(bytes.Count(), decoded.Count()) << utf8;
     ASSERT_EQ(bytes.Equals(), decoded.Equals()) << utf8;
-    for (int32_t w = 0; w < std::min(decoded.n() + 1, TWords::kMax); ++w) {
-      ASSERT_EQ(bytes.R(w), decoded.R(w)) << utf8 << "\nword " << w;
-      ASSERT_EQ(bytes.I(w), decoded.I(w)) << utf8 << "\nword " << w;
+    for (int32_t w = 0; w < std::min(decoded.Count() + 1, TWords::kMax); ++w) {
+      ASSERT_EQ(bytes.Real(w), decoded.Real(w)) << utf8 << "\nword " << w;
+      ASSERT_EQ(bytes.Int(w), decoded.Int(w)) << utf8 << "\nword " << w;
     }
     const int32_t b = FirstDifferentWord(bytes, decoded);
     ASSERT_EQ(b, -1) << utf8 << "\nword " << b << ": " << N(bytes[b]) << " | " << N(decoded[b]);
