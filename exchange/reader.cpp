@@ -15,6 +15,7 @@
 
 #include "ExData.h"
 #include "Kinds.h"
+#include "NewEntity.h"
 #include "RecordChain.h"
 #include "Records.h"
 #include "Rules.h"
@@ -50,7 +51,6 @@ namespace {
 
 constexpr auto kPackedFlagCodes = PackCodes<5>({u"z1", u"z2", u"z3", u"z4", u"z5"});
 constexpr auto kPackedTextCodes = PackCodes(kTextCodes);
-constexpr int32_t kDimensionTextKind = 2;
 
 struct TPt {
   double x, y;
@@ -104,7 +104,7 @@ class TExReader {
   static void DrawingFile(TExData& d, const TWords& w) { d.ZumenFile = TextFrom(w[0], 5); }
   static void AxisAngle(TExData& d, const TWords& w) { d.Jikukaku = w.Real(1); }
   static void GroupScales(TExData& d, const TWords& w) {
-    for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = w.Real(g + 1);
+    for (int32_t g = 0; g < kLayerGroups; ++g) d.LGrpScale[static_cast<size_t>(g)] = w.Real(g + 1);
   }
   static void SheetSize(TExData& d, const TWords& w) {
     d.ZumenXsize = w.Real(1);
@@ -322,7 +322,7 @@ class TExReader {
     cur = v;
     flag = false;
   }
-  static size_t LayerIndex(const TExData& d) { return static_cast<size_t>(d.w_LGrp * 16 + d.w_Lay); }
+  static size_t LayerIndex(const TExData& d) { return static_cast<size_t>(d.w_LGrp * kLayersPerGroup + d.w_Lay); }
   // The decimal value written right after a two-letter code ("lc10", "pn3").
   static int32_t ValueBehindCode(const TWords& w) {
     return w.Look(0, [](auto w0) { return StrToIntZ(w0.substr(std::min<size_t>(2, w0.size()))); });
