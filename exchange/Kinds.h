@@ -3,13 +3,42 @@
 // records, the re-emission, the appenders, the store's life, the inspector's
 // dump and the checks of the tests and fuzzers are all driven from here.
 //
-// Adding a kind whose fields follow the usual rules takes: its record type
-// and its array and count in ExData.h, its code in the kind enum, its fields
-// and its row below, a row in the reader's chain (reader.cpp) that names
-// TExReader::Entity<code>, and its writer S_ (its words are the writer's
-// arguments). An appender A_ (two lines each, in append.cpp) if it can be
-// built. A kind whose record breaks the usual rules gets a handler of its own
-// where it differs: the reader's Text and Line, the emitter of dimensions.
+// A new kind whose record follows the usual rules (each field from the
+// attribute block, the running state or the record's next word) takes:
+//   1. ExData.h: its record type, and its count and array in TExData
+//      (EntXxxN, EntXxx, behind the last kind's);
+//   2. ExData.h: its code in the kind enumeration, before kKindCodes;
+//   3. ExData.h and drawing.cpp: its writer S_Xxx, whose arguments are its
+//      Word fields in order;
+//   4. here: its fields (Q512_RECORD), each marked A, S or W; the W fields in
+//      the order of the record's words;
+//   5. here: its row (Q512_KIND), behind the last, with its pen (TExPen):
+//      the attribute lines that its drawing command needs before it, and so
+//      the running state that a new record takes. Lines for what is drawn
+//      with a line's colour, type and width; Points for what takes the point
+//      colour; Texts for text; Solids for a fill (the running solid colour
+//      goes into Color), SolidsWithWidth when the host's record of it has a
+//      width too; None for a kind that is read and never written back (no
+//      writer, no appender). Dimension has an emitter of its own (reemit.cpp);
+//   6. reader.cpp: its row in the chain, naming TExReader::Entity<code>. The
+//      row's word count includes word 0, the code ("ci x y r" is four words),
+//      and the Word fields are read from word 1 on. The first row that holds
+//      takes the line, so the row stands before any row that would take the
+//      same line: a row of a longer code before one of its start
+//      (BeginsWith), a row of an exact count before an AtLeast of fewer, and
+//      every row before the last, which takes any line of four words;
+//   7. Rules.h: its degenerate-geometry rule (IsDegenerateXxx), when its
+//      geometry can degenerate: one rule that the writer and the appender
+//      both call.
+// An appender, for every kind that is written back: A_Xxx in its plain and
+// its attribute overload, declared in ExData.h and defined in append.cpp (the
+// attribute overload through AppendWithAttr). The tests then ask for it:
+// append_test's FillOneOfEach and an accepted case of kAppendCases, and the
+// inspector's member list in store_dump_test.
+//
+// A kind whose record breaks the usual rules gets a handler of its own where
+// it differs: the reader's Text, Line and solid handlers, the emitter of
+// dimensions.
 #pragma once
 
 #include <array>

@@ -383,7 +383,11 @@ class TExReader {
 using TRow = TRecordRow<void (*)(TExData&, const TWords&)>;
 
 // The classification chain: the first row whose code test and word-count
-// condition both hold takes the line; a line that no row takes is ignored.
+// condition both hold takes the line (RecordChain.h); a line that no row
+// takes is ignored. The word count includes word 0, the code: "ci x y r" is
+// four words. A row that must see a line before a later row does stands
+// before it: "lgn" before "lg", "cn$" before "cn", the circle's exact count
+// before the arc's, and the line of any four words last of all.
 constexpr TRow kRows[] = {
     {Contains(u"file="), AnyCount, TExReader::DrawingFile},
     {Equals(u"hk"), AtLeast(2), TExReader::AxisAngle},
