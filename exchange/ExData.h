@@ -182,11 +182,11 @@ enum : int32_t {
 // The attribute overrides of a re-emission, the arguments a1 to a8 of
 // S_EntAll by name. kNoOverride keeps each entity's stored value; the layer
 // group and layer are overridden only by an existing one (kLayerGroups,
-// kLayersPerGroup). Each reaches the kinds that
-// have the attribute: `col` lines, circles, arcs, points, marks, dimension
-// lines and solids; `ltp` lines, circles, arcs and dimension lines; `wid`
-// those and points, marks, two-point and E solids; `textCol` and `cc` texts
-// and the text of dimensions; `solidRgb` the solids when `col` is 10.
+// kLayersPerGroup). Each reaches the kinds that have the attribute: `col`
+// lines, circles, arcs, points, marks, dimension lines and solids; `ltp`
+// lines, circles, arcs and dimension lines; `wid` those and points, marks,
+// two-point and E solids; `textCol` and `cc` texts and the text of
+// dimensions; `solidRgb` the solids when `col` is 10.
 struct TExOverrides {
   static constexpr int32_t kNoOverride = -1;
   int32_t lgrp, lay, col, ltp, wid, textCol, cc, solidRgb;

@@ -1,8 +1,10 @@
 // The rules that the reader, the writers and the appenders of the store share:
-// the colour that carries an RGB value, the geometric tolerance, what counts as
-// a blank text, the text codes, the reduction of a four-point solid, and the
-// preparation of attribute values. The numbering of styles and palette entries
-// sizes the store's arrays and so lives in ExData.h (kMaxStyle, kPaletteSize).
+// the colour that carries an RGB value, the geometric tolerance, each kind's
+// degenerate geometry, what counts as a blank text, the text codes, the
+// reduction of a four-point solid, and the preparation of attribute values.
+// The numbering of styles, palette entries, layer groups and layers sizes the
+// store's arrays and so lives in ExData.h (kMaxStyle, kPaletteSize,
+// kLayerGroups, kLayersPerGroup).
 #pragma once
 
 #include <algorithm>
@@ -57,7 +59,8 @@ inline bool IsDegenerateSolid2(double x1, double y1, double x2, double y2) { ret
 inline bool IsDegenerateSolid3(double x1, double y1, double x2, double y2, double x3, double y3) {
   return Coincide(x1, y1, x2, y2) || Coincide(x1, y1, x3, y3) || Coincide(x2, y2, x3, y3);
 }
-// A four-point solid is not dropped but reduced: Solid4Reduction below.
+// A four-point solid is not dropped but reduced: Solid4Reduction below. The
+// circular solid C takes the codes 100, 5, 0 and -1, E the codes 100 and 0.
 inline bool IsDegenerateSolidC(double r, double h, int32_t cod) {
   return IsDegenerateEllipse(r, h) || !(cod == 100 || cod == 5 || cod == 0 || cod == -1);
 }
