@@ -145,9 +145,12 @@ struct TExPLine {
 };
 
 // The drawing's text styles are 1 to kMaxStyle (0 is the host's free style),
-// its palette entries 1 to kPaletteSize.
+// its palette entries 1 to kPaletteSize, its layer groups 0 to kLayerGroups - 1
+// and the layers of each group 0 to kLayersPerGroup - 1.
 inline constexpr int32_t kMaxStyle = 10;
 inline constexpr int32_t kPaletteSize = 356;
+inline constexpr int32_t kLayerGroups = 16;
+inline constexpr int32_t kLayersPerGroup = 16;
 
 // One of the drawing's text styles.
 struct TExMojisyu {
@@ -173,15 +176,17 @@ enum : int32_t {
   kKindSolidE = 13,
   kKindSolidO = 14,
   kKindSolidG = 15,
+  kKindCodes,  // how many codes there are, kKindRemoved included: a new kind's code goes before it
 };
 
 // The attribute overrides of a re-emission, the arguments a1 to a8 of
 // S_EntAll by name. kNoOverride keeps each entity's stored value; the layer
-// group and layer are overridden only by 0..15. Each reaches the kinds that
-// have the attribute: `col` lines, circles, arcs, points, marks, dimension
-// lines and solids; `ltp` lines, circles, arcs and dimension lines; `wid`
-// those and points, marks, two-point and E solids; `textCol` and `cc` texts
-// and the text of dimensions; `solidRgb` the solids when `col` is 10.
+// group and layer are overridden only by an existing one (kLayerGroups,
+// kLayersPerGroup). Each reaches the kinds that have the attribute: `col`
+// lines, circles, arcs, points, marks, dimension lines and solids; `ltp`
+// lines, circles, arcs and dimension lines; `wid` those and points, marks,
+// two-point and E solids; `textCol` and `cc` texts and the text of
+// dimensions; `solidRgb` the solids when `col` is 10.
 struct TExOverrides {
   static constexpr int32_t kNoOverride = -1;
   int32_t lgrp, lay, col, ltp, wid, textCol, cc, solidRgb;
@@ -393,7 +398,7 @@ class TExData {
   bool MojiCode;
   double Jikukaku;
   std::u16string ZumenFile;
-  std::array<double, 16> LGrpScale;
+  std::array<double, kLayerGroups> LGrpScale;
   double ZumenXsize;
   double ZumenYsize;
   std::array<TExMojisyu, kMaxStyle + 1> Mojisyu;  // styles 1 to kMaxStyle; entry 0 unused
@@ -414,10 +419,10 @@ class TExData {
   std::vector<TExIndPoint> IPoints;  // 100 entries; 1 to 99 used
   int32_t IPointN;
   bool WidF;
-  std::vector<int32_t> LGrpStat;         // 16 layer groups
-  std::vector<std::u16string> LGrpName;  // 16 layer groups
-  std::vector<int32_t> LayStat;          // 256 layers, group * 16 + layer
-  std::vector<std::u16string> LayName;   // 256 layers, group * 16 + layer
+  std::vector<int32_t> LGrpStat;         // kLayerGroups entries
+  std::vector<std::u16string> LGrpName;  // kLayerGroups entries
+  std::vector<int32_t> LayStat;          // every group's layers: group * kLayersPerGroup + layer
+  std::vector<std::u16string> LayName;   // every group's layers: group * kLayersPerGroup + layer
   int32_t EntN;
   TExBlockArray<TExEntNo> EntNo;
   int32_t EntLineN;
@@ -476,11 +481,14 @@ class TExData {
   void MakeEntAttr(TExEntAttr& a);
   // The same for running attributes that do not all fit: each as its nearest.
   [[gnu::noinline]] void MakeEntAttrNearest(TExEntAttr& a);
+  // The writer of the circular solid E under its kind's name, for the kind
+  // table; S_SolidD is its public name.
+  void S_SolidE(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod);
   // Fills a text from the running state (attributes, cc value, style, font)
   // and the given kind, reference point, direction and text.
   void MakeText(TExEntText& t, int32_t no, double x1, double y1, double x2, double y2, std::u16string_view st);
   // Starts a new entity of `kind` at the end of its array, from the given
-  // values of its Word fields or none (Kinds.h).
+  // values of its Word fields or none (NewEntity.h).
   template <int32_t kind, typename... TValues>
   auto& NewEntity(const TValues&... values);
 

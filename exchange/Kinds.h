@@ -3,13 +3,42 @@
 // records, the re-emission, the appenders, the store's life, the inspector's
 // dump and the checks of the tests and fuzzers are all driven from here.
 //
-// Adding a kind whose fields follow the usual rules takes: its record type
-// and its array and count in ExData.h, its code in the kind enum, its fields
-// and its row below, a row in the reader's chain (reader.cpp) that names
-// TExReader::Entity<code>, and its writer S_ (its words are the writer's
-// arguments). An appender A_ (two lines each, in append.cpp) if it can be
-// built. A kind whose record breaks the usual rules gets a handler of its own
-// where it differs: the reader's Text and Line, the emitter of dimensions.
+// A new kind whose record follows the usual rules (each field from the
+// attribute block, the running state or the record's next word) takes:
+//   1. ExData.h: its record type, and its count and array in TExData
+//      (EntXxxN, EntXxx, behind the last kind's);
+//   2. ExData.h: its code in the kind enumeration, before kKindCodes;
+//   3. ExData.h and drawing.cpp: its writer S_Xxx, whose arguments are its
+//      Word fields in order;
+//   4. here: its fields (Q512_RECORD), each marked A, S or W; the W fields in
+//      the order of the record's words;
+//   5. here: its row (Q512_KIND), behind the last, with its pen (TExPen):
+//      the attribute lines that its drawing command needs before it, and so
+//      the running state that a new record takes. Lines for what is drawn
+//      with a line's colour, type and width; Points for what takes the point
+//      colour; Texts for text; Solids for a fill (the running solid colour
+//      goes into Color), SolidsWithWidth when the host's record of it has a
+//      width too; None for a kind that is read and never written back (no
+//      writer, no appender). Dimension has an emitter of its own (reemit.cpp);
+//   6. reader.cpp: its row in the chain, naming TExReader::Entity<code>. The
+//      row's word count includes word 0, the code ("ci x y r" is four words),
+//      and the Word fields are read from word 1 on. The first row that holds
+//      takes the line, so the row stands before any row that would take the
+//      same line: a row of a longer code before one of its start
+//      (BeginsWith), a row of an exact count before an AtLeast of fewer, and
+//      every row before the last, which takes any line of four words;
+//   7. Rules.h: its degenerate-geometry rule (IsDegenerateXxx), when its
+//      geometry can degenerate: one rule that the writer and the appender
+//      both call.
+// An appender, for every kind that is written back: A_Xxx in its plain and
+// its attribute overload, declared in ExData.h and defined in append.cpp (the
+// attribute overload through AppendWithAttr). The tests then ask for it:
+// append_test's FillOneOfEach and an accepted case of kAppendCases, and the
+// inspector's member list in store_dump_test.
+//
+// A kind whose record breaks the usual rules gets a handler of its own where
+// it differs: the reader's Text, Line and solid handlers, the emitter of
+// dimensions.
 #pragma once
 
 #include <array>
@@ -127,24 +156,30 @@ struct TExKinds {
   TKind(int32_t, const char*, TExBlockArray<TRecord> TExData::*, int32_t TExData::*, TExPen, TWriter)
       -> TKind<TRecord, TWriter>;
 
+  // One row per kind, in code order: the array's member names the array, its
+  // count (the member's name with N) and the name the inspector prints, so
+  // that the three cannot differ.
   // clang-format off
+#define Q512_KIND(code, array, pen, writer) \
+  TKind { code, #array, &TExData::array, &TExData::array##N, TExPen::pen, writer }
   static constexpr std::tuple kAll{
-      TKind{kKindLine,   "EntLine", &TExData::EntLine, &TExData::EntLineN, TExPen::Lines,           &TExData::S_Line},
-      TKind{kKindCircle, "EntCirc", &TExData::EntCirc, &TExData::EntCircN, TExPen::Lines,           &TExData::S_Circle},
-      TKind{kKindArc,    "EntArc",  &TExData::EntArc,  &TExData::EntArcN,  TExPen::Lines,           &TExData::S_Arc},
-      TKind{kKindText,   "EntText", &TExData::EntText, &TExData::EntTextN, TExPen::Texts,           &TExData::S_Text},
-      TKind{kKindPoint,  "EntPnt",  &TExData::EntPnt,  &TExData::EntPntN,  TExPen::Points,          &TExData::S_Ten},
-      TKind{kKindMark,   "EntMark", &TExData::EntMark, &TExData::EntMarkN, TExPen::Points,          &TExData::S_Mark},
-      TKind{kKindDim,    "EntDim",  &TExData::EntDim,  &TExData::EntDimN,  TExPen::Dimension,       &TExData::S_Dim},
-      TKind{kKindBlock,  "EntBlk",  &TExData::EntBlk,  &TExData::EntBlkN,  TExPen::None,            nullptr},
-      TKind{kKindSolid2, "EntSld2", &TExData::EntSld2, &TExData::EntSld2N, TExPen::SolidsWithWidth, &TExData::S_Solid2},
-      TKind{kKindSolid3, "EntSld3", &TExData::EntSld3, &TExData::EntSld3N, TExPen::Solids,          &TExData::S_Solid3},
-      TKind{kKindSolid4, "EntSld4", &TExData::EntSld4, &TExData::EntSld4N, TExPen::Solids,          &TExData::S_Solid4},
-      TKind{kKindSolidC, "EntSldC", &TExData::EntSldC, &TExData::EntSldCN, TExPen::Solids,          &TExData::S_SolidC},
-      TKind{kKindSolidE, "EntSldE", &TExData::EntSldE, &TExData::EntSldEN, TExPen::SolidsWithWidth, &TExData::S_SolidD},
-      TKind{kKindSolidO, "EntSldO", &TExData::EntSldO, &TExData::EntSldON, TExPen::Solids,          &TExData::S_SolidO},
-      TKind{kKindSolidG, "EntSldG", &TExData::EntSldG, &TExData::EntSldGN, TExPen::Solids,          &TExData::S_SolidG},
+      Q512_KIND(kKindLine,   EntLine, Lines,           &TExData::S_Line),
+      Q512_KIND(kKindCircle, EntCirc, Lines,           &TExData::S_Circle),
+      Q512_KIND(kKindArc,    EntArc,  Lines,           &TExData::S_Arc),
+      Q512_KIND(kKindText,   EntText, Texts,           &TExData::S_Text),
+      Q512_KIND(kKindPoint,  EntPnt,  Points,          &TExData::S_Ten),
+      Q512_KIND(kKindMark,   EntMark, Points,          &TExData::S_Mark),
+      Q512_KIND(kKindDim,    EntDim,  Dimension,       &TExData::S_Dim),
+      Q512_KIND(kKindBlock,  EntBlk,  None,            nullptr),
+      Q512_KIND(kKindSolid2, EntSld2, SolidsWithWidth, &TExData::S_Solid2),
+      Q512_KIND(kKindSolid3, EntSld3, Solids,          &TExData::S_Solid3),
+      Q512_KIND(kKindSolid4, EntSld4, Solids,          &TExData::S_Solid4),
+      Q512_KIND(kKindSolidC, EntSldC, Solids,          &TExData::S_SolidC),
+      Q512_KIND(kKindSolidE, EntSldE, SolidsWithWidth, &TExData::S_SolidE),
+      Q512_KIND(kKindSolidO, EntSldO, Solids,          &TExData::S_SolidO),
+      Q512_KIND(kKindSolidG, EntSldG, Solids,          &TExData::S_SolidG),
   };
+#undef Q512_KIND
   // clang-format on
   static constexpr size_t kCount = std::tuple_size_v<decltype(kAll)>;
 
@@ -168,12 +203,13 @@ struct TExKinds {
     return counts;
   }
 
-  // The rows follow the codes 1, 2, 3, ... with no gap, up to the last code.
+  // The rows follow the codes 1, 2, 3, ... with no gap, one for every code
+  // of the kind enumeration.
   static constexpr bool CodesInOrder() {
     int32_t next = kKindRemoved + 1;
     bool inOrder = true;
     ForEach([&](const auto& kind) { inOrder = inOrder && kind.code == next++; });
-    return inOrder && next - 1 == kKindSolidG;
+    return inOrder && next == kKindCodes;
   }
 };
 
@@ -182,23 +218,3 @@ static_assert(TExKinds::CodesInOrder(), "the kind table has one row per kind cod
 // The record type of a kind.
 template <int32_t kind>
 using TExRecordOf = typename std::decay_t<decltype(TExKinds::Row<kind>())>::TRecordType;
-
-// Starts a new entity of `kind` at the end of its array: its order-list
-// entry, the block growth, a clean record with the running attributes and
-// the running state of its pen, and the given values in its Word fields, in
-// order (none, or all of them).
-template <int32_t kind, typename... TValues>
-auto& TExData::NewEntity(const TValues&... values) {
-  constexpr const auto& row = TExKinds::Row<kind>();
-  AddEntNo(kind, this->*row.count);
-  auto& e = GrowByOne(this->*row.array, this->*row.count);
-  MakeEntAttr(e.att);
-  if constexpr (row.pen == TExPen::Points) e.att.Col = AttributeValue<int16_t>(w_PtCol);
-  if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth) e.Color = w_SlCol;
-  if constexpr (sizeof...(values) > 0) {
-    constexpr auto fields = TExWordFields<TExRecordOf<kind>>();
-    static_assert(std::tuple_size_v<decltype(fields)> == sizeof...(values), "a value for every Word field");
-    std::apply([&](const auto&... field) { ((e.*field.member = values), ...); }, fields);
-  }
-  return e;
-}

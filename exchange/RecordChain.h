@@ -1,6 +1,22 @@
-// Finding the row of the reader's classification chain that takes a line:
-// FindRecordRow, and beside it the rule it follows, FindRecordRowInOrder,
-// which tries every row in order and is kept as its reference.
+// Which row of a chain (an array of TRecordRow, Records.h) takes a line. The
+// rule: the first row, in order, whose code test holds for word 0 and whose
+// count test holds for the word count (FindRecordRowInOrder, kept as the
+// reference). FindRecordRow finds the same row in four steps, all but the
+// last decided when the program is compiled:
+//
+//   step                          how                                  where
+//   1 word 0's bucket             its first unit, 0 to 127; 128 for    RecordBucketOf
+//                                 none or one from 0x80 up
+//   2 the bucket's rows           the rows that can take a word of     RowMayTake
+//                                 that first unit, in chain order
+//   3 one function per bucket     tries those rows in order, each by   FindRecordRowInBucket,
+//                                 its own count and code comparisons   RowTakesInBucket
+//   4 the line's bucket function  picked from a table by the bucket    kRecordRowFinders
+//
+// So a plain number line (a line's four words) meets the one row that takes
+// any word 0, and a record the few rows of its first letter. Trying the
+// bucket's rows through a run-time list instead costs a tenth more of the
+// whole program's instructions on a large selection.
 #pragma once
 
 #include <array>

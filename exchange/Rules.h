@@ -1,8 +1,10 @@
 // The rules that the reader, the writers and the appenders of the store share:
-// the colour that carries an RGB value, the geometric tolerance, what counts as
-// a blank text, the text codes, the reduction of a four-point solid, and the
-// preparation of attribute values. The numbering of styles and palette entries
-// sizes the store's arrays and so lives in ExData.h (kMaxStyle, kPaletteSize).
+// the colour that carries an RGB value, the geometric tolerance, each kind's
+// degenerate geometry, what counts as a blank text, the text codes, the
+// reduction of a four-point solid, and the preparation of attribute values.
+// The numbering of styles, palette entries, layer groups and layers sizes the
+// store's arrays and so lives in ExData.h (kMaxStyle, kPaletteSize,
+// kLayerGroups, kLayersPerGroup).
 #pragma once
 
 #include <algorithm>
@@ -32,19 +34,43 @@ inline bool Coincide(double xa, double ya, double xb, double yb) {
 // A radius, ratio or vector component is zero when at most the tolerance.
 inline bool IsZero(double v) { return std::fabs(v) <= kTolerance; }
 inline bool IsNullVector(double x, double y) { return IsZero(x) && IsZero(y); }
-// A circular solid needs a positive radius and a non-zero flatness.
-inline bool IsRoundSolid(double r, double h) { return r > kTolerance && !IsZero(h); }
-// The inner radius of a ring lies strictly between zero and the outer radius.
-inline bool IsRing(double r, double ri) { return ri > kTolerance && ri < r - kTolerance; }
-
-// What the appenders and the circle writers drop. Each is a comparison that
-// NaN fails, so an appender keeps a record with a NaN radius as given; the
-// solid writers, which ask the opposite question (IsRoundSolid, IsRing, which
-// NaN fails too), drop it when it is written. Hence two sets of rules.
+// The pieces of the degenerate-geometry rules below. Each is a comparison
+// that NaN fails, so a NaN is no reason to drop: an appender keeps a record
+// with a NaN radius as given, and a writer drops it all the same, as it drops
+// every line with a number that is not finite.
 inline bool IsDegenerateRadius(double r) { return r <= kTolerance; }
 // A circle turned into an ellipse by the flatness h: an arc or circular solid.
 inline bool IsDegenerateEllipse(double r, double h) { return IsDegenerateRadius(r) || IsZero(h); }
+// The inner radius of a ring lies strictly between zero and the outer radius.
 inline bool IsDegenerateRing(double r, double ri) { return ri <= kTolerance || ri >= r - kTolerance; }
+
+// --- Degenerate geometry: what each kind's writer and appender drop, one
+// rule per kind for both (an appender corrects its arguments first, a writer
+// drops a number that is not finite besides). A new kind's rule goes here.
+
+inline bool IsDegenerateLine(double x1, double y1, double x2, double y2) { return Coincide(x1, y1, x2, y2); }
+inline bool IsDegenerateCircle(double r) { return IsDegenerateRadius(r); }
+inline bool IsDegenerateArc(double r, double h) { return IsDegenerateEllipse(r, h); }
+inline bool IsDegenerateDimension(double lx1, double ly1, double lx2, double ly2, double tx2, double ty2) {
+  return Coincide(lx1, ly1, lx2, ly2) || IsNullVector(tx2, ty2);
+}
+inline bool IsDegenerateSolid2(double x1, double y1, double x2, double y2) { return Coincide(x1, y1, x2, y2); }
+// Any two corners of three on each other.
+inline bool IsDegenerateSolid3(double x1, double y1, double x2, double y2, double x3, double y3) {
+  return Coincide(x1, y1, x2, y2) || Coincide(x1, y1, x3, y3) || Coincide(x2, y2, x3, y3);
+}
+// A four-point solid is not dropped but reduced: Solid4Reduction below. The
+// circular solid C takes the codes 100, 5, 0 and -1, E the codes 100 and 0.
+inline bool IsDegenerateSolidC(double r, double h, int32_t cod) {
+  return IsDegenerateEllipse(r, h) || !(cod == 100 || cod == 5 || cod == 0 || cod == -1);
+}
+inline bool IsDegenerateSolidE(double r, double h, int32_t cod) {
+  return IsDegenerateEllipse(r, h) || !(cod == 100 || cod == 0);
+}
+// The rings O and G.
+inline bool IsDegenerateRingSolid(double r, double h, double ri) {
+  return IsDegenerateEllipse(r, h) || IsDegenerateRing(r, ri);
+}
 
 // A dimension's length to the nearest multiple of the tolerance. The rounding
 // runs in double, so no integer can overflow; from 2^52 steps on a double has
@@ -82,10 +108,6 @@ inline const TSolid4Rule* Solid4Reduction(const std::array<double, 4>& x, const 
   return nullptr;
 }
 
-// The codes that the circular solids C and E accept.
-inline bool AcceptsSolidCCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }
-inline bool AcceptsSolidECode(int32_t cod) { return cod == 100 || cod == 0; }
-
 // The mark codes the host knows; any other draws the default mark.
 inline int32_t MarkCode(int32_t cod) { return cod < -7 || cod > 11 ? -3 : cod; }
 
@@ -100,6 +122,13 @@ inline bool IsBlank(std::u16string_view m) {
 // The text codes, each at the index of its text kind `no`.
 inline constexpr std::array<std::u16string_view, 10> kTextCodes = {u"ch", u"cv", u"cs", u"cr", u"co",
                                                                    u"cp", u"ct", u"ck", u"cz", u"c2"};
+// The text kind of a dimension's text ("cs"), read and built.
+inline constexpr int32_t kDimensionTextKind = 2;
+
+// A text needs a direction and something to show.
+inline bool IsDegenerateText(double x2, double y2, std::u16string_view m) {
+  return IsNullVector(x2, y2) || IsBlank(m);
+}
 
 // --- Attribute values ---
 

@@ -12,6 +12,7 @@
 
 #include "ExData.h"
 #include "Kinds.h"
+#include "NewEntity.h"
 #include "Rules.h"
 #include "util/MyFunc.h"
 
@@ -91,23 +92,23 @@ void TExData::A_Attr(int32_t att) {
 // --- Appenders with the working attributes ---
 
 void TExData::A_Line(double ax1, double ay1, double ax2, double ay2) {
-  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  if (IsDegenerateLine(ax1, ay1, ax2, ay2)) return;
   NewEntity<kKindLine>(ax1, ay1, ax2, ay2);
 }
 
 void TExData::A_Circle(double ax, double ay, double ar) {
-  if (IsDegenerateRadius(ar)) return;
+  if (IsDegenerateCircle(ar)) return;
   NewEntity<kKindCircle>(ax, ay, ar);
 }
 
 void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka) {
-  if (IsDegenerateRadius(ar)) return;
   if (IsZero(ah)) ah = 1;
+  if (IsDegenerateArc(ar, ah)) return;
   NewEntity<kKindArc>(ax, ay, ar, asa, aea, ah, aka);
 }
 
 void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am) {
-  if (IsNullVector(ax2, ay2) || IsBlank(am)) return;
+  if (IsDegenerateText(ax2, ay2, am)) return;
   if (ano < 0 || ano > 9) ano = 0;
   MakeText(NewEntity<kKindText>(), ano, ax1, ay1, ax2, ay2, am);
 }
@@ -122,7 +123,7 @@ void TExData::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 
 void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
                     const std::u16string& m) {
-  if (Coincide(lx1, ly1, lx2, ly2) || IsNullVector(tx2, ty2)) return;
+  if (IsDegenerateDimension(lx1, ly1, lx2, ly2, tx2, ty2)) return;
   // A blank text becomes the measured length, to a multiple of the tolerance.
   const std::u16string label = IsBlank(m) ? FloatStr(RoundToTolerance(PointDist(lx1, ly1, lx2, ly2))) : m;
   TExEntDim& dim = NewEntity<kKindDim>();
@@ -131,16 +132,16 @@ void TExData::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   dim.lin.y1 = ly1;
   dim.lin.x2 = lx2;
   dim.lin.y2 = ly2;
-  MakeText(dim.txt, 2, tx1, ty1, tx2, ty2, label);
+  MakeText(dim.txt, kDimensionTextKind, tx1, ty1, tx2, ty2, label);
 }
 
 void TExData::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
-  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  if (IsDegenerateSolid2(ax1, ay1, ax2, ay2)) return;
   NewEntity<kKindSolid2>(ax1, ay1, ax2, ay2);
 }
 
 void TExData::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
-  if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) || Coincide(ax3, ay3, ax1, ay1)) return;
+  if (IsDegenerateSolid3(ax1, ay1, ax2, ay2, ax3, ay3)) return;
   NewEntity<kKindSolid3>(ax1, ay1, ax2, ay2, ax3, ay3);
 }
 
@@ -160,22 +161,22 @@ void TExData::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
 }
 
 void TExData::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
-  if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidCCode(acod)) return;
+  if (IsDegenerateSolidC(ar, ah, acod)) return;
   NewEntity<kKindSolidC>(ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
 void TExData::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa, double ada, int32_t acod) {
-  if (IsDegenerateEllipse(ar, ah) || !AcceptsSolidECode(acod)) return;
+  if (IsDegenerateSolidE(ar, ah, acod)) return;
   NewEntity<kKindSolidE>(ax, ay, ar, ah, aka, asa, ada, acod);
 }
 
 void TExData::A_SolidO(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
-  if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
+  if (IsDegenerateRingSolid(ar, ah, ari)) return;
   NewEntity<kKindSolidO>(ax, ay, ar, ah, aka, asa, ada, ari);
 }
 
 void TExData::A_SolidG(double ax, double ay, double ar, double ah, double aka, double asa, double ada, double ari) {
-  if (IsDegenerateEllipse(ar, ah) || IsDegenerateRing(ar, ari)) return;
+  if (IsDegenerateRingSolid(ar, ah, ari)) return;
   NewEntity<kKindSolidG>(ax, ay, ar, ah, aka, asa, ada, ari);
 }
 

@@ -57,7 +57,7 @@ void SendCircularSolid(TExData& data, std::string_view code, double x, double y,
 void TExData::S_Area() { SendReals(*this, "hn", AreaX1, AreaY1, AreaX2, AreaY2); }
 
 void TExData::S_Line(double x1, double y1, double x2, double y2) {
-  if (Coincide(x1, y1, x2, y2)) return;
+  if (IsDegenerateLine(x1, y1, x2, y2)) return;
   SendReals(*this, "", x1, y1, x2, y2);
 }
 
@@ -93,24 +93,24 @@ void TExData::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
 }
 
 void TExData::S_Circle(double x, double y, double r) {
-  if (IsDegenerateRadius(r)) return;
+  if (IsDegenerateCircle(r)) return;
   SendReals(*this, "ci", x, y, r);
 }
 
 void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
-  if (IsDegenerateEllipse(r, h)) return;
+  if (IsDegenerateArc(r, h)) return;
   SendReals(*this, "ci", x, y, r, sa, ea, h, ka);
 }
 
 void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m) {
-  if (IsNullVector(x2, y2) || IsBlank(m)) return;
+  if (IsDegenerateText(x2, y2, m)) return;
   if (!AllFinite(x1, y1, x2, y2)) return;
   SendText(*this, TextCode(no), x1, y1, x2, y2, m);
 }
 
 void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
                     const std::u16string& m) {
-  if (Coincide(lx1, ly1, lx2, ly2) || IsNullVector(tx2, ty2)) return;
+  if (IsDegenerateDimension(lx1, ly1, lx2, ly2, tx2, ty2)) return;
   std::u16string text = m;
   if (IsBlank(m)) {
     const double length = RoundToTolerance(PointDist(lx1, ly1, lx2, ly2));
@@ -125,12 +125,12 @@ void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 }
 
 void TExData::S_Solid2(double x1, double y1, double x2, double y2) {
-  if (Coincide(x1, y1, x2, y2)) return;
+  if (IsDegenerateSolid2(x1, y1, x2, y2)) return;
   SendReals(*this, "sl", x1, y1, x2, y2);
 }
 
 void TExData::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (Coincide(x1, y1, x2, y2) || Coincide(x1, y1, x3, y3) || Coincide(x2, y2, x3, y3)) return;
+  if (IsDegenerateSolid3(x1, y1, x2, y2, x3, y3)) return;
   SendReals(*this, "sl", x1, y1, x2, y2, x3, y3);
 }
 
@@ -147,21 +147,25 @@ void TExData::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 }
 
 void TExData::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
-  if (!IsRoundSolid(r, h) || !AcceptsSolidCCode(cod)) return;
+  if (IsDegenerateSolidC(r, h, cod)) return;
   SendCircularSolid(*this, "sc", x, y, r, h, ka, sa, da, cod);
 }
 
 void TExData::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
-  if (!IsRoundSolid(r, h) || !AcceptsSolidECode(cod)) return;
+  S_SolidE(x, y, r, h, ka, sa, da, cod);
+}
+
+void TExData::S_SolidE(double x, double y, double r, double h, double ka, double sa, double da, int32_t cod) {
+  if (IsDegenerateSolidE(r, h, cod)) return;
   SendCircularSolid(*this, "se", x, y, r, h, ka, sa, da, cod);
 }
 
 void TExData::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
-  if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
+  if (IsDegenerateRingSolid(r, h, ri)) return;
   SendReals(*this, "so", x, y, r, h, ka, sa, da, ri);
 }
 
 void TExData::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da, double ri) {
-  if (!IsRoundSolid(r, h) || !IsRing(r, ri)) return;
+  if (IsDegenerateRingSolid(r, h, ri)) return;
   SendReals(*this, "sg", x, y, r, h, ka, sa, da, ri);
 }

@@ -15,6 +15,7 @@
 
 #include "ExData.h"
 #include "Kinds.h"
+#include "NewEntity.h"
 #include "RecordChain.h"
 #include "Records.h"
 #include "Rules.h"
@@ -50,7 +51,6 @@ namespace {
 
 constexpr auto kPackedFlagCodes = PackCodes<5>({u"z1", u"z2", u"z3", u"z4", u"z5"});
 constexpr auto kPackedTextCodes = PackCodes(kTextCodes);
-constexpr int32_t kDimensionTextKind = 2;
 
 struct TPt {
   double x, y;
@@ -104,7 +104,7 @@ class TExReader {
   static void DrawingFile(TExData& d, const TWords& w) { d.ZumenFile = TextFrom(w[0], 5); }
   static void AxisAngle(TExData& d, const TWords& w) { d.Jikukaku = w.Real(1); }
   static void GroupScales(TExData& d, const TWords& w) {
-    for (int32_t g = 0; g < 16; ++g) d.LGrpScale[static_cast<size_t>(g)] = w.Real(g + 1);
+    for (int32_t g = 0; g < kLayerGroups; ++g) d.LGrpScale[static_cast<size_t>(g)] = w.Real(g + 1);
   }
   static void SheetSize(TExData& d, const TWords& w) {
     d.ZumenXsize = w.Real(1);
@@ -322,7 +322,7 @@ class TExReader {
     cur = v;
     flag = false;
   }
-  static size_t LayerIndex(const TExData& d) { return static_cast<size_t>(d.w_LGrp * 16 + d.w_Lay); }
+  static size_t LayerIndex(const TExData& d) { return static_cast<size_t>(d.w_LGrp * kLayersPerGroup + d.w_Lay); }
   // The decimal value written right after a two-letter code ("lc10", "pn3").
   static int32_t ValueBehindCode(const TWords& w) {
     return w.Look(0, [](auto w0) { return StrToIntZ(w0.substr(std::min<size_t>(2, w0.size()))); });
@@ -383,7 +383,11 @@ class TExReader {
 using TRow = TRecordRow<void (*)(TExData&, const TWords&)>;
 
 // The classification chain: the first row whose code test and word-count
-// condition both hold takes the line; a line that no row takes is ignored.
+// condition both hold takes the line (RecordChain.h); a line that no row
+// takes is ignored. The word count includes word 0, the code: "ci x y r" is
+// four words. A row that must see a line before a later row does stands
+// before it: "lgn" before "lg", "cn$" before "cn", the circle's exact count
+// before the arc's, and the line of any four words last of all.
 constexpr TRow kRows[] = {
     {Contains(u"file="), AnyCount, TExReader::DrawingFile},
     {Equals(u"hk"), AtLeast(2), TExReader::AxisAngle},

@@ -21,12 +21,21 @@ constexpr int32_t kEscInterval = 100;
 
 int32_t Pick(int32_t override, int32_t stored) { return override != kNoOverride ? override : stored; }
 
-// Layer groups and layers exist only as 0..15; any other override keeps the stored one.
-int32_t PickLayer(int32_t override, int32_t stored) { return override >= 0 && override <= 15 ? override : stored; }
+// Only an existing layer group or layer overrides, of the `count` there are;
+// any other override keeps the stored one.
+int32_t PickLayer(int32_t override, int32_t stored, int32_t count) {
+  return override >= 0 && override < count ? override : stored;
+}
+int32_t PickLayerGroup(const TExOverrides& o, const TExEntAttr& att) {
+  return PickLayer(o.lgrp, att.LGrp, kLayerGroups);
+}
+int32_t PickLayerOfGroup(const TExOverrides& o, const TExEntAttr& att) {
+  return PickLayer(o.lay, att.Lay, kLayersPerGroup);
+}
 
 void SendLayer(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
-  d.S_LGrp(PickLayer(o.lgrp, att.LGrp));
-  d.S_Lay(PickLayer(o.lay, att.Lay));
+  d.S_LGrp(PickLayerGroup(o, att));
+  d.S_Lay(PickLayerOfGroup(o, att));
 }
 
 void SendWidth(TExData& d, const TExEntAttr& att, const TExOverrides& o) { d.S_Wid(Pick(o.wid, att.Wid)); }
@@ -118,7 +127,7 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 // None of them changes any state when it writes nothing.
 [[gnu::always_inline]] inline bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
   if (w_FlgLGrp || w_FlgLay || w_FlgCol || w_FlgLtp) return false;
-  if (PickLayer(o.lgrp, att.LGrp) != w_LGrp || PickLayer(o.lay, att.Lay) != w_Lay || Pick(o.col, att.Col) != w_Col ||
+  if (PickLayerGroup(o, att) != w_LGrp || PickLayerOfGroup(o, att) != w_Lay || Pick(o.col, att.Col) != w_Col ||
       Pick(o.ltp, att.Ltp) != w_Ltp)
     return false;
   return !WidF || (!w_FlgWid && WidthValue(Pick(o.wid, att.Wid), CurWid) == w_Wid);

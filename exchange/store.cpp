@@ -161,10 +161,10 @@ void TExData::DataInit() {
   Reset(IPoints, 100);
   IPointN = 0;
   WidF = false;
-  Reset(LGrpStat, 16);
-  Reset(LGrpName, 16);
-  Reset(LayStat, 256);
-  Reset(LayName, 256);
+  Reset(LGrpStat, kLayerGroups);
+  Reset(LGrpName, kLayerGroups);
+  Reset(LayStat, kLayerGroups * kLayersPerGroup);
+  Reset(LayName, kLayerGroups * kLayersPerGroup);
 
   EntN = 0;
   TExKinds::ForEach([this](const auto& kind) { this->*kind.count = 0; });

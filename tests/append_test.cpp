@@ -1,6 +1,7 @@
 // Building entities in the store: the setters of the working attributes, the
 // appenders' rejections, corrections and records, block growth, and the
 // attribute overload that gives a new record the caller's attributes.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -41,9 +42,15 @@ auto WithKind(TExData& d, int32_t kind, F f) {
   return result;
 }
 
-constexpr int32_t kAppendableKinds[] = {kKindLine,   kKindCircle, kKindArc,    kKindText,   kKindPoint,
-                                        kKindMark,   kKindDim,    kKindSolid2, kKindSolid3, kKindSolid4,
-                                        kKindSolidC, kKindSolidE, kKindSolidO, kKindSolidG};
+// Every kind that is written back can be appended: the codes of the table's
+// rows with a pen.
+const std::vector<int32_t> kAppendableKinds = [] {
+  std::vector<int32_t> kinds;
+  TExKinds::ForEach([&kinds](const auto& kind) {
+    if (kind.pen != TExPen::None) kinds.push_back(kind.code);
+  });
+  return kinds;
+}();
 
 int32_t CountOf(TExData& d, int32_t kind) {
   return WithKind(d, kind, [](auto&, int32_t& count) { return count; });
@@ -163,7 +170,10 @@ const TAppendCase kAppendCases[] = {
     {"3-point solid, first on second", APPEND(A_Solid3, 0, 0, 0, 0, 1, 1), 0},
     {"3-point solid, second on third", APPEND(A_Solid3, 0, 0, 1, 1, 1, 1), 0},
     {"3-point solid, third on first", APPEND(A_Solid3, 0, 0, 1, 1, 0, 0), 0},
+    {"3-point solid", APPEND(A_Solid3, 0, 0, 1, 0, 0, 1), kKindSolid3},
     {"4-point solid folding into a degenerate triangle", APPEND(A_Solid4, 0, 0, 0, 0, 1, 1, 1, 1), 0},
+    {"4-point solid folding into a triangle", APPEND(A_Solid4, 0, 0, 1, 0, 1, 1, 1, 1), kKindSolid3},
+    {"4-point solid", APPEND(A_Solid4, 0, 0, 1, 0, 1, 1, 0, 1), kKindSolid4},
     {"circular solid C of the tolerance's radius", APPEND(A_SolidC, 0, 0, 1e-10, 1, 0, 0, 360, 0), 0},
     {"circular solid C without flatness", APPEND(A_SolidC, 0, 0, 1, 1e-10, 0, 0, 360, 0), 0},
     {"circular solid C with code 3", APPEND(A_SolidC, 0, 0, 1, 1, 0, 0, 360, 3), 0},
@@ -185,6 +195,10 @@ const TAppendCase kAppendCases[] = {
 // was (the attribute overload does not touch the last existing record); an
 // accepted one adds one record at the end of its kind and of the order list.
 TEST_F(TAppendTest, RejectsDegenerateGeometryAndAppendsTheRest) {
+  for (int32_t kind : kAppendableKinds)
+    EXPECT_TRUE(std::any_of(std::begin(kAppendCases), std::end(kAppendCases),
+                            [kind](const TAppendCase& c) { return c.kind == kind; }))
+        << "no case appends kind " << kind;
   FillOneOfEach();
   for (const TExEntAttr* at : {static_cast<const TExEntAttr*>(nullptr), &kGiven}) {
     for (const TAppendCase& c : kAppendCases) {
@@ -213,6 +227,7 @@ TEST_F(TAppendTest, PlainOverloadTakesTheWorkingAttributes) {
   textColour.Col = 6;  // the colour of style 3
   for (int32_t kind : kAppendableKinds) {
     SCOPED_TRACE(kind);
+    ASSERT_GT(CountOf(d, kind), 0) << "FillOneOfEach appends no entity of this kind";
     const bool isPoint = kind == kKindPoint || kind == kKindMark;
     EXPECT_ATTR_EQ(LastAtt(d, kind), isPoint ? pointColour : kind == kKindText ? textColour : working);
   }

@@ -117,6 +117,11 @@ TEST(DrawingTest, NumbersThatAreNotFiniteDropTheLine) {
       {"text point", [](TExData& d) { d.S_Text(0, kNaN, 0, 1, 0, u"A"); }, {}},
       {"solid corner", [](TExData& d) { d.S_Solid4(0, 0, 1, 0, 1, kNaN, 0, 1); }, {}},
       {"ring radius", [](TExData& d) { d.S_SolidG(0, 0, 2, 1, 0, 0, 0, kNaN); }, {}},
+      // A NaN that the degenerate-geometry rules let through, as the appenders keep it.
+      {"arc flatness", [](TExData& d) { d.S_Arc(0, 0, 1, 0, 90, kNaN, 0); }, {}},
+      {"solid C radius", [](TExData& d) { d.S_SolidC(0, 0, kNaN, 1, 0, 0, 360, 0); }, {}},
+      {"solid E flatness", [](TExData& d) { d.S_SolidD(0, 0, 1, kNaN, 0, 0, 360, 0); }, {}},
+      {"ring O outer radius", [](TExData& d) { d.S_SolidO(0, 0, kNaN, 1, 0, 0, 360, 1); }, {}},
       {"dimension text point", [](TExData& d) { d.S_Dim(0, 0, 1, 0, kInf, 0, 1, 0, u"A"); }, {}},
       {"dimension line", [](TExData& d) { d.S_Dim(0, kNaN, 1, 0, 0, 0, 1, 0, u"A"); }, {}},
   });

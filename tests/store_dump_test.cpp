@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "exchange/Kinds.h"
 #include "support.h"
 #include "tools/StoreJson.h"
 
@@ -59,6 +60,14 @@ TEST(StoreJson, ListsEveryStoredFieldInDeclarationOrder) {
       "EntArcN EntArc EntTextN EntText EntPntN EntPnt EntMarkN EntMark EntDimN EntDim EntBlkN EntBlk EntSld2N "
       "EntSld2 EntSld3N EntSld3 EntSld4N EntSld4 EntSldCN EntSldC EntSldEN EntSldE EntSldON EntSldO EntSldGN "
       "EntSldG aCol aSCol";
+  // The list itself holds every kind of the table, its count and then its
+  // array, in the table's order.
+  size_t at = 0;
+  TExKinds::ForEach([&](const auto& kind) {
+    const size_t found = expected.find(" "s + kind.name + "N " + kind.name + " ", at);
+    EXPECT_NE(found, std::string::npos) << kind.name << ": missing from the list, or out of order";
+    if (found != std::string::npos) at = found;
+  });
   TExData data;
   std::string names;
   for (auto& [name, value] : Members(StoreJson(data))) names += (names.empty() ? "" : " ") + name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/Kinds.h"
 #include "platform/Platform.h"
 #include "support.h"
 #include "util/MyFunc.h"
@@ -62,12 +63,12 @@ void ExpectDefaults(TExData& d) {
   EXPECT_EQ(d.LayStat, std::vector<int32_t>(256, 0));
   EXPECT_EQ(d.LayName, std::vector<std::u16string>(256));
 
-  for (int32_t count :
-       {d.EntN, d.EntLineN, d.EntCircN, d.EntArcN, d.EntTextN, d.EntPntN, d.EntMarkN, d.EntDimN, d.EntBlkN,
-        d.EntSld2N, d.EntSld3N, d.EntSld4N, d.EntSldCN, d.EntSldEN, d.EntSldON, d.EntSldGN, d.t_MemN, d.t_PLineN})
-    EXPECT_EQ(count, 0);
+  for (int32_t count : {d.EntN, d.t_MemN, d.t_PLineN}) EXPECT_EQ(count, 0);
+  TExKinds::ForEach([&d](const auto& kind) {
+    EXPECT_EQ(d.*kind.count, 0) << kind.name;
+    EXPECT_TRUE((d.*kind.array).empty()) << kind.name;
+  });
   EXPECT_TRUE(d.EntNo.empty());
-  EXPECT_TRUE(d.EntText.empty());
   EXPECT_TRUE(d.t_Mem.empty());
 
   const TExEntLine& sun = d.EntSunLine;

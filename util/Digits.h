@@ -1,7 +1,6 @@
 // The digit tables that the number writers build their texts from, and the
 // decimal separator in the forms they write it. Internal to util/:
-// number_write.cpp reads them, digits.cpp keeps the separator and rebuilds the
-// table that holds it.
+// number_write.cpp reads them, digits.cpp keeps the separator.
 #pragma once
 
 #include <array>
@@ -46,20 +45,36 @@ inline constexpr std::array<TFourLanes<TUnit>, 1000> kLeading = DigitTriples<TUn
 template <typename TUnit>
 inline constexpr std::array<TFourLanes<TUnit>, 1000> kPadded = DigitTriples<TUnit, true>();
 
-// The decimal separator that FloatStr writes, as the unit of a text.
-extern constinit char16_t gDecimalSeparator;
+// Three decimals k (below 1000) behind a separator of `size` bytes, in the
+// lanes of eight bytes, for every k: the separator's lanes left empty, then
+// the three digits, and in lane 7 how many bytes the two take without the
+// trailing zeros of k. Or'ed with a separator's lanes, the decimals of a line
+// take one store.
+using TSeparatedDecimals = std::array<uint64_t, 1000>;
+template <uint32_t size>
+constexpr TSeparatedDecimals SeparatedDecimals() {
+  TSeparatedDecimals decimals{};
+  for (uint32_t k = 0; k < 1000; ++k) {
+    const uint32_t padded = kPadded<char>[k];
+    const uint64_t kept = size + LaneThree<char>(padded);
+    decimals[k] = uint64_t{padded & 0xFFFFFFu} << (8 * size) | kept << 56;
+  }
+  return decimals;
+}
+// The tables of separators of one to three bytes, indexed by size - 1.
+inline constexpr std::array<TSeparatedDecimals, 3> kSeparatedDecimals = {
+    SeparatedDecimals<1>(), SeparatedDecimals<2>(), SeparatedDecimals<3>()};
 
-// The same separator as the one to three bytes that it packs into in a line
-// (util/TextCodec.h), in the lanes of four bytes, with their count.
-struct TPackedSeparator {
+// The decimal separator that FloatStr writes, in the forms the writers put
+// it: the unit of a text, and the one to three bytes that it packs into in a
+// line (util/TextCodec.h), in the lanes of four bytes, with their count and
+// the table of decimals behind that many. One settings value:
+// SetDecimalSeparator sets it, and each call of a writer reads it once and
+// hands it down to the pieces that write it.
+struct TDecimalSeparator {
+  char16_t unit;
   uint32_t lanes;
   uint32_t size;
+  const TSeparatedDecimals* decimals;
 };
-extern constinit TPackedSeparator gPackedSeparator;
-
-// The packed separator and three decimals k (below 1000) in the lanes of
-// eight bytes, for every k: the separator's bytes, then the three digits, and
-// in lane 7 how many bytes the two take without the trailing zeros of k. The
-// decimals of a line thus take one store; SetDecimalSeparator rebuilds it.
-using TSeparatedDecimals = std::array<uint64_t, 1000>;
-extern constinit TSeparatedDecimals gSeparatedDecimals;
+extern constinit TDecimalSeparator gDecimalSeparator;

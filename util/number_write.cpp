@@ -72,21 +72,21 @@ template <typename TUnit>
 
 // Writes the decimal separator at o, as its unit or as its packed bytes (a
 // store of four, the rest scratch); returns the end.
-char16_t* PutSeparator(char16_t* o) {
-  *o = gDecimalSeparator;
+char16_t* PutSeparator(const TDecimalSeparator& separator, char16_t* o) {
+  *o = separator.unit;
   return o + 1;
 }
-char* PutSeparator(char* o) {
-  StoreFourBytes(o, gPackedSeparator.lanes);
-  return o + gPackedSeparator.size;
+char* PutSeparator(const TDecimalSeparator& separator, char* o) {
+  StoreFourBytes(o, separator.lanes);
+  return o + separator.size;
 }
 
 // Writes the separator and the k decimals of f (below 10^k, not 0) without
 // trailing zeros at o; returns the end. A line's bytes take the separator
-// with the first three decimals from one entry of gSeparatedDecimals.
+// with the first three decimals in one store, from the separator's table.
 template <int kDecimals>
-[[gnu::always_inline]] inline char16_t* WriteFraction(uint32_t f, char16_t* o) {
-  o = PutSeparator(o);
+[[gnu::always_inline]] inline char16_t* WriteFraction(uint32_t f, const TDecimalSeparator& separator, char16_t* o) {
+  o = PutSeparator(separator, o);
   if constexpr (kDecimals == 3) {
     return PutKept(f, o);
   } else {
@@ -96,16 +96,16 @@ template <int kDecimals>
   }
 }
 template <int kDecimals>
-[[gnu::always_inline]] inline char* WriteFraction(uint32_t f, char* o) {
+[[gnu::always_inline]] inline char* WriteFraction(uint32_t f, const TDecimalSeparator& separator, char* o) {
   if constexpr (kDecimals == 3) {
-    const uint64_t lanes = gSeparatedDecimals[f];
+    const uint64_t lanes = (*separator.decimals)[f] | separator.lanes;
     StoreEightBytes(o, lanes);
     return o + (lanes >> 56);
   } else {
     const uint32_t high = f / 1000, low = f - high * 1000;
-    if (low == 0) return WriteFraction<3>(high, o);
-    StoreEightBytes(o, gSeparatedDecimals[high]);
-    return PutKept(low, o + gPackedSeparator.size + 3);
+    if (low == 0) return WriteFraction<3>(high, separator, o);
+    StoreEightBytes(o, (*separator.decimals)[high] | separator.lanes);
+    return PutKept(low, o + separator.size + 3);
   }
 }
 
@@ -126,7 +126,7 @@ constexpr uint32_t kFastUnit = kDecimals == 3 ? 1000 : 1000000;
 // reads back as v exactly when such a text exists, the shortest one. Writes
 // the text at out and returns its end, or nullptr for any other v.
 template <int kDecimals, typename TUnit>
-[[gnu::always_inline]] inline TUnit* FastFixedChars(double v, TUnit* out) {
+[[gnu::always_inline]] inline TUnit* FastFixedChars(double v, const TDecimalSeparator& separator, TUnit* out) {
   const double magnitude = std::fabs(v);
   const double scaled = NearestInteger(magnitude * kFastScale<kDecimals>);
   // The infinities fail the first test, NaN the second.
@@ -137,7 +137,7 @@ template <int kDecimals, typename TUnit>
   const auto fraction = static_cast<uint32_t>(n - uint64_t{whole} * kFastUnit<kDecimals>);
   TUnit* const o = WriteWhole(whole, PutSign(v, out));
   if (fraction == 0) return o;
-  return WriteFraction<kDecimals>(fraction, o);
+  return WriteFraction<kDecimals>(fraction, separator, o);
 }
 
 // --- Tier 3: at most 15 significant digits in fixed notation.
@@ -153,7 +153,7 @@ constexpr double kScales[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e
 // with the most decimals k for which |v| * 10^k stays below 10^15. Writes the
 // text at out and returns its end, or nullptr for any other v.
 template <typename TUnit>
-TUnit* FastFifteenDigitChars(double v, TUnit* out) {
+TUnit* FastFifteenDigitChars(double v, const TDecimalSeparator& separator, TUnit* out) {
   const double magnitude = std::fabs(v);
   if (!(magnitude >= kFastLow && magnitude < kFifteenDigits)) return nullptr;
   // floor(log10 |v|) is e or e + 1.
@@ -173,10 +173,10 @@ TUnit* FastFifteenDigitChars(double v, TUnit* out) {
   if (k == 0) return std::copy(first, end, o);
   if (count > k) {
     o = std::copy(first, end - k, o);
-    return std::copy(end - k, end, PutSeparator(o));
+    return std::copy(end - k, end, PutSeparator(separator, o));
   }
   *o++ = '0';
-  o = PutSeparator(o);
+  o = PutSeparator(separator, o);
   o = std::fill_n(o, k - count, TUnit('0'));
   return std::copy(first, end, o);
 }
@@ -220,14 +220,14 @@ TDecimal DecimalOf(double magnitude) {
 
 // Any finite non-zero v: its 15-digit rounding, in fixed notation for decimal
 // exponents E from -3 to 15, else in scientific notation.
-void GeneralText(double v, std::u16string& text) {
+void GeneralText(double v, char16_t separator, std::u16string& text) {
   const TDecimal d = DecimalOf(std::fabs(v));
   if (v < 0) text += u'-';
   const int e = d.exponent;
   if (e >= -3 && e <= 15) {
     if (e <= 0) {
       text += u'0';
-      text += gDecimalSeparator;
+      text += separator;
       text.append(static_cast<size_t>(-e), u'0');
       text.append(d.digits, d.digits + d.count);
     } else {
@@ -235,14 +235,14 @@ void GeneralText(double v, std::u16string& text) {
       text.append(d.digits, d.digits + whole);
       text.append(static_cast<size_t>(e - whole), u'0');
       if (d.count > e) {
-        text += gDecimalSeparator;
+        text += separator;
         text.append(d.digits + e, d.digits + d.count);
       }
     }
   } else {
     text += static_cast<char16_t>(d.digits[0]);
     if (d.count > 1) {
-      text += gDecimalSeparator;
+      text += separator;
       text.append(d.digits + 1, d.digits + d.count);
     }
     text += u'E';
@@ -259,18 +259,18 @@ std::u16string_view SpecialText(double v) {
 
 // Tiers 4 and 5, for any v but zero (which tier 1 writes): the text of
 // FloatStr, or its bytes packed as the line that holds it.
-std::u16string GeneralFloatText(double v) {
+std::u16string GeneralFloatText(double v, char16_t separator) {
   if (!std::isfinite(v)) return std::u16string(SpecialText(v));
   std::u16string text;
-  GeneralText(v, text);
+  GeneralText(v, separator, text);
   return text;
 }
-[[gnu::noinline]] char16_t* GeneralChars(double v, char16_t* out) {
-  const std::u16string text = GeneralFloatText(v);
+[[gnu::noinline]] char16_t* GeneralChars(double v, const TDecimalSeparator& separator, char16_t* out) {
+  const std::u16string text = GeneralFloatText(v, separator.unit);
   return std::copy(text.begin(), text.end(), out);
 }
-[[gnu::noinline]] char* GeneralChars(double v, char* out) {
-  for (const char16_t unit : GeneralFloatText(v)) out = Utf8Chars(unit, out);
+[[gnu::noinline]] char* GeneralChars(double v, const TDecimalSeparator& separator, char* out) {
+  for (const char16_t unit : GeneralFloatText(v, separator.unit)) out = Utf8Chars(unit, out);
   return out;
 }
 
@@ -278,18 +278,19 @@ std::u16string GeneralFloatText(double v) {
 
 // Tiers 2 to 5 out of line, so that the first needs no stack frame.
 template <typename TUnit>
-[[gnu::noinline]] TUnit* UncommonFloatChars(double v, TUnit* out) {
-  if (TUnit* const end = FastFixedChars<6>(v, out)) return end;
-  if (TUnit* const end = FastFifteenDigitChars(v, out)) return end;
-  return GeneralChars(v, out);
+[[gnu::noinline]] TUnit* UncommonFloatChars(double v, const TDecimalSeparator& separator, TUnit* out) {
+  if (TUnit* const end = FastFixedChars<6>(v, separator, out)) return end;
+  if (TUnit* const end = FastFifteenDigitChars(v, separator, out)) return end;
+  return GeneralChars(v, separator, out);
 }
 
 // Coordinates and zero of either sign (a text's direction along an axis), the
-// bulk of every script, take the first tier.
+// bulk of every script, take the first tier. The separator as it is set now.
 template <typename TUnit>
 TUnit* AnyFloatChars(double v, TUnit* out) {
-  if (TUnit* const end = FastFixedChars<3>(v, out)) return end;
-  return UncommonFloatChars(v, out);
+  const TDecimalSeparator& separator = gDecimalSeparator;
+  if (TUnit* const end = FastFixedChars<3>(v, separator, out)) return end;
+  return UncommonFloatChars(v, separator, out);
 }
 
 }  // namespace
