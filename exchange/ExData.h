@@ -316,11 +316,12 @@ class TExData {
 
   // The setters store only values that their record in the script carries,
   // so that the host reads back what was set. A number that names something
-  // (a layer group or layer, a colour, a line type, a style) is kept at the
-  // nearest end of its range; a value with a neutral one (a width, a cc
-  // value, an RGB fill) becomes that, as the attribute commands do. `mode` 1
-  // maps a gapless colour or line-type number (ColNo, LtpNo) first; the
-  // range applies to the mapped number.
+  // (a layer group or layer, a colour, a line type) is kept at the nearest
+  // end of its range; a value with a neutral one (a width, a cc value, an RGB
+  // fill) becomes that, and a text style or font out of range stands for the
+  // host's current one, as the attribute commands do. `mode` 1 maps a gapless
+  // colour or line-type number (ColNo, LtpNo) first; the range applies to the
+  // mapped number.
 
   // Layer group 0 to kLayerGroups - 1 (15), layer 0 to kLayersPerGroup - 1
   // (15): one hexadecimal digit each.
