@@ -146,11 +146,15 @@ struct TExPLine {
 
 // The drawing's text styles are 1 to kMaxStyle (0 is the host's free style),
 // its palette entries 1 to kPaletteSize, its layer groups 0 to kLayerGroups - 1
-// and the layers of each group 0 to kLayersPerGroup - 1.
+// and the layers of each group 0 to kLayersPerGroup - 1 (a group and a layer
+// are each written as one hexadecimal digit).
 inline constexpr int32_t kMaxStyle = 10;
 inline constexpr int32_t kPaletteSize = 356;
 inline constexpr int32_t kLayerGroups = 16;
 inline constexpr int32_t kLayersPerGroup = 16;
+// The largest line-type number an entity's field holds; the script's line
+// types run from 1 (1 to 9, 11 to 19, 31 and up) with no end of their own.
+inline constexpr int32_t kMaxLineType = std::numeric_limits<int16_t>::max();
 
 // One of the drawing's text styles.
 struct TExMojisyu {
@@ -312,17 +316,44 @@ class TExData {
   // appender per kind in a plain overload (working attributes) and an
   // attribute overload (the attributes of `at`) ---
 
+  // The setters store only values that their record in the script carries,
+  // so that the host reads back what was set. A number that names something
+  // (a layer group or layer, a colour, a line type) is kept at the nearest
+  // end of its range; a value with a neutral one (a width, a cc value, an RGB
+  // fill) becomes that, and a text style or font out of range stands for the
+  // host's current one, as the attribute commands do. `mode` 1 maps a gapless
+  // colour or line-type number (ColNo, LtpNo) first; the range applies to the
+  // mapped number.
+
+  // Layer group 0 to kLayerGroups - 1 (15), layer 0 to kLayersPerGroup - 1
+  // (15): one hexadecimal digit each.
   void A_LGrp(int32_t lgrp);
   void A_Lay(int32_t lay);
+  // Colour of lines, circles, arcs, dimension lines and solids: 1 to
+  // kPaletteSize (10 is a solid's own RGB fill); aCol := its palette RGB.
   void A_Col(int32_t col, int32_t mode);
+  // Line type 1 to kMaxLineType.
   void A_Ltp(int32_t ltp, int32_t mode);
+  // Width: -1 takes CurWid; then one outside 0 to 30000 becomes 0.
   void A_Wid(int32_t wid);
+  // Text style: 0 (free, with the sizes and colour given) to kMaxStyle. One
+  // outside becomes CurMjs, with its free-style values when that is 0 (and a
+  // CurMjs outside too the nearest end). The colour as for A_Col; aCol := its
+  // palette RGB.
   void A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
+  // cc value 0 to 8 (one digit); one outside becomes 0.
   void A_Mbs(int32_t mbs);
+  // Font name: empty or "<>" takes CurFont; each line break in it (CR LF, CR
+  // or LF) is stored as one blank, as the font line carries it.
   void A_Font(const std::u16string& fnt);
+  // Colour of points and marks, as for A_Col.
   void A_PCol(int32_t col, int32_t mode);
+  // A solid's RGB fill, 0 to 0xFFFFFF (one outside becomes 0), or from
+  // components 0 to 255 (one outside becomes 0); both set aSCol to it.
   void A_SCol(int32_t col);
   void A_SColRGB(int32_t r, int32_t g, int32_t b);
+  // Entity flags: the bits 1, 2, 4, 8 and 16 of att, 8 left out when 16 is
+  // set; other bits are dropped.
   void A_Attr(int32_t att);
 
   void A_Line(double ax1, double ay1, double ax2, double ay2);

@@ -7,13 +7,17 @@
 // Arguments may refer into the store's own records (a text's string, a
 // record's attributes); the arrays never move a record when they grow, so
 // such arguments stay valid throughout.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "ExData.h"
 #include "Kinds.h"
 #include "NewEntity.h"
 #include "Rules.h"
+#include "util/LineBreaks.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -34,23 +38,42 @@ TExRecordOf<kind>* AppendWithAttr(TExData& d, TExEntAttr at, TPlain plain) {
   return &record;
 }
 
+// A colour number of the palette's entries: the nearest of 1 and
+// kPaletteSize for one beyond them (0 and below included).
+int32_t ColourNumber(int32_t col) { return std::clamp(col, 1, kPaletteSize); }
+
+// The text as the writer sends it: each line break (CR LF, CR or LF) one blank.
+std::u16string WithBlanksForLineBreaks(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  for (;;) {
+    const char16_t* const stop = FindLineBreak(p, end);
+    out.append(p, stop);
+    if (stop == end) return out;
+    out += u' ';
+    p = stop + LineBreakLength(stop, end);
+  }
+}
+
 }  // namespace
 
 // --- Setters of the working attributes ---
 
-void TExData::A_LGrp(int32_t lgrp) { w_LGrp = lgrp; }
+void TExData::A_LGrp(int32_t lgrp) { w_LGrp = std::clamp(lgrp, 0, kLayerGroups - 1); }
 
-void TExData::A_Lay(int32_t lay) { w_Lay = lay; }
+void TExData::A_Lay(int32_t lay) { w_Lay = std::clamp(lay, 0, kLayersPerGroup - 1); }
 
 void TExData::A_Col(int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
-  w_Col = col;
-  aCol = ColToRGB(col);
+  w_Col = ColourNumber(col);
+  aCol = ColToRGB(w_Col);
 }
 
 void TExData::A_Ltp(int32_t ltp, int32_t mode) {
   if (mode == 1) ltp = LtpNo(ltp);
-  w_Ltp = ltp;
+  w_Ltp = std::clamp(ltp, 1, kMaxLineType);
 }
 
 void TExData::A_Wid(int32_t wid) { w_Wid = WidthValue(wid, CurWid); }
@@ -58,22 +81,23 @@ void TExData::A_Wid(int32_t wid) { w_Wid = WidthValue(wid, CurWid); }
 void TExData::A_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
   FallBackToHostStyle(*this, mjs, mw, mh, md, col);
-  w_Mjs = mjs;
+  // The host's own style is outside 0..10 only in a damaged header.
+  w_Mjs = std::clamp(mjs, 0, kMaxStyle);
   w_MjsW = mw;
   w_MjsH = mh;
   w_MjsD = md;
-  w_MjsC = col;
-  aCol = ColToRGB(col);
+  w_MjsC = ColourNumber(col);
+  aCol = ColToRGB(w_MjsC);
 }
 
 void TExData::A_Mbs(int32_t mbs) { w_Mbs = CcValue(mbs); }
 
-void TExData::A_Font(const std::u16string& fnt) { w_Font = FontOrCurrent(fnt, CurFont); }
+void TExData::A_Font(const std::u16string& fnt) { w_Font = WithBlanksForLineBreaks(FontOrCurrent(fnt, CurFont)); }
 
 void TExData::A_PCol(int32_t col, int32_t mode) {
   if (mode == 1) col = ColNo(col);
-  w_PtCol = col;
-  aCol = ColToRGB(col);
+  w_PtCol = ColourNumber(col);
+  aCol = ColToRGB(w_PtCol);
 }
 
 // The palette knows colour numbers only, so aSCol gets the clamped RGB value

@@ -25,14 +25,17 @@ struct TControlDesign {
 };
 
 // The dialog as designed. Panel1 fills the form above Panel2; LabelM runs along
-// the bottom of Panel1; Panel2 runs along the bottom of the form.
+// the bottom of Panel1; Panel2 runs along the bottom of the form. Edit1 holds
+// kEditMaxLength full-width characters (13 pixels each in the form's font)
+// with its border and margins, and ends where the radio group does; Label1's
+// caption ends well before it.
 inline constexpr TControlDesign kFormDesign[] = {
     {"Form1", TControlKind::Form, nullptr, 0, 0, 265, 184, kAppTitle},
     {"Panel1", TControlKind::Panel, "Form1", 0, 0, 265, 143, u""},
     {"RadioGroup1", TControlKind::RadioGroup, "Panel1", 8, 9, 249, 81, u"\u7BC4\u56F2\u9078\u629E\u6642(&A)"},
     {"Label1", TControlKind::Label, "Panel1", 8, 99, 171, 16,
      u"\u6587\u5B57\u9593\u306B\u633F\u5165\u3059\u308B\u533A\u5207\u6587\u5B57"},
-    {"Edit1", TControlKind::Edit, "Panel1", 200, 96, 57, 21, u""},
+    {"Edit1", TControlKind::Edit, "Panel1", 184, 96, 73, 21, u""},
     {"LabelM", TControlKind::Label, "Panel1", 0, 127, 265, 16, u""},
     {"Panel2", TControlKind::Panel, "Form1", 0, 143, 265, 41, u""},
     {"Button1", TControlKind::Button, "Panel2", 4, 4, 85, 35, u"\uFF2F\uFF2B (&Y)"},

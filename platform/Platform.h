@@ -96,8 +96,10 @@ constexpr size_t kWritePiece = 1 << 16;
 // without one (characters the code page cannot hold become '?').
 TWriteResult SaveTextLines(const std::u16string& path, std::span<const std::u16string> lines, bool utf8);
 
-// Existence of a file (a folder is not one), and deletion; both false for "".
+// Existence of a file (a folder is not one), of a folder, and deletion of a
+// file; all false for "".
 bool FileThere(const std::u16string& name);
+bool FolderThere(const std::u16string& name);
 bool RemoveFile(const std::u16string& name);
 
 // True while the Esc key is held down at the moment of the call.

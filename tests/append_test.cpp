@@ -242,7 +242,8 @@ TEST_F(TAppendTest, PlainOverloadTakesTheWorkingAttributes) {
 
 // The working attributes go into the narrow fields exactly up to each end of
 // their range and as that end beyond it; one out of range leaves the others
-// exact.
+// exact. The setters keep their values in range, so these are set as a
+// damaged record may leave the reader's running state.
 TEST(AppendNarrowFields, WorkingAttributesAtAndBeyondTheEndsOfTheirFields) {
   struct TCase {
     int32_t lgrp, col;
@@ -260,10 +261,11 @@ TEST(AppendNarrowFields, WorkingAttributesAtAndBeyondTheEndsOfTheirFields) {
   for (const TCase& c : kCases) {
     SCOPED_TRACE(std::to_string(c.lgrp) + " " + std::to_string(c.col));
     TExData d;
-    d.A_LGrp(c.lgrp);
-    d.A_Lay(3);
-    d.A_Col(c.col, 0);
-    d.A_Ltp(-7, 0);
+    TExDataProbe p(d);
+    p.w_LGrp() = c.lgrp;
+    p.w_Lay() = 3;
+    p.w_Col() = c.col;
+    p.w_Ltp() = -7;
     d.A_Circle(0, 0, 1);
     ASSERT_EQ(d.EntCircN, 1);
     const TExEntAttr& a = d.EntCirc[0].att;
@@ -536,16 +538,16 @@ TEST_F(TSetterTest, ColourAndLineTypeMapTheGaplessNumbering) {
 
   struct {
     int32_t ltp, mode, expected;
-  } const types[] = {{10, 1, 11}, {19, 1, 31}, {0, 1, 5}, {19, 0, 19}, {-3, 0, -3}};
+  } const types[] = {{10, 1, 11}, {19, 1, 31}, {0, 1, 5}, {19, 0, 19}, {-3, 0, 1}};
   for (const auto& c : types) {
     d.A_Ltp(c.ltp, c.mode);
     EXPECT_EQ(p.w_Ltp(), c.expected) << c.ltp << " mode " << c.mode;
   }
 
-  d.A_LGrp(20);  // layer group and layer are taken as given
+  d.A_LGrp(20);  // layer group and layer are one hexadecimal digit
   d.A_Lay(-1);
-  EXPECT_EQ(p.w_LGrp(), 20);
-  EXPECT_EQ(p.w_Lay(), -1);
+  EXPECT_EQ(p.w_LGrp(), 15);
+  EXPECT_EQ(p.w_Lay(), 0);
 }
 
 TEST_F(TSetterTest, OutOfRangeValuesAreReplaced) {

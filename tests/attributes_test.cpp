@@ -3,7 +3,9 @@
 // lines and the colour / line-type mappings with the palette.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -480,6 +482,166 @@ TEST(AttributeLines, BuiltInPlaceAreTheirTextSent) {
   ASSERT_EQ(placed.t_Mem.Lines(), copied.t_Mem.Lines());
   ASSERT_EQ(placed.t_Mem.size(), copied.t_Mem.size());
   for (size_t i = 0; i < placed.t_Mem.Lines(); ++i) ASSERT_EQ(placed.t_Mem.Packed(i), copied.t_Mem.Packed(i)) << i;
+}
+
+// What a setter stores, the writer sends and the reader takes back: an entity
+// appended with the working attributes, answered and read again as the host
+// would read it, carries the value the setter stored. Each setter is tried at
+// a value inside its range, at both ends, one beyond each, far beyond and
+// negative.
+struct TSetterEdges {
+  const char* setter;
+  std::function<void(TExData&, int32_t)> set;
+  std::function<int32_t(TExDataProbe&)> stored;     // the working attribute
+  std::function<void(TExData&)> append;             // an entity that carries it
+  std::function<int32_t(const TExData&)> readBack;  // its value in the store read
+  std::vector<std::array<int32_t, 2>> edges;        // given, stored
+};
+
+void AppendLine(TExData& d) { d.A_Line(0, 0, 1, 0); }
+void AppendPoint(TExData& d) { d.A_Ten(1, 2); }
+void AppendText(TExData& d) { d.A_Text(0, 0, 0, 1, 0, u"t"); }
+void AppendSolid(TExData& d) {
+  d.A_Col(10, 0);
+  d.A_Solid2(0, 0, 1, 1);
+}
+const TExEntAttr& LineAtt(const TExData& r) { return r.EntLine[0].att; }
+
+// The answer of a store, read into a fresh one line by line.
+void ReadAnswer(TExData& from, TExData& into) {
+  from.S_Init();
+  from.S_EntAll(-1, -1, -1, -1, -1, -1, -1, -1);
+  TExDataProbe probe(into);
+  for (const std::string& line : Lines(from)) probe.ReadTempLine(U(line));
+}
+
+TEST(SetterRanges, WhatASetterStoresIsWhatTheAnswerIsReadBackAs) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  const std::vector<std::array<int32_t, 2>> layerEdges = {{7, 7},   {0, 0},     {15, 15}, {16, 15},
+                                                          {40, 15}, {kMax, 15}, {-1, 0},  {kMin, 0}};
+  const std::vector<std::array<int32_t, 2>> colourEdges = {{5, 5},      {1, 1}, {356, 356}, {357, 356}, {70000, 356},
+                                                           {kMax, 356}, {0, 1}, {-1, 1},    {kMin, 1}};
+  const TSetterEdges setters[] = {
+      {"A_LGrp", [](TExData& d, int32_t v) { d.A_LGrp(v); }, [](TExDataProbe& p) { return p.w_LGrp(); }, AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).LGrp}; }, layerEdges},
+      {"A_Lay", [](TExData& d, int32_t v) { d.A_Lay(v); }, [](TExDataProbe& p) { return p.w_Lay(); }, AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).Lay}; }, layerEdges},
+      {"A_Col", [](TExData& d, int32_t v) { d.A_Col(v, 0); }, [](TExDataProbe& p) { return p.w_Col(); }, AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).Col}; }, colourEdges},
+      // Gapless 10 and up is 101 and up; 0 and below the host's colour, 500 here.
+      {"A_Col, gapless",
+       [](TExData& d, int32_t v) { d.A_Col(v, 1); },
+       [](TExDataProbe& p) { return p.w_Col(); },
+       AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).Col}; },
+       {{12, 103}, {265, 356}, {266, 356}, {kMax, 356}, {0, 356}, {kMin, 356}}},
+      {"A_PCol", [](TExData& d, int32_t v) { d.A_PCol(v, 0); }, [](TExDataProbe& p) { return p.w_PtCol(); },
+       AppendPoint, [](const TExData& r) { return int32_t{r.EntPnt[0].att.Col}; }, colourEdges},
+      {"A_Ltp",
+       [](TExData& d, int32_t v) { d.A_Ltp(v, 0); },
+       [](TExDataProbe& p) { return p.w_Ltp(); },
+       AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).Ltp}; },
+       {{11, 11}, {1, 1}, {32767, 32767}, {32768, 32767}, {kMax, 32767}, {0, 1}, {-3, 1}, {kMin, 1}}},
+      {"A_Ltp, gapless",
+       [](TExData& d, int32_t v) { d.A_Ltp(v, 1); },
+       [](TExDataProbe& p) { return p.w_Ltp(); },
+       AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).Ltp}; },
+       {{19, 31}, {32755, 32767}, {32756, 32767}, {kMax, 32767}}},
+      {"A_Wid",
+       [](TExData& d, int32_t v) { d.A_Wid(v); },
+       [](TExDataProbe& p) { return p.w_Wid(); },
+       AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).Wid}; },
+       {{120, 120}, {0, 0}, {30000, 30000}, {30001, 0}, {kMax, 0}, {-1, 9}, {-2, 0}, {kMin, 0}}},
+      // The host's style is 4, numbered.
+      {"A_Mjs",
+       [](TExData& d, int32_t v) { d.A_Mjs(v, 1.5, 2.5, 0.5, 3, 0); },
+       [](TExDataProbe& p) { return p.w_Mjs(); },
+       AppendText,
+       [](const TExData& r) { return int32_t{r.EntText[0].cn}; },
+       {{3, 3}, {0, 0}, {10, 10}, {11, 4}, {kMax, 4}, {-1, 4}, {kMin, 4}}},
+      {"A_Mjs, a damaged host style 12",
+       [](TExData& d, int32_t v) {
+         d.CurMjs = 12;
+         d.A_Mjs(v, 1.5, 2.5, 0.5, 3, 0);
+       },
+       [](TExDataProbe& p) { return p.w_Mjs(); },
+       AppendText,
+       [](const TExData& r) { return int32_t{r.EntText[0].cn}; },
+       {{5, 5}, {11, 10}, {-1, 10}}},
+      {"A_Mjs, the free style's colour", [](TExData& d, int32_t v) { d.A_Mjs(0, 1.5, 2.5, 0.5, v, 0); },
+       [](TExDataProbe& p) { return p.w_MjsC(); }, AppendText,
+       [](const TExData& r) { return int32_t{r.EntText[0].att.Col}; }, colourEdges},
+      {"A_Mbs",
+       [](TExData& d, int32_t v) { d.A_Mbs(v); },
+       [](TExDataProbe& p) { return p.w_Mbs(); },
+       AppendText,
+       [](const TExData& r) { return int32_t{r.EntText[0].cc}; },
+       {{3, 3}, {0, 0}, {8, 8}, {9, 0}, {kMax, 0}, {-1, 0}, {kMin, 0}}},
+      {"A_SCol",
+       [](TExData& d, int32_t v) { d.A_SCol(v); },
+       [](TExDataProbe& p) { return p.w_SlCol(); },
+       AppendSolid,
+       [](const TExData& r) { return r.EntSld2[0].Color; },
+       {{255, 255}, {0, 0}, {0xFFFFFF, 0xFFFFFF}, {0x1000000, 0}, {kMax, 0}, {-1, 0}, {kMin, 0}}},
+      {"A_SColRGB, blue",
+       [](TExData& d, int32_t v) { d.A_SColRGB(0, 0, v); },
+       [](TExDataProbe& p) { return p.w_SlCol(); },
+       AppendSolid,
+       [](const TExData& r) { return r.EntSld2[0].Color; },
+       {{128, 128 << 16}, {0, 0}, {255, 255 << 16}, {256, 0}, {kMax, 0}, {-1, 0}, {kMin, 0}}},
+      {"A_Attr",
+       [](TExData& d, int32_t v) { d.A_Attr(v); },
+       [](TExDataProbe& p) { return p.w_Attr(); },
+       AppendLine,
+       [](const TExData& r) { return int32_t{LineAtt(r).Attr}; },
+       {{5, 5}, {0, 0}, {15, 15}, {16, 16}, {24, 16}, {31, 23}, {32, 0}, {kMax, 23}, {-1, 23}, {kMin, 0}}},
+  };
+  for (const TSetterEdges& s : setters) {
+    for (const auto& [given, expected] : s.edges) {
+      SCOPED_TRACE(std::string(s.setter) + "(" + std::to_string(given) + ")");
+      TExData d, r;
+      TExDataProbe p(d);
+      d.CurCol = 500;  // only a damaged header holds such a colour
+      d.CurWid = 9;
+      d.CurMjs = 4;
+      d.WidF = true;
+      s.set(d, given);
+      EXPECT_EQ(s.stored(p), expected);
+      s.append(d);
+      ReadAnswer(d, r);
+      ASSERT_EQ(r.EntN, 1);
+      EXPECT_EQ(s.readBack(r), expected);
+    }
+  }
+}
+
+// A font name goes out behind the quote to the end of its line: read back
+// whole, blanks included, with a line break in it as the blank it is sent as.
+TEST(SetterRanges, AFontNameIsReadBackAsStored) {
+  struct TCase {
+    const char* given;
+    const char* stored;
+  };
+  const TCase cases[] = {
+      {"Mincho", "Mincho"},   {" two  words ", " two  words "}, {"", "host font"},
+      {"<>", "host font"},    {"a\r\nb\rc\nd", "a b c d"},      {"\r\n", " "},
+      {"q\"uote", "q\"uote"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.given);
+    TExData d, r;
+    TExDataProbe p(d);
+    d.CurFont = u"host font";
+    d.A_Font(U(c.given));
+    EXPECT_EQ(N(p.w_Font()), c.stored);
+    AppendText(d);
+    ReadAnswer(d, r);
+    ASSERT_EQ(r.EntTextN, 1);
+    EXPECT_EQ(N(r.EntText[0].fo), c.stored);
+  }
 }
 
 }  // namespace

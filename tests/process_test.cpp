@@ -191,6 +191,36 @@ TEST_F(TProcessTest, DialogShowsTheSettingsAndTakesThemOnOk) {
   }
 }
 
+// A separator typed longer than the box takes is cut, and the dialog says so
+// with what was typed and what was kept; one that fits is taken silently.
+TEST_F(TProcessTest, DialogSaysWhenItCutTheSeparator) {
+  const struct {
+    const char* typed;
+    const char* notice;  // nullptr: none
+  } cases[] = {
+      {"abcd", nullptr},
+      {"\u30FC\u30FB\uFF1D\uFF0A", nullptr},
+      {"abcde", "The separator box takes 4 characters: [abcde] was cut to [abcd]."},
+      {"\u30FC\u30FB\uFF1D\uFF0A\u30FC", "[\u30FC\u30FB\uFF1D\uFF0A\u30FC] was cut to [\u30FC\u30FB\uFF1D\uFF0A]"},
+      {"abc\U0002000B", "[abc\U0002000B] was cut to [abc]."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WriteBytes(dir.Exchange(), kSelection);
+    const TRun run = Run({"3"}, std::string("sep ") + c.typed + "\nok\n");
+    EXPECT_EQ(run.exitCode, 0);
+    if (c.notice == nullptr)
+      EXPECT_EQ(run.out.find("was cut"), std::string::npos) << run.out;
+    else
+      EXPECT_NE(run.out.find(c.notice), std::string::npos) << run.out;
+  }
+  const TRun japanese = Run({"3"}, "sep abcde\nok\n", "LC_ALL=ja_JP.UTF-8");
+  EXPECT_NE(japanese.out.find(
+                "\u533A\u5207\u6587\u5B57\u306F 4 \u6587\u5B57\u307E\u3067\u3067\u3059: [abcde] \u3092 [abcd]"),
+            std::string::npos)
+      << japanese.out;
+}
+
 TEST_F(TProcessTest, SeparatorTypedWithBlanksComesBackStripped) {
   WriteBytes(dir.Exchange(), kSelection);
   ASSERT_EQ(Run({"3"}, "sep  - \nok\n").exitCode, 0);

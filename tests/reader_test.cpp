@@ -412,10 +412,11 @@ TEST_F(TReaderTest, ValuesBeyondTheirFieldsKeepTheNearestEnd) {
   EXPECT_EQ(d.EntText[1].att.Col, 32767);  // style 1's colour, 70000
 }
 
-// The writers send what the record holds.
+// The writers send what the record holds: here a damaged colour record's
+// value, kept at the nearest end of the field.
 TEST(ReEmitNarrowValues, AValueBeyondItsFieldGoesOutAsItsNearestEnd) {
   TExData d;
-  d.A_Col(70000, 0);
+  TExDataProbe(d).ReadTempLine(u"lc70000");
   d.A_Circle(1, 2, 3);
   d.S_Init();
   d.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);

@@ -308,6 +308,21 @@ TEST(InspectProgram, BadArgumentsGiveOneLineOnStandardErrorAndStatus2) {
   }
 }
 
+// A call for help answers with the usage on the standard output and status
+// 0, and reads no file, wherever it stands among the options.
+TEST(InspectProgram, HelpPrintsTheUsageOnStandardOutput) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"-h"}, {"-h", "no-such-file"}, {"--emit", "all", "--help", "no-such-file"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front() + " ... " + args.back());
+    const TRun run = Inspect(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("usage: q512-inspect [--emit all|allp [--args A]] FILE\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--emit allp"), std::string::npos) << run.out;
+  }
+}
+
 // A file that gives no store says why, in one line, with status 1 and
 // nothing on the standard output, for every kind of call.
 TEST(InspectProgram, AFileThatGivesNoStoreSaysWhy) {
@@ -319,7 +334,7 @@ TEST(InspectProgram, AFileThatGivesNoStoreSaysWhy) {
     std::string says;
   } cases[] = {
       {(dir / "none.txt").string(), "no such file"},
-      {dir.Path().string(), "no such file"},
+      {dir.Path().string(), "is a directory"},
       {(dir / "nul.txt").string(), "NUL byte"},
       {(dir / "odd.txt").string(), "odd number of bytes"},
   };

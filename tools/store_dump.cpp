@@ -18,12 +18,23 @@
 namespace {
 
 constexpr char kUsage[] = "usage: q512-inspect [--emit all|allp [--args A]] FILE";
+// The answer to --help, after the usage: what each part of it means.
+constexpr char kHelp[] =
+    "       q512-inspect --help | -h\n"
+    "Reads the exchange file FILE into a fresh store, as q512 does.\n"
+    "Without --emit, prints the store as JSON.\n"
+    "  --emit all    prints the lines that re-emitting every entity gives (S_EntAll)\n"
+    "  --emit allp   the same with each polyline kept as one run (S_EntAllp)\n"
+    "  --args A      the eight overrides of the re-emission, comma-separated\n"
+    "                integers (default -1,-1,-1,-1,-1,-1,-1,0)\n"
+    "Exit status: 0 done, 1 FILE gave no store, 2 the arguments make no call.\n";
 
 enum class TEmit { None, All, AllP };
 
 using TOverrides = std::array<int32_t, 8>;
 
 struct TCall {
+  bool help = false;  // asked for the usage; nothing else is done
   TEmit emit = TEmit::None;
   TOverrides overrides{-1, -1, -1, -1, -1, -1, -1, 0};
   std::u16string file;
@@ -37,13 +48,14 @@ struct TParsed {
 
 TParsed Refuse(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
-// Why the store read nothing, said to a person; empty when it read the file.
-std::string FaultText(TReadFault fault) {
+// Why the store read nothing from `file`, said to a person; empty when it
+// read the file. The reader takes a folder for a missing file.
+std::string FaultText(TReadFault fault, const std::u16string& file) {
   switch (fault) {
     case TReadFault::None:
       return "";
     case TReadFault::Missing:
-      return "no such file";
+      return FolderThere(file) ? "is a directory, not an exchange file" : "no such file";
     case TReadFault::Unreadable:
       return "cannot be read";
     case TReadFault::NulByte:
@@ -89,6 +101,11 @@ TParsed ParseCall(const std::vector<std::u16string>& args) {
   bool haveFile = false, haveArgs = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::u16string& arg = args[i];
+    if (arg == u"--help" || arg == u"-h") {
+      TCall help;
+      help.help = true;
+      return {help, {}};
+    }
     if (arg == u"--emit" || arg == u"--args") {
       if (i + 1 == args.size()) return Refuse(Utf16ToUtf8(arg) + " needs a value");
       const std::u16string& value = args[++i];
@@ -126,11 +143,15 @@ int Run(const std::vector<std::u16string>& args) {
     return 2;
   }
   const TCall& call = *parsed.call;
+  if (call.help) {
+    WriteStandardOutput(std::string(kUsage) + "\n" + kHelp);
+    return 0;
+  }
   // Numbers are written as the tool writes them, with the user's decimal separator.
   SetDecimalSeparator(UserDecimalSeparator());
   TExData data;
   data.OpenTempFile(call.file);
-  if (const std::string fault = FaultText(data.ReadFault); !fault.empty()) {
+  if (const std::string fault = FaultText(data.ReadFault, call.file); !fault.empty()) {
     std::fprintf(stderr, "q512-inspect: %s: %s\n", Utf16ToUtf8(call.file).c_str(), fault.c_str());
     return 1;
   }

@@ -16,7 +16,8 @@
 //                TEXT is everything after "sep " up to the end of the line,
 //                exactly as typed, blanks, case and width included, and only
 //                its first kEditMaxLength UTF-16 units are kept (a surrogate
-//                pair is never split); "sep" alone empties the box
+//                pair is never split), and a text cut so is said so; "sep"
+//                alone empties the box
 //   move X Y     move the window to left X, top Y
 //   ok, y        press OK (Button1; y is its access key)
 //   cancel, n    press Cancel (Button2; n is its access key), and so does the
@@ -91,6 +92,10 @@ constexpr TText kEndOfInputHint = {u"入力の終わり（Ctrl+D）は閉じる�
                                    u"End of input (Ctrl+D) closes as the close box does."};
 constexpr TText kUnknownCommand = {u"そのコマンドはありません: %1", u"Unknown command: %1"};
 constexpr TText kNoItem = {u"なし", u"none"};
+// A typed separator longer than the box takes: "%1" the limit, "%2" what was
+// typed, "%3" what the box kept.
+constexpr TText kSeparatorCut = {u"区切文字は %1 文字までです: [%2] を [%3] にしました。",
+                                 u"The separator box takes %1 characters: [%2] was cut to [%3]."};
 
 // How the form closed, and whether that takes the reading order and the
 // separator from the controls (OK) or keeps those read at show.
@@ -440,10 +445,15 @@ TOutcome Execute(TForm& form, const TCommandLine& line, TLanguage language) {
         return {true, nullptr};
       }
       break;
-    case TCommand::Separator:
+    case TCommand::Separator: {
       // The typed text starts after "sep" and one blank; its own blanks stay.
-      form.SetEditText(TypedText(line.typedRest.empty() ? line.typedRest : line.typedRest.substr(1)));
+      const std::u16string_view typed = line.typedRest.empty() ? line.typedRest : line.typedRest.substr(1);
+      const std::u16string kept = TypedText(typed);
+      if (kept.size() < typed.size())
+        Print(Fill(kSeparatorCut.In(language), {IntStr(kEditMaxLength), Visible(typed), Visible(kept)}) + u"\n");
+      form.SetEditText(kept);
       return {true, nullptr};
+    }
     case TCommand::Move:
       MoveWindow(form, TrimBlanks(line.rest));
       return {true, nullptr};

@@ -375,6 +375,11 @@ bool FileThere(const std::u16string& name) {
   return !name.empty() && stat(NativePath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool FolderThere(const std::u16string& name) {
+  struct stat info {};
+  return !name.empty() && stat(NativePath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool RemoveFile(const std::u16string& name) { return !name.empty() && unlink(NativePath(name).c_str()) == 0; }
 
 bool EscKeyHeld() { return false; }

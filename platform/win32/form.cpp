@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -293,7 +294,13 @@ void TForm::TWindow::BringWithinReach() const {
   std::vector<TScreenRect> workAreas;
   EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&workAreas));
   const RECT rect = NormalRect();
-  const TScreenPoint place = ReachablePlace({rect.left, rect.top, rect.right, rect.bottom}, workAreas);
+  // Windows keeps the far edges in 32 bits: at a place near the largest one
+  // they have wrapped round, and the size is their difference modulo 2^32.
+  const auto extent = [](LONG start, LONG end) {
+    return static_cast<int>(static_cast<uint32_t>(end) - static_cast<uint32_t>(start));
+  };
+  const TScreenPoint place = ReachablePlace(
+      {rect.left, rect.top}, {extent(rect.left, rect.right), extent(rect.top, rect.bottom)}, workAreas);
   if (place.left != rect.left || place.top != rect.top) SetNormalOrigin(place.left, place.top);
 }
 

@@ -387,6 +387,12 @@ bool FileThere(const std::u16string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool FolderThere(const std::u16string& name) {
+  if (name.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(Wide(name));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool RemoveFile(const std::u16string& name) { return !name.empty() && DeleteFileW(Wide(name)) != 0; }
 
 bool EscKeyHeld() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }

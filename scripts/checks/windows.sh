@@ -295,7 +295,7 @@ settings_are "Enter with the focus on Cancel" "$dir/win/q512.dat" 140 100 0 $'\x
 # window is kept. The screen has no taskbar: its work area is the whole
 # 1024 x 768. The outer window has a border as wide as the left one on the
 # right and below.
-for place in "100 100" "900 700" "3000 2000" "-100 300" "500 -50"; do
+for place in "100 100" "900 700" "3000 2000" "-100 300" "500 -50" "2147483377 100" "-2147483648 -2147483648"; do
   read -r left top <<<"$place"
   dir=$(new_case "place-$left-$top" "$ROOT/samples/JWC_TEMP.TXT" "$(settings "place-$left-$top" "$left" "$top" 0 x)")
   open_dialog "$dir/win"
@@ -316,6 +316,42 @@ for place in "100 100" "900 700" "3000 2000" "-100 300" "500 -50"; do
     "$shownTop" 0 x
 done
 
+# The separator box shows four full-width characters whole: typed, the box
+# does not scroll its first one out of view, so once the focus has left it
+# (no caret, no selection) it looks exactly as when the dialog opens with that
+# separator, which the box shows from its first character; and it shows them
+# (it differs from the empty box). Edit1 is at 184,96, 73 x 21, in Panel1,
+# which starts at the client area's top left.
+EDIT_BOX="73x21+184+96"
+# edit_box NAME : a screenshot of the separator box, now.
+edit_box() {
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$WORK/dialog.png"
+  convert "$WORK/dialog.png" -crop "$EDIT_BOX" +repage "$WORK/$1.png"
+}
+same_image() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = 0 ]; }
+FULL_WIDTH=$'\xE3\x83\xBC\xE3\x83\xBB\xEF\xBC\x9D\xEF\xBC\x8A'  # ー・＝＊
+dir=$(new_case separator-shown "$ROOT/samples/JWC_TEMP.TXT" "$(settings separator-shown 140 100 0 "$FULL_WIDTH")")
+open_dialog "$dir/win"
+eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
+edit_box shown
+keys Return
+wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
+dir=$(new_case separator-typed "$ROOT/samples/JWC_TEMP.TXT" "$(settings separator-typed 140 100 0 "")")
+open_dialog "$dir/win"
+eval "$(xdotool getwindowgeometry --shell "$DIALOG_WINDOW")"
+edit_box empty
+keys Tab
+xdotool type --delay 100 "$FULL_WIDTH"
+keys Tab
+edit_box typed
+cp "$WORK/dialog.png" "$MINGW_BUILD/q512-separator.png"
+keys Return
+wait_exit "$DIALOG_PID" 10 || fail "Enter did not close the dialog"
+settings_are "four full-width characters typed" "$dir/win/q512.dat" 140 100 0 "$FULL_WIDTH"
+same_image typed empty && fail "the separator box shows nothing of the four full-width characters typed"
+same_image typed shown ||
+  fail "the separator box scrolled while four full-width characters were typed (see $MINGW_BUILD/q512-separator.png)"
+
 # Esc (Cancel), Cancel's access key and the close command of the system menu
 # (what the close box sends) keep the values read at show, whatever the
 # controls hold.
@@ -330,4 +366,4 @@ for closer in Escape alt+n alt+F4; do
 done
 
 [ "$FAILS" -eq 0 ] || die "$FAILS Windows check(s) failed"
-echo "Windows program under Wine: all checks passed (screenshot: $SHOT)"
+echo "Windows program under Wine: all checks passed (screenshots: $SHOT, $MINGW_BUILD/q512-separator.png)"
