@@ -1,17 +1,18 @@
 // The ANSI code page on POSIX. There is none here, so it is derived from the
-// locale variables the way Windows picks it for a language, and iconv
-// converts; the decimal separator comes from the locale too.
-#include <iconv.h>
-
+// locale variables the way Windows picks it for a language, and the program's
+// own tables convert (CodePageTable.h); the decimal separator comes from the
+// locale.
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "platform/posix/CodePageTable.h"
 #include "util/TextCodec.h"
 
 namespace {
@@ -31,59 +32,12 @@ bool IsCLocale(std::string_view name) {
   return name == "C" || name == "POSIX" || name == "C.UTF-8" || name == "C.utf8";
 }
 
-const char* IconvName(uint32_t codePage) {
-  switch (codePage) {
-    case 932:
-      return "CP932";
-    case 936:
-      return "CP936";
-    case 949:
-      return "CP949";
-    case 950:
-      return "CP950";
-    default:
-      return "CP1252";
-  }
-}
-
-// Converts with iconv, replacing what the target cannot take: each input unit
-// (source) that fails is skipped and `replacement` is appended instead.
-std::string Convert(const char* to, const char* from, std::string_view input, size_t unit,
-                    std::string_view replacement) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
-  std::string out(input.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(input.data());
-  size_t inLeft = input.size();
-  size_t used = 0;
-  while (inLeft > 0) {
-    char* dst = out.data() + used;
-    size_t outLeft = out.size() - used;
-    const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
-    used = out.size() - outLeft;
-    if (rc != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-    } else {
-      // EILSEQ or EINVAL: drop one unit (a whole surrogate pair when UTF-16,
-      // but only a real pair: a lone high surrogate must not take the unit
-      // after it, often the line's CR, along).
-      size_t skip = std::min(unit, inLeft);
-      if (unit == 2 && inLeft >= 4) {
-        const auto high = static_cast<unsigned char>(in[1]), next = static_cast<unsigned char>(in[3]);
-        if (high >= 0xD8 && high <= 0xDB && next >= 0xDC && next <= 0xDF) skip = 4;
-      }
-      in += skip;
-      inLeft -= skip;
-      if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
-      out.replace(used, replacement.size(), replacement);
-      used += replacement.size();
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  iconv_close(cd);
-  out.resize(used);
-  return out;
+// The table of the code page in use; every page AnsiCodePage gives has one.
+const TCodePageTable& TableOf(uint32_t codePage) {
+  const std::span<const TCodePageTable> tables = CodePageTables();
+  const auto found = std::find_if(tables.begin(), tables.end(),
+                                  [codePage](const TCodePageTable& table) { return table.number == codePage; });
+  return found != tables.end() ? *found : tables.back();
 }
 
 }  // namespace
@@ -100,19 +54,58 @@ uint32_t AnsiCodePage() {
   return 1252;
 }
 
+// A lead byte with its trail byte, else the byte alone; a byte that starts no
+// character becomes U+FFFD and decoding goes on with the next byte, so that a
+// broken pair never swallows the byte after it (often a line end).
 std::u16string AnsiToText(std::string_view bytes) {
-  const std::string utf16 = Convert("UTF-16LE", IconvName(AnsiCodePage()), bytes, 1, "\xFD\xFF");
-  return Utf16BytesToText(utf16, false);
+  const TCodePageTable& table = TableOf(AnsiCodePage());
+  std::u16string text(bytes.size(), u'\0');
+  char16_t* out = text.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char byte = in[i];
+    const uint8_t row = table.leadRow[byte];
+    char16_t unit = row == 0 ? table.single[byte] : kNoUnit;
+    if (row != 0 && i + 1 < n) unit = table.pairs[row - 1][in[i + 1]];
+    const bool pair = row != 0 && unit != kNoUnit;
+    *out++ = unit == kNoUnit ? kReplacementChar : unit;
+    i += pair ? 2 : 1;
+  }
+  text.resize(static_cast<size_t>(out - text.data()));
+  return text;
 }
 
+// A character the code page lacks, a surrogate pair (none is in a code page)
+// and a surrogate on its own each become one '?'; a language tag (U+E0000 to
+// U+E007F, a pair U+DB40 U+DC00..DC7F) is left out, as iconv leaves it out.
 std::string TextToAnsi(std::u16string_view text) {
-  std::string utf16;
-  utf16.reserve(text.size() * 2);
-  for (const char16_t u : text) {
-    utf16 += static_cast<char>(u & 0xFF);
-    utf16 += static_cast<char>(u >> 8);
+  const TCodePageTable& table = TableOf(AnsiCodePage());
+  std::string bytes(text.size() * 2, '\0');
+  char* out = bytes.data();
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t unit = text[i];
+    if (IsHighSurrogate(unit) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
+      const bool tag = unit == 0xDB40 && text[i + 1] <= 0xDC7F;
+      if (!tag) *out++ = '?';
+      ++i;
+      continue;
+    }
+    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      *out++ = '?';
+      continue;
+    }
+    const uint16_t code = table.blocks[table.block[unit >> 8]][unit & 0xFF];
+    if (code == kNoBytes) {
+      *out++ = '?';
+    } else {
+      if (code > 0xFF) *out++ = static_cast<char>(code >> 8);
+      *out++ = static_cast<char>(code & 0xFF);
+    }
   }
-  return Convert(IconvName(AnsiCodePage()), "UTF-16LE", utf16, 2, "?");
+  bytes.resize(static_cast<size_t>(out - bytes.data()));
+  return bytes;
 }
 
 char16_t UserDecimalSeparator() {
