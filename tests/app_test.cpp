@@ -178,6 +178,46 @@ TEST_F(TAppTest, SettingsFileThatIsAFolderLeavesTheDefaults) {
   EXPECT_TRUE(form->sp.empty());
 }
 
+// A settings file that is there but cannot be read (a read error; a file
+// this user may write but not read) keeps its bytes: the run takes the
+// defaults for itself and reports it, and saves nothing over the file at the
+// end, neither after OK in the dialog nor after a join.
+TEST_F(TAppTest, UnreadableSettingsFileStaysAsItIsAndTheRunUsesTheDefaults) {
+  const std::string saved = Settings({"10", "20", "1", "-"});
+  WriteBytes(dir.DatFile(), saved);
+  {
+    SCOPED_TRACE("a read error, OK in the dialog");
+    const TScopedSetting<TReadProbe> failing(
+        SetReadProbe, [](uint64_t) { return true; }, nullptr);
+    const auto form = Show({u"3"});
+    EXPECT_EQ(form->Left(), 50);
+    EXPECT_EQ(form->rm, 0);
+    EXPECT_TRUE(form->sp.empty());
+    EXPECT_TRUE(form->Failed());
+    form->Button1Click();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(ReadBytes(dir.DatFile()), saved);
+  }
+  SCOPED_TRACE("write-only to the unprivileged user that runs a join");
+  WriteExchange({Text("0", "0", "a"), Text("10", "0", "b")});
+  constexpr uid_t kNobody = 65534;
+  for (const std::filesystem::path& path : {dir.Path(), dir.DatFile(), dir.Exchange()})
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  std::filesystem::permissions(dir.DatFile(), std::filesystem::perms::owner_write);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    const auto form = Show({u"1"});
+    _exit(form->Closed() && form->Failed() && form->sp.empty() ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(dir.DatFile()), saved);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"hd", Text("0", "0", "ab")}));
+}
+
 TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
   enum class TEnd { Ok, Cancel, CloseBox, ClosedByJoin };
   struct TCase {
