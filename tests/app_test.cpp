@@ -305,14 +305,18 @@ TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
 }
 
 TEST_F(TAppTest, FailedSettingsWriteLeavesTheFileAndIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make a write fail";
-  // The settings file is a link to a device that refuses every write: nothing
-  // is written, so nothing is removed either, and the form hears of it.
-  std::filesystem::create_symlink("/dev/full", dir.DatFile());
+  // Every step of writing fails at close: nothing is written, so nothing is
+  // removed either, and the form hears of it then, not at show.
+  const std::string saved = Settings({"10", "20", "1", "-"});
+  WriteBytes(dir.DatFile(), saved);
   const auto form = Show({u"3"});
   EXPECT_FALSE(form->Failed());
-  form->Button2Click();
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.DatFile()));
+  {
+    const TScopedSetting<TWriteProbe> failing(
+        SetWriteProbe, [](TWriteStep, uint64_t) { return true; }, nullptr);
+    form->Button1Click();
+  }
+  EXPECT_EQ(ReadBytes(dir.DatFile()), saved);
   EXPECT_TRUE(form->Failed());
 }
 
