@@ -320,6 +320,25 @@ TEST_F(TAppTest, FailedSettingsWriteLeavesTheFileAndIsReported) {
   EXPECT_TRUE(form->Failed());
 }
 
+// An exchange file whose read fails part way (an EIO) is no selection to
+// answer: modes "1" and "2" leave it exactly as the host wrote it, never
+// "hq" over it, and report it.
+TEST_F(TAppTest, ExchangeFileWithAReadErrorStaysAsItIs) {
+  std::vector<std::string> records = {Text("0", "0", "a"), Text("10", "0", "b")};
+  while (records.size() * 12 < 2 * kReadPiece) records.push_back("0 0 10 10");
+  for (const std::u16string mode : {u"1", u"2"}) {
+    SCOPED_TRACE(N(mode));
+    WriteExchange(records);
+    const std::string before = ReadBytes(dir.Exchange());
+    const TScopedSetting<TReadProbe> failing(
+        SetReadProbe, [](uint64_t offset) { return offset >= kReadPiece; }, nullptr);
+    const auto form = Show({mode});
+    EXPECT_TRUE(form->Closed());
+    EXPECT_TRUE(form->Failed());
+    EXPECT_EQ(ReadBytes(dir.Exchange()), before);
+  }
+}
+
 // --- The joins ---
 
 // Texts of n units: ASCII letters, or surrogate pairs (two units each).
