@@ -287,7 +287,9 @@ TEST_F(THostileTest, AnExchangeFileThatCannotBeReadStaysAsItIs) {
       {"write-only",
        [](const std::filesystem::path& p) {
          WriteBytes(p, kTwoTexts);
-         if (geteuid() == 0) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+         }
          chmod(p.c_str(), 0200);
        },
        true, 1},

@@ -25,7 +25,9 @@
 
 namespace {
 
-std::string NativePath(const std::u16string& path) { return Utf16ToUtf8(path); }
+// A path's bytes as the system gave them, also where they are no UTF-8: the
+// text of a path carries such bytes as escapes (EscapedUtf8ToUtf16).
+std::string NativePath(const std::u16string& path) { return Utf16ToEscapedUtf8(path); }
 
 // Writes all the bytes at the file's position; `written` counts the bytes of
 // the file so far. With a write probe set, one byte at a time.
@@ -235,7 +237,7 @@ std::u16string ProgramPath() {
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0) return std::u16string();
   buffer.resize(static_cast<size_t>(n));
-  return Utf8ToUtf16(buffer);
+  return EscapedUtf8ToUtf16(buffer);
 }
 
 std::vector<std::u16string> CommandLineParams(int argc, char** argv) {
