@@ -335,12 +335,16 @@ TEST_F(THostileTest, AnExchangeFileThatCannotBeReadStaysAsItIs) {
 TEST_F(THostileTest, AnsiFilesAreAnsweredWithoutTheSystemsConverterModules) {
   const std::filesystem::path modules = "/usr/lib/x86_64-linux-gnu/gconv";
   if (!std::filesystem::is_directory(modules)) GTEST_SKIP() << "no " << modules << " to hide";
+  // Root (as in CI) has its own mount namespace; another user needs one of its own.
+  const std::string unshare = geteuid() == 0 ? "unshare -m" : "unshare -rm";
+  if (geteuid() != 0 && std::system((unshare + " true 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no private mount namespace for this user";
   const std::string texts = "ch 0 0 1 0 \"\x95\xB6\r\nch 5 0 1 0 \"\x8E\x9A\r\n";  // 文, 字 in CP932
   const std::string joined = "ch 0 0 1 0 \"\x95\xB6\x8E\x9A";
   for (const std::string& bytes : {texts, "\xFF\xFE" + Utf16Le(u"ch 0 0 1 0 \"文\r\nch 5 0 1 0 \"字\r\n")}) {
     WriteBytes(dir.Exchange(), bytes);
-    const std::string hidden = std::string(geteuid() == 0 ? "unshare -m" : "unshare -rm") +
-                               " sh -c 'mount -t tmpfs none " + modules.string() + " && exec \"$0\" \"$@\"' ";
+    const std::string hidden =
+        unshare + " sh -c 'mount -t tmpfs none " + modules.string() + " && exec \"$0\" \"$@\"' ";
     ASSERT_EQ(Run("", "1", hidden), 0) << Stderr();
     const auto lines = ScriptLines(ReadBytes(dir.Exchange()));
     ASSERT_TRUE(lines.has_value()) << ReadBytes(dir.Exchange());
