@@ -81,7 +81,12 @@ void TForm1::ShowAndRun() {
 void TForm1::FormClose() {
   try {
     Store.reset();
-    if (!SaveDatFile()) ReportFailure(u"could not write the settings file " + DatFile + u": it stays as it was");
+    // Settings that could not be read are not replaced by the defaults this
+    // run took in their place.
+    if (datUnreadable_)
+      ReportFailure(u"the settings file " + DatFile + u" was not written: it could not be read and stays as it was");
+    else if (!SaveDatFile())
+      ReportFailure(u"could not write the settings file " + DatFile + u": it stays as it was");
   } catch (const std::bad_alloc&) {
     ReportFailure(u"out of memory: the settings file " + DatFile + u" stays as it was");
   }
@@ -110,9 +115,14 @@ void TForm1::OpenDatFile() {
   SetTop(kDefaultPlace);
   rm = 0;
   sp.clear();
+  datUnreadable_ = false;
   if (!FileThere(DatFile)) return;
   const std::optional<TTextFile> file = LoadTextLines(DatFile);
-  if (!file) return;
+  if (!file) {
+    datUnreadable_ = true;
+    ReportFailure(u"cannot read the settings file " + DatFile + u": this run uses the defaults");
+    return;
+  }
   const std::vector<std::u16string>& lines = file->lines;
   if (lines.size() > 0) SetLeft(StrToIntZ(lines[0]));
   if (lines.size() > 1) SetTop(StrToIntZ(lines[1]));

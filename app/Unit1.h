@@ -31,14 +31,16 @@ class TForm1 : public TForm {
   // the host wrote it. Failures are reported to the form (ReportFailure).
   void FormShow() override;
   // Frees the store and writes the settings file, whichever way the form
-  // closes; reports a settings file that could not be written.
+  // closes; reports a settings file that could not be written, and leaves
+  // one that could not be read at show as it is (reported again).
   void FormClose() override;
   void Button1Click() override;  // OK: takes the reading order and separator from the controls
   void Button2Click() override;  // Cancel: keeps the values read at show
 
   // Sets left/top 50, rm 0 and an empty separator, then applies the settings
   // file's lines where it exists and can be read (blanks stripped from the
-  // separator, lines after the fourth ignored).
+  // separator, lines after the fourth ignored). One that exists but cannot be
+  // read (no access, a read error) is reported; the run keeps the defaults.
   void OpenDatFile();
   // Writes left, top, rm and the separator as four lines (UTF-8 with a
   // byte-order mark, CR LF), replacing the file whole or not at all: true when
@@ -61,6 +63,7 @@ class TForm1 : public TForm {
   void SaveAnswer();
 
   std::u16string programPath_;
+  bool datUnreadable_ = false;  // the settings file is there but could not be read
   std::vector<std::u16string> params_;
 };
 

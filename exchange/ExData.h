@@ -238,7 +238,8 @@ class TExData {
   // may be set back below them (StopExData alone empties the buffer: what was
   // streamed is then discarded, and the lines after it stream as before). A
   // transform that reads or rewrites the command buffer before it saves does
-  // not stream. Destroying the store, DataFree or DataInit before
+  // not stream. Asked again for the same fn, it goes on streaming into the
+  // same new file. Destroying the store, DataFree or DataInit before
   // SaveTempFile removes the new file and leaves fn as it was.
   void StreamTempFile(const std::u16string& fn);
   void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);

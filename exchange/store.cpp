@@ -199,6 +199,9 @@ void TExData::StopExData() {
 }
 
 void TExData::StreamTempFile(const std::u16string& fn) {
+  // Asked again for the same file: the new file begun holds the lines
+  // already written out, which the buffer no longer has.
+  if (answerFile_ && answerFile_->Path() == fn) return;
   t_Mem.SetSink(nullptr);
   answerFile_.reset();  // a new file begun before goes first: it has the same name
   answerFile_ = std::make_unique<TExAnswerFile>(fn, MojiCode);

@@ -128,7 +128,8 @@ char16_t UserDecimalSeparator();
 // no such call it does nothing.
 void PopulateMemory(void* start, size_t bytes);
 
-// The program file's full path.
+// The program file's full path; on POSIX its bytes are kept whole, also
+// where they are no UTF-8 (EscapedUtf8ToUtf16).
 std::u16string ProgramPath();
 // The parameters of the process after the program name. POSIX takes them from
 // argv (UTF-8); Windows reads its own wide command line and ignores argv, so

@@ -178,6 +178,46 @@ TEST_F(TAppTest, SettingsFileThatIsAFolderLeavesTheDefaults) {
   EXPECT_TRUE(form->sp.empty());
 }
 
+// A settings file that is there but cannot be read (a read error; a file
+// this user may write but not read) keeps its bytes: the run takes the
+// defaults for itself and reports it, and saves nothing over the file at the
+// end, neither after OK in the dialog nor after a join.
+TEST_F(TAppTest, UnreadableSettingsFileStaysAsItIsAndTheRunUsesTheDefaults) {
+  const std::string saved = Settings({"10", "20", "1", "-"});
+  WriteBytes(dir.DatFile(), saved);
+  {
+    SCOPED_TRACE("a read error, OK in the dialog");
+    const TScopedSetting<TReadProbe> failing(
+        SetReadProbe, [](uint64_t) { return true; }, nullptr);
+    const auto form = Show({u"3"});
+    EXPECT_EQ(form->Left(), 50);
+    EXPECT_EQ(form->rm, 0);
+    EXPECT_TRUE(form->sp.empty());
+    EXPECT_TRUE(form->Failed());
+    form->Button1Click();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(ReadBytes(dir.DatFile()), saved);
+  }
+  SCOPED_TRACE("write-only to the unprivileged user that runs a join");
+  WriteExchange({Text("0", "0", "a"), Text("10", "0", "b")});
+  constexpr uid_t kNobody = 65534;
+  for (const std::filesystem::path& path : {dir.Path(), dir.DatFile(), dir.Exchange()})
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  std::filesystem::permissions(dir.DatFile(), std::filesystem::perms::owner_write);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    const auto form = Show({u"1"});
+    _exit(form->Closed() && form->Failed() && form->sp.empty() ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(dir.DatFile()), saved);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"hd", Text("0", "0", "ab")}));
+}
+
 TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
   enum class TEnd { Ok, Cancel, CloseBox, ClosedByJoin };
   struct TCase {
@@ -265,15 +305,38 @@ TEST_F(TAppTest, SettingsFileIsWrittenAtEveryClose) {
 }
 
 TEST_F(TAppTest, FailedSettingsWriteLeavesTheFileAndIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to make a write fail";
-  // The settings file is a link to a device that refuses every write: nothing
-  // is written, so nothing is removed either, and the form hears of it.
-  std::filesystem::create_symlink("/dev/full", dir.DatFile());
+  // Every step of writing fails at close: nothing is written, so nothing is
+  // removed either, and the form hears of it then, not at show.
+  const std::string saved = Settings({"10", "20", "1", "-"});
+  WriteBytes(dir.DatFile(), saved);
   const auto form = Show({u"3"});
   EXPECT_FALSE(form->Failed());
-  form->Button2Click();
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.DatFile()));
+  {
+    const TScopedSetting<TWriteProbe> failing(
+        SetWriteProbe, [](TWriteStep, uint64_t) { return true; }, nullptr);
+    form->Button1Click();
+  }
+  EXPECT_EQ(ReadBytes(dir.DatFile()), saved);
   EXPECT_TRUE(form->Failed());
+}
+
+// An exchange file whose read fails part way (an EIO) is no selection to
+// answer: modes "1" and "2" leave it exactly as the host wrote it, never
+// "hq" over it, and report it.
+TEST_F(TAppTest, ExchangeFileWithAReadErrorStaysAsItIs) {
+  std::vector<std::string> records = {Text("0", "0", "a"), Text("10", "0", "b")};
+  while (records.size() * 12 < 2 * kReadPiece) records.push_back("0 0 10 10");
+  for (const std::u16string mode : {u"1", u"2"}) {
+    SCOPED_TRACE(N(mode));
+    WriteExchange(records);
+    const std::string before = ReadBytes(dir.Exchange());
+    const TScopedSetting<TReadProbe> failing(
+        SetReadProbe, [](uint64_t offset) { return offset >= kReadPiece; }, nullptr);
+    const auto form = Show({mode});
+    EXPECT_TRUE(form->Closed());
+    EXPECT_TRUE(form->Failed());
+    EXPECT_EQ(ReadBytes(dir.Exchange()), before);
+  }
 }
 
 // --- The joins ---

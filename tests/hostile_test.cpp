@@ -281,6 +281,18 @@ TEST_F(THostileTest, AnExchangeFileThatCannotBeReadStaysAsItIs) {
          chmod(p.c_str(), 0);
        },
        true, 1},
+      // Writable but not readable (its owner's, the user the run drops to
+      // when root): answering it as if it were missing ("hq") would put a
+      // guess in place of the host's selection.
+      {"write-only",
+       [](const std::filesystem::path& p) {
+         WriteBytes(p, kTwoTexts);
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+         }
+         chmod(p.c_str(), 0200);
+       },
+       true, 1},
       // Readable but not writable: the answer cannot replace it.
       {"read-only",
        [](const std::filesystem::path& p) {
@@ -311,6 +323,32 @@ TEST_F(THostileTest, AnExchangeFileThatCannotBeReadStaysAsItIs) {
     }
     EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
     EXPECT_EQ(LeftNewFiles(), 0u);
+  }
+}
+
+// --- A system without iconv's modules ---
+
+// The ANSI code page needs no converter loaded at run time: with the system's
+// conversion modules hidden (a private mount namespace with an empty folder
+// over theirs), an ANSI file and a UTF-16 one, whose answer goes out in the
+// ANSI code page, are answered as always, never with an empty file.
+TEST_F(THostileTest, AnsiFilesAreAnsweredWithoutTheSystemsConverterModules) {
+  const std::filesystem::path modules = "/usr/lib/x86_64-linux-gnu/gconv";
+  if (!std::filesystem::is_directory(modules)) GTEST_SKIP() << "no " << modules << " to hide";
+  // Root (as in CI) has its own mount namespace; another user needs one of its own.
+  const std::string unshare = geteuid() == 0 ? "unshare -m" : "unshare -rm";
+  if (geteuid() != 0 && std::system((unshare + " true 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no private mount namespace for this user";
+  const std::string texts = "ch 0 0 1 0 \"\x95\xB6\r\nch 5 0 1 0 \"\x8E\x9A\r\n";  // 文, 字 in CP932
+  const std::string joined = "ch 0 0 1 0 \"\x95\xB6\x8E\x9A";
+  for (const std::string& bytes : {texts, "\xFF\xFE" + Utf16Le(u"ch 0 0 1 0 \"文\r\nch 5 0 1 0 \"字\r\n")}) {
+    WriteBytes(dir.Exchange(), bytes);
+    const std::string hidden =
+        unshare + " sh -c 'mount -t tmpfs none " + modules.string() + " && exec \"$0\" \"$@\"' ";
+    ASSERT_EQ(Run("", "1", hidden), 0) << Stderr();
+    const auto lines = ScriptLines(ReadBytes(dir.Exchange()));
+    ASSERT_TRUE(lines.has_value()) << ReadBytes(dir.Exchange());
+    EXPECT_EQ(CountLine(*lines, joined), 1u) << ::testing::PrintToString(*lines);
   }
 }
 

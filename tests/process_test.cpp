@@ -134,6 +134,31 @@ TEST_F(TProcessTest, OutcomePerFirstParameter) {
   }
 }
 
+// A program folder whose name is no UTF-8: the program reads and writes the
+// files in its own folder, as the system names it, and in no other (such as
+// one spelled with U+FFFD in place of the bytes).
+TEST_F(TProcessTest, AProgramFolderWhoseNameIsNoUtf8HoldsTheFilesItReadsAndWrites) {
+  for (const std::string name : {"\xFF\xFE-q512", "caf\xE9", "\xE6\x96"}) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    const std::filesystem::path folder = dir / name;
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(dir.Program(), folder / "q512");
+    WriteBytes(folder / "JWC_TEMP.TXT", kSelection);
+    WriteBytes(folder / "q512.dat", Settings({"10", "20", "0", "\u3001"}));
+    const std::string command =
+        "cd '" + folder.string() + "' && env -u LC_ALL -u LC_CTYPE -u LANG ./q512 1 </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(folder / "JWC_TEMP.TXT"), kJoinedRange);
+    EXPECT_EQ(ReadBytes(folder / "q512.dat"), Settings({"10", "20", "0", "\u3001"}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      names.push_back(entry.path().filename());
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1);
+    EXPECT_EQ(names.size(), 2u);  // the program and this folder, no other
+    std::filesystem::remove_all(folder);
+  }
+}
+
 TEST_F(TProcessTest, ModeOneWithoutExchangeFileWritesHq) {
   const TRun run = Run({"1"});
   EXPECT_EQ(run.exitCode, 0);
@@ -462,6 +487,11 @@ TEST_F(TProcessTest, DialogTakesEscAndFullWidthCommands) {
        "\uFF4D\uFF4F\uFF56\uFF45\u3000\uFF13\uFF14\uFF15 \uFF16\nq\n",
        {"345", "6", "1", "x"},
        "Close box: " + Kept("345, 6"),
+       {}},
+      {"full-width move by the last digits, nine included",
+       "\uFF4D\uFF4F\uFF56\uFF45 \uFF19\uFF18\uFF17 \uFF19\nq\n",
+       {"987", "9", "1", "x"},
+       "Close box: " + Kept("987, 9"),
        {}},
       {"move with a tab between the numbers",
        "move 7\t8\nq\n",

@@ -246,6 +246,40 @@ TEST(StreamedAnswer, EachStepFailingLeavesTheOldFileOrTheWholeAnswer) {
   }
 }
 
+// StreamTempFile asked again for the same file, before the answer or after
+// part of it was written out: the answer still goes whole into the file,
+// byte for byte the one written without streaming, and no new file stays.
+TEST(StreamedAnswer, AskedAgainItStillSavesTheWholeAnswer) {
+  constexpr int kEntities = 9000;
+  std::string whole;
+  {
+    const TFolder folder;
+    TExData store;
+    FillSelection(store, 7, kEntities);
+    Answer(store, 7, false);
+    ASSERT_TRUE(store.SaveTempFile((folder / kExchange).u16string()));
+    whole = *Contents(folder / kExchange);
+  }
+  for (const bool afterPart : {false, true}) {
+    SCOPED_TRACE(afterPart ? "after part of the answer" : "before the answer");
+    const TFolder folder;
+    Put(folder / kExchange, "old\r\n");
+    const std::u16string path = (folder / kExchange).u16string();
+    TExData store;
+    FillSelection(store, 7, kEntities);
+    store.StreamTempFile(path);
+    if (!afterPart) store.StreamTempFile(path);
+    Answer(store, 7, false);
+    if (afterPart) {
+      ASSERT_GT(store.t_Mem.Handed(), 0u);
+      store.StreamTempFile(path);
+    }
+    EXPECT_TRUE(store.SaveTempFile(path));
+    EXPECT_EQ(Contents(folder / kExchange), whole);
+    EXPECT_EQ(folder.Others(kExchange), std::vector<std::string>{});
+  }
+}
+
 // A store that streams and goes before it saves (the run ends some other way)
 // takes its new file with it: the old file stays.
 TEST(StreamedAnswer, AStoreGoneBeforeItSavesLeavesTheOldFile) {

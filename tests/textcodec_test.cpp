@@ -201,6 +201,39 @@ TEST(Utf8ToUtf16, AsByTheTableOfWellFormedSequences) {
   }
 }
 
+// Names the system keeps as bytes: every byte string comes back byte for
+// byte, its well-formed sequences read as Utf8ToUtf16 reads them and each
+// other byte as its escape; text goes to the bytes of Utf16ToUtf8 except for
+// a lone escape, which is its byte again.
+TEST(EscapedUtf8, EveryByteStringRoundTripsAndWellFormedTextIsPlainUtf8) {
+  struct TCase {
+    std::string bytes;
+    std::u16string text;
+  };
+  const TCase cases[] = {
+      {"/tmp/\xFF\xFE-dir/q512", u"/tmp/\xDCFF\xDCFE-dir/q512"},
+      {"caf\xC3\xA9 \xE6\x96\x87", u"caf\u00E9 \u6587"},
+      {"a\xC3", u"a\xDCC3"},                          // a sequence cut off
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},        // a surrogate's bytes
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},                  // an overlong form
+      {"\xF0\x9F\x98\x80\x80", u"\U0001F600\xDC80"},  // a stray continuation byte behind a pair
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(EscapedUtf8ToUtf16(c.bytes), c.text);
+    EXPECT_EQ(Utf16ToEscapedUtf8(c.text), c.bytes);
+  }
+  std::mt19937 random(41);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 12, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() % 3 == 0 ? random() % 0x80 : 0x80 + random() % 0x80);
+    ASSERT_EQ(Utf16ToEscapedUtf8(EscapedUtf8ToUtf16(bytes)), bytes) << ::testing::PrintToString(bytes);
+  }
+  // Other lone surrogates are no bytes of a name: U+FFFD as in Utf16ToUtf8.
+  for (const std::u16string text : {u"\xD800", u"\xDC7F", u"\xD83D\xDC80"})
+    EXPECT_EQ(Utf16ToEscapedUtf8(text), Utf16ToUtf8(text));
+}
+
 TEST(Utf8Utf16, EveryScalarValueRoundTrips) {
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;

@@ -7,6 +7,42 @@
 
 namespace {
 
+// The length of the UTF-8 sequence that a lead byte from 0x80 up starts (0
+// when it starts none) and the allowed range of its second byte: Unicode's
+// table of well-formed UTF-8, so that overlong forms and surrogates fail.
+struct TSequenceShape {
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+};
+TSequenceShape SequenceShape(unsigned char b0) {
+  if (b0 >= 0xC2 && b0 <= 0xDF) return {2};
+  if (b0 == 0xE0) return {3, 0xA0};
+  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) return {3};
+  if (b0 == 0xED) return {3, 0x80, 0x9F};
+  if (b0 == 0xF0) return {4, 0x90};
+  if (b0 >= 0xF1 && b0 <= 0xF3) return {4};
+  if (b0 == 0xF4) return {4, 0x80, 0x8F};
+  return {};
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+size_t WellFormedLength(std::string_view bytes) {
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  if (b0 < 0x80) return 1;
+  const TSequenceShape shape = SequenceShape(b0);
+  const auto length = static_cast<size_t>(shape.length);
+  if (length == 0 || bytes.size() < length) return 0;
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
+  if (b1 < shape.low || b1 > shape.high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+// The lone surrogates that stand for the bytes of ill-formed UTF-8.
+constexpr char16_t kByteEscape = 0xDC00;
+bool IsByteEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+
 void AppendUtf8(std::string& out, char32_t cp) {
   char bytes[4];
   out.append(bytes, Utf8Chars(cp, bytes));
@@ -77,26 +113,9 @@ void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
         continue;
       }
     }
-    // Sequence length and the allowed range of the second byte (Unicode's
-    // table of well-formed UTF-8), so overlong forms and surrogates fail.
-    int length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-      length = 2;
-    else if (b0 == 0xE0)
-      length = 3, low = 0xA0;
-    else if (b0 >= 0xE1 && b0 <= 0xEC)
-      length = 3;
-    else if (b0 == 0xED)
-      length = 3, high = 0x9F;
-    else if (b0 >= 0xEE && b0 <= 0xEF)
-      length = 3;
-    else if (b0 == 0xF0)
-      length = 4, low = 0x90;
-    else if (b0 >= 0xF1 && b0 <= 0xF3)
-      length = 4;
-    else if (b0 == 0xF4)
-      length = 4, high = 0x8F;
+    const TSequenceShape shape = SequenceShape(b0);
+    const int length = shape.length;
+    const unsigned char low = shape.low, high = shape.high;
     if (length == 0) {
       put(kReplacementChar);
       ++i;
@@ -154,6 +173,39 @@ void AppendUtf16AsUtf8(std::string& out, std::u16string_view text) {
       AppendUtf8(out, u);
     }
   }
+}
+
+std::u16string EscapedUtf8ToUtf16(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  size_t run = 0;  // the start of the well-formed bytes not yet converted
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = WellFormedLength(bytes.substr(i));
+    if (length > 0) {
+      i += length;
+      continue;
+    }
+    AppendUtf8AsUtf16(out, bytes.substr(run, i - run));
+    out += static_cast<char16_t>(kByteEscape | static_cast<unsigned char>(bytes[i]));
+    run = ++i;
+  }
+  AppendUtf8AsUtf16(out, bytes.substr(run));
+  return out;
+}
+
+std::string Utf16ToEscapedUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t run = 0;  // the start of the units not yet converted
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A byte's escape is a low surrogate without its high one.
+    if (!IsByteEscape(text[i]) || (i > 0 && IsHighSurrogate(text[i - 1]))) continue;
+    AppendUtf16AsUtf8(out, text.substr(run, i - run));
+    out += static_cast<char>(text[i] & 0xFF);
+    run = i + 1;
+  }
+  AppendUtf16AsUtf8(out, text.substr(run));
+  return out;
 }
 
 std::u16string Utf16BytesToText(std::string_view bytes, bool bigEndian) {

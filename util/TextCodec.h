@@ -21,6 +21,13 @@ std::u16string Utf8ToUtf16(std::string_view bytes);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// The same two conversions without a loss, for names that the system keeps
+// as bytes (POSIX paths): each byte of an ill-formed sequence becomes the
+// lone surrogate U+DC00 + byte (U+DC80..U+DCFF), which well-formed UTF-8 never
+// gives, and goes back to that byte; other lone surrogates become U+FFFD.
+std::u16string EscapedUtf8ToUtf16(std::string_view bytes);
+std::string Utf16ToEscapedUtf8(std::u16string_view text);
+
 // The same two conversions appending to a buffer, so that a caller converting
 // line by line reuses one allocation.
 void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes);

@@ -45,7 +45,7 @@ for target in reader pipeline settings; do
   if [ -n "$(ls -A "$WORK/$target-long-seeds")" ]; then long=$((SECONDS_EACH / 3)); fi
   run "$target" $((SECONDS_EACH - long)) 4096 "$WORK/$target" "fuzz/corpus/$target" || status=1
   if [ "$long" -gt 0 ]; then
-    run "$target" "$long" 200000 -len_control=0 "$WORK/$target-long" "$WORK/$target-long-seeds" || status=1
+    run "$target" "$long" 262144 -len_control=0 "$WORK/$target-long" "$WORK/$target-long-seeds" || status=1
   fi
 done
 exit $status
