@@ -121,10 +121,8 @@ struct TWholeFileWriter::TState {
 
   // The new file goes (closed and removed), and nothing more is written.
   void Drop() {
-    if (fresh) {
-      fresh.Close();
-      RemoveFile(name);
-    }
+    fresh.Close();
+    if (way == TWay::NewFile) RemoveFile(name);
     held = std::string();
     way = TWay::None;
   }
@@ -196,6 +194,7 @@ struct TWholeFileWriter::TState {
     }
     TWriteResult result = TWriteResult::Unchanged;
     if (replaced == files::TReplaced::Refused) {
+      fresh.Close();  // as Replace may have closed it: it is read anew
       const TFile copy = files::OpenToRead(name);
       if (copy) result = CopyInPlace(copy);
     }

@@ -234,7 +234,8 @@ TEST(WholeFile, NewFilesOfRunsThatAreGoneAreRemoved) {
 
 // A file this process may not write is not replaced either: replacing it
 // would get round its protection. Run as a user whom permissions stop (root
-// drops to one in a child), in a folder that user may write.
+// drops to one in a child), in a folder that user may write; on Windows the
+// file is read-only.
 TEST(WholeFile, AFileThatMayNotBeWrittenStaysAsItIs) {
   const TFolder folder;
   const std::filesystem::path file = folder / "file.txt";
@@ -242,7 +243,9 @@ TEST(WholeFile, AFileThatMayNotBeWrittenStaysAsItIs) {
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
   const int result = Unprivileged({folder / "", file}, [&] {
-    if (std::ofstream(file, std::ios::binary | std::ios::app)) return -2;  // permissions did not stop it
+#ifndef _WIN32
+    if (std::ofstream(file, std::ios::binary | std::ios::app)) return -2;  // permissions did not stop this user
+#endif
     return static_cast<int>(WriteFileBytes(file.u16string(), "new"));
   });
   EXPECT_EQ(result, static_cast<int>(TWriteResult::Unchanged));

@@ -237,6 +237,18 @@ TEST(WholeFilePosix, TheAnswerKeepsThePermissionsOfTheFileItReplaces) {
   }
 }
 
+// A new file that cannot be made for a reason other than a refusal (here its
+// name too long for the file system, as a disk with no room or no free inode
+// fails it) is a failed write: the file is not rewritten in place instead.
+TEST(WholeFilePosix, ANewFileThatCannotBeMadeLeavesTheFileUnchanged) {
+  const TFolder folder;
+  const std::filesystem::path file = folder / (std::string(244, 'n') + ".txt");
+  Put(file, "old");
+  EXPECT_EQ(WriteFileBytes(file.u16string(), "new"), TWriteResult::Unchanged);
+  EXPECT_EQ(Contents(file), "old");
+  EXPECT_EQ(folder.Others(file.filename().string()), std::vector<std::string>{});
+}
+
 // A symbolic link to the exchange file stays a link: the file it leads to is
 // replaced, and where writing fails, stays as it was.
 TEST(WholeFilePosix, ALinkedFileIsReplacedAndTheLinkStays) {
