@@ -134,6 +134,11 @@ TEST(WholeFilePosix, OnlyLeftNewFilesOfThisToolAndUserAreRemoved) {
   } cases[] = {
       {"a killed run's", gone, TMake::Regular, true, true},
       {"a killed run's whose number came round again", reused, TMake::Regular, true, true},
+      {"a killed run's whose number another process has now",
+       {running.Writer().process, running.Writer().started + 1},
+       TMake::Regular,
+       true,
+       true},
       {"another run's, not yet locked", running.Writer(), TMake::Regular, false, false},
       {"this process's, held by its writer", self, TMake::Held, false, false},
       {"this process's, held by none", self, TMake::Regular, true, false},
