@@ -170,13 +170,14 @@ TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes);
 
 // The same writing a step at a time, for a file whose bytes come while the
 // caller does other work: the constructor begins the new file (or, where
-// WriteFilePieces would fall back to it, opens the old one in place, or
-// refuses a file it may not write), Append adds bytes behind those written,
-// Restart discards every byte written so far, and Finish flushes the new file
-// and gives it the old name (in place: rewrites the file with the bytes held
-// until then). Abandon, or the destructor of a writer not finished, removes
-// the new file: the old one stays as it was. A step that fails makes every
-// later one do nothing and Finish answer Unchanged, or Damaged in place.
+// WriteFilePieces would fall back to writing in place, holds the bytes until
+// Finish, or refuses a file it may not write), Append adds bytes behind those
+// written, Restart discards every byte written so far, and Finish flushes the
+// new file and gives it the old name (in place: rewrites the file with the
+// bytes held until then). Abandon, or the destructor of a writer not
+// finished, removes the new file: the old one stays as it was. A step that
+// fails makes every later one do nothing and Finish answer Unchanged, or
+// Damaged in place.
 // With `path` a symbolic link, the file it leads to is replaced.
 class TWholeFileWriter {
  public:
