@@ -151,29 +151,36 @@ constexpr size_t kReadPiece = 1 << 16;
 // Writes a file whole or not at all: the bytes that `next` hands over, a
 // piece at a time (each stays as it is until `next` is called again, so that
 // it can reuse one buffer), until it hands over none. They go into a new file
-// beside the old one, named after it and this process ("<name>.<pid>.tmp"),
-// which is flushed to the disk and then takes the old one's name in one step:
-// a run stopped at any point (killed, out of memory, the disk full) leaves the
-// old file or the new one, never a mix. New files that killed runs left for
-// the same name are removed first. A file this process may not write is left
-// as it is (replacing it would get round its protection). Where the folder
-// takes no new file or the old name cannot be taken over (a read-only folder,
-// a file another program holds open), the file is rewritten in place, which a
-// failure part way leaves Damaged. Running out of memory while producing the
-// bytes counts as a failed write.
+// beside the old one, named after it, this process and when it started
+// ("<name>.<process>-<started>-<n>.tmp", the next n where a file has the
+// name), which is flushed to the disk and then takes the old one's name in one
+// step: a run stopped at any point (killed, out of memory, the disk full, a
+// file-size limit) leaves the old file or the new one, never a mix. New files
+// of the same name that killed runs left are removed first: only regular files
+// of this user, named so, whose writer no longer runs. The answer keeps the
+// permissions of the file it replaces. A file this process may not write is
+// left as it is (replacing it would get round its protection). Where the
+// folder takes no new file or the old name cannot be taken over (a read-only
+// folder, a file another program holds open), the file is rewritten in place
+// once all its bytes are at hand, excluding other runs that write or read it
+// in place; a failure part way through that copy leaves it Damaged. A new
+// file that cannot be made for another reason (no room, no free inode) leaves
+// the file Unchanged. Running out of memory while producing the bytes counts
+// as a failed write.
 TWriteResult WriteFilePieces(const std::u16string& path, const std::function<std::string_view()>& next);
 // The same with the bytes at hand.
 TWriteResult WriteFileBytes(const std::u16string& path, std::string_view bytes);
 
 // The same writing a step at a time, for a file whose bytes come while the
 // caller does other work: the constructor begins the new file (or, where
-// WriteFilePieces would fall back to it, opens the old one in place, or
-// refuses a file it may not write), Append adds bytes behind those written,
-// Restart discards every byte written so far, and Finish flushes the new file
-// and gives it the old name. Abandon, or the destructor of a writer not
-// finished, removes the new file: the old one stays as it was (in place, a
-// file that was there may be left Damaged). A step that fails makes every
-// later one do nothing and Finish answer Unchanged, or Damaged in place.
+// WriteFilePieces would fall back to writing in place, holds the bytes until
+// Finish, or refuses a file it may not write), Append adds bytes behind those
+// written, Restart discards every byte written so far, and Finish flushes the
+// new file and gives it the old name (in place: rewrites the file with the
+// bytes held until then). Abandon, or the destructor of a writer not
+// finished, removes the new file: the old one stays as it was. A step that
+// fails makes every later one do nothing and Finish answer Unchanged, or
+// Damaged in place.
 // With `path` a symbolic link, the file it leads to is replaced.
 class TWholeFileWriter {
  public:
@@ -202,6 +209,8 @@ enum class TWriteStep {
   Bytes,    // writing the byte at `offset` of the file being written
   Flush,    // flushing the new file to the disk
   Replace,  // the new file taking the old name, as while another program holds it
+  NoRoom,   // creating the new file, as on a disk with no room or no free inode
+  Lock,     // locking a file, as on a share that takes no locks (POSIX)
 };
 // Test seam: while a probe is set, each step asks it first and fails when it
 // answers true. The bytes are then written one at a time (offsets count from

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "support.h"
 
@@ -285,7 +286,10 @@ TEST_F(TextFiles, RewritingLeavesExactlyTheNewBytes) {
 // A new file that another run is writing is locked by it, and stays while a
 // second run writes the same file; one that nobody holds goes.
 TEST_F(TextFiles, NewFilesThatARunHoldsStay) {
-  const std::filesystem::path held = dir / "file.txt.1.tmp", left = dir / "file.txt.2.tmp";
+  const files::TWriter self = files::ThisWriter();
+  const std::string writer = std::to_string(self.process) + "-" + std::to_string(self.started);
+  const std::filesystem::path held = dir / ("file.txt." + writer + "-7.tmp"),
+                              left = dir / ("file.txt." + writer + "-8.tmp");
   WriteBytes(held, "being written");
   WriteBytes(left, "left by a killed run");
   const int fd = open(held.c_str(), O_RDONLY);

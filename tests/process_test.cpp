@@ -166,6 +166,28 @@ TEST_F(TProcessTest, ModeOneWithoutExchangeFileWritesHq) {
   EXPECT_EQ(ReadBytes(dir.DatFile()), Settings({"50", "50", "0", ""}));
 }
 
+// Under a file-size limit below the answer the program is not ended by the
+// signal: the exchange file stays as the host wrote it, nothing is left beside
+// it, and the program says so and exits 1.
+TEST_F(TProcessTest, AFileSizeLimitBelowTheAnswerLeavesTheInputAndSaysSo) {
+  std::vector<std::string> lines(800, "0 5 10 5");
+  lines.insert(lines.begin(), "ch 10 0 1 0 \"\u3044");
+  lines.push_back("ch 0 0 1 0 \"\u3042");
+  const std::string selection = kBom + Crlf(lines);
+  WriteBytes(dir.Exchange(), selection);
+  // 8 blocks of 512 bytes: room for the settings file, not for the answer.
+  const std::string command =
+      "cd '" + dir.Path().string() + "' && ulimit -f 8 && ./q512 1 </dev/null >/dev/null 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ReadBytes(dir / "stderr.txt").find("could not write the answer"), std::string::npos)
+      << ReadBytes(dir / "stderr.txt");
+  EXPECT_EQ(ReadBytes(dir.Exchange()), selection);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 TEST_F(TProcessTest, DialogShowsTheSettingsAndTakesThemOnOk) {
   struct TCase {
     const char* name;

@@ -17,6 +17,7 @@
 
 #include "WriteFaults.h"
 #include "exchange/ExData.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -56,6 +57,14 @@ TEST(WholeFile, EachStepFailingLeavesTheOldFileOrTheNewOne) {
       {"a byte mid-way", {{S::Bytes, mid}}, R::Unchanged},
       {"the last byte", {{S::Bytes, last}}, R::Unchanged},
       {"the flush", {{S::Flush}}, R::Unchanged},
+      // A new file that cannot be made for another reason than a refusal is
+      // a failed write, not a reason to write in place.
+      {"no room for a new file", {{S::NoRoom}}, R::Unchanged},
+      // Locks are a help, never a condition: where none is taken, the file is
+      // written all the same, and nothing is left beside it.
+      {"no locks", {{S::Lock, 0, 0}}, R::Written},
+      {"no locks, in place", {{S::Lock, 0, 0}, {S::NewFile, 0, 0}}, R::Written},
+      {"no locks, then a byte mid-way", {{S::Lock, 0, 0}, {S::Bytes, mid}}, R::Unchanged},
       // Refused steps fall back to writing in place, which goes well here...
       {"no new file allowed", {{S::NewFile, 0, 0}}, R::Written},
       {"the replace refused", {{S::Replace, 0, 0}}, R::Written},
@@ -112,10 +121,9 @@ TEST(WholeFile, RunningOutOfMemoryWhileProducingTheBytesLeavesTheOldFile) {
       if (++pieces == 3) throw std::bad_alloc();
       return "new bytes ";
     });
-    EXPECT_EQ(result, inPlace ? TWriteResult::Damaged : TWriteResult::Unchanged);
-    if (!inPlace) {
-      EXPECT_EQ(Contents(file), "old");
-    }
+    // In place too: nothing is written before the bytes are all there.
+    EXPECT_EQ(result, TWriteResult::Unchanged);
+    EXPECT_EQ(Contents(file), "old");
     EXPECT_EQ(folder.Others("file.txt"), std::vector<std::string>{});
   }
 }
@@ -162,32 +170,85 @@ TEST(WholeFile, AScriptThatBreaksOffInPlaceIsCutBackToHq) {
   }
 }
 
-// A new file that a killed run left behind (its process is gone) is removed
-// by the next write of the same file; other files stay.
+// In place, the old file is rewritten only once the answer is whole: until
+// Finish it is exactly as it was, and a restart leaves nothing of what came
+// before it. A failure at the first byte of the copy, after a restart too,
+// leaves the file as it was and says so; one after it says Damaged.
+TEST(WholeFile, InPlaceTheOldFileStaysUntilTheAnswerIsWhole) {
+  using S = TWriteStep;
+  const struct {
+    const char* name;
+    std::vector<TFault> faults;
+    TWriteResult result;
+    const char* left;
+  } cases[] = {
+      {"no fault", {{S::NewFile, 0, 0}}, TWriteResult::Written, "second"},
+      {"the first byte", {{S::NewFile, 0, 0}, {S::Bytes, 0}}, TWriteResult::Unchanged, "old file"},
+      {"the second byte", {{S::NewFile, 0, 0}, {S::Bytes, 1}}, TWriteResult::Damaged, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFolder folder;
+    const std::filesystem::path file = folder / "file.txt";
+    Put(file, "old file");
+    const TFaults faults(c.faults);
+    TWholeFileWriter writer(file.u16string());
+    ASSERT_TRUE(writer.Append("first try, "));
+    writer.Restart();
+    ASSERT_TRUE(writer.Append("second"));
+    EXPECT_EQ(Contents(file), "old file");
+    EXPECT_EQ(writer.Finish(), c.result);
+    if (c.left != nullptr) {
+      EXPECT_EQ(Contents(file), c.left);
+    } else {
+      EXPECT_NE(Contents(file), "old file");
+      EXPECT_NE(Contents(file), "second");
+    }
+    EXPECT_EQ(folder.Others("file.txt"), std::vector<std::string>{});
+  }
+}
+
+// A new file that a killed run left behind (its writer is gone) is removed
+// by the next write of the same file; other files stay. A file carrying this
+// process's own number but another start is a killed run's whose number came
+// round again (Wine gives process numbers out anew after its server restarts).
 TEST(WholeFile, NewFilesOfRunsThatAreGoneAreRemoved) {
+  const files::TWriter self = files::ThisWriter();
+  const std::string own = std::to_string(self.process);
+  const std::string gone = "file.txt.999999999-1-0.tmp", reused = "file.txt." + own + "-1-3.tmp";
+  const std::vector<std::string> kept = {"file.txt.x.tmp",           "file.txt.999999999.tmp",
+                                         "file.txt.999999999-1.tmp", "file.txt.999999999-1-0-0.tmp",
+                                         "file.txt.-5-1-0.tmp",      "other.txt.999999999-1-0.tmp"};
   const TFolder folder;
   const std::filesystem::path file = folder / "file.txt";
   Put(file, "old");
-  Put(folder / "file.txt.999999999.tmp", "left by a killed run");
-  Put(folder / "file.txt.x.tmp", "not a new file of ours");
-  Put(folder / "other.txt.999999999.tmp", "another file's");
+  Put(folder / gone, "left by a killed run");
+  Put(folder / reused, "left by a killed run of the same number");
+  for (const std::string& name : kept) Put(folder / name, "not a new file of ours");
   ASSERT_EQ(WriteFileBytes(file.u16string(), "new"), TWriteResult::Written);
   EXPECT_EQ(Contents(file), "new");
-  EXPECT_EQ(Contents(folder / "file.txt.999999999.tmp"), std::nullopt);
-  EXPECT_EQ(Contents(folder / "file.txt.x.tmp"), "not a new file of ours");
-  EXPECT_EQ(Contents(folder / "other.txt.999999999.tmp"), "another file's");
+  EXPECT_EQ(Contents(folder / gone), std::nullopt);
+  EXPECT_EQ(Contents(folder / reused), std::nullopt);
+  for (const std::string& name : kept) EXPECT_EQ(Contents(folder / name), "not a new file of ours") << name;
 }
 
 // A file this process may not write is not replaced either: replacing it
-// would get round its protection.
+// would get round its protection. Run as a user whom permissions stop (root
+// drops to one in a child), in a folder that user may write; on Windows the
+// file is read-only.
 TEST(WholeFile, AFileThatMayNotBeWrittenStaysAsItIs) {
   const TFolder folder;
   const std::filesystem::path file = folder / "file.txt";
   Put(file, "old");
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
-  if (std::ofstream(file, std::ios::binary | std::ios::app)) GTEST_SKIP() << "permissions do not stop this user";
-  EXPECT_EQ(WriteFileBytes(file.u16string(), "new"), TWriteResult::Unchanged);
+  const int result = Unprivileged({folder / "", file}, [&] {
+#ifndef _WIN32
+    if (std::ofstream(file, std::ios::binary | std::ios::app)) return -2;  // permissions did not stop this user
+#endif
+    return static_cast<int>(WriteFileBytes(file.u16string(), "new"));
+  });
+  EXPECT_EQ(result, static_cast<int>(TWriteResult::Unchanged));
   EXPECT_EQ(Contents(file), "old");
   EXPECT_EQ(folder.Others("file.txt"), std::vector<std::string>{});
 }

@@ -214,7 +214,9 @@ TEST(StreamedAnswer, EachStepFailingLeavesTheOldFileOrTheWholeAnswer) {
       {"Esc, then a byte after the start again", 50, {{S::Bytes, 100, 2}}, false, "old"},
       {"Esc, then the flush", 50, {{S::Flush}}, false, "old"},
       {"Esc, in place", 50, {{S::NewFile, 0, 0}}, true, "answer"},
-      {"Esc, in place, then a byte after the start again", 50, {{S::NewFile, 0, 0}, {S::Bytes, 100, 2}}, false, "hq"},
+      // In place nothing is written before the answer is whole: the first
+      // write of byte 100 is the one after the start again.
+      {"Esc, in place, then a byte after the start again", 50, {{S::NewFile, 0, 0}, {S::Bytes, 100}}, false, "hq"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

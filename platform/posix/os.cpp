@@ -1,8 +1,8 @@
-// POSIX side of the platform layer: files, the process and the writer of
-// whole files. The code page conversions are in codepage.cpp.
+// POSIX side of the platform layer: files and the process. The code page
+// conversions are in codepage.cpp, the file primitives of the whole-file
+// writer in files.cpp.
 #include "platform/Platform.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -12,225 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
-#include <optional>
 #include <string_view>
-#include <utility>
 
-#include "platform/WriteProbe.h"
+#include "platform/posix/Native.h"
 #include "util/TextCodec.h"
-
-namespace {
 
 // A path's bytes as the system gave them, also where they are no UTF-8: the
 // text of a path carries such bytes as escapes (EscapedUtf8ToUtf16).
 std::string NativePath(const std::u16string& path) { return Utf16ToEscapedUtf8(path); }
-
-// Writes all the bytes at the file's position; `written` counts the bytes of
-// the file so far. With a write probe set, one byte at a time.
-bool WriteAll(int fd, std::string_view bytes, uint64_t& written) {
-  while (!bytes.empty()) {
-    const bool probed = WriteProbeSet();
-    if (probed && WriteStepFails(TWriteStep::Bytes, written)) return false;
-    const ssize_t n = write(fd, bytes.data(), probed ? 1 : bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-    written += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-using TByteSource = std::function<std::string_view()>;
-
-// A file rewritten in place, the way left when no new file can take its name.
-// It is not emptied when opened but cut to its new length at the end: the
-// result is the same, and emptying a file with data first costs the file
-// system more than a small program's whole run. O_NONBLOCK: a named pipe
-// without a reader fails at once instead of blocking for good; regular files
-// ignore the flag.
-class TInPlace {
- public:
-  explicit TInPlace(std::string target)
-      : target_(std::move(target)),
-        existed_(access(target_.c_str(), F_OK) == 0),
-        fd_(open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)) {}
-  TInPlace(const TInPlace&) = delete;
-  TInPlace& operator=(const TInPlace&) = delete;
-  ~TInPlace() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool Append(std::string_view bytes) {
-    ok_ = ok_ && fd_ >= 0 && WriteAll(fd_, bytes, written_);
-    touched_ = touched_ || written_ > 0;
-    return ok_;
-  }
-  // Writes again from the start; what lies behind the new end is cut at the end.
-  void Restart() {
-    ok_ = ok_ && fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
-    written_ = 0;
-  }
-  TWriteResult Finish() {
-    if (fd_ < 0) return TWriteResult::Unchanged;
-    bool ok = ok_;
-    struct stat info {};
-    if (ok && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) ok = ftruncate(fd_, static_cast<off_t>(written_)) == 0;
-    ok = close(std::exchange(fd_, -1)) == 0 && ok;
-    return ok ? TWriteResult::Written : Failed();
-  }
-  TWriteResult Abandon() {
-    if (fd_ < 0) return TWriteResult::Unchanged;
-    close(std::exchange(fd_, -1));
-    return Failed();
-  }
-
- private:
-  // A file that was not there before is not left half-written.
-  TWriteResult Failed() const {
-    if (!existed_ && unlink(target_.c_str()) == 0) return TWriteResult::Unchanged;
-    return touched_ ? TWriteResult::Damaged : TWriteResult::Unchanged;
-  }
-
-  std::string target_;
-  bool existed_;
-  int fd_;
-  uint64_t written_ = 0;
-  bool touched_ = false;  // a byte was written, so the old bytes are gone
-  bool ok_ = true;
-};
-
-TWriteResult WriteInPlace(const std::string& target, const TByteSource& next) {
-  TInPlace file(target);
-  return WritePieces(file, next);
-}
-
-// The bytes of an open file from its start, a piece at a time; none at its
-// end, or where a read fails (then `failed` is set).
-class TFileSource {
- public:
-  explicit TFileSource(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kReadPiece)) {}
-  std::string_view operator()() {
-    const ssize_t n = read(fd_, buffer_.get(), kReadPiece);
-    failed_ = failed_ || n < 0;
-    return n > 0 ? std::string_view(buffer_.get(), static_cast<size_t>(n)) : std::string_view();
-  }
-  bool Failed() const { return failed_; }
-
- private:
-  int fd_;
-  std::unique_ptr<char[]> buffer_;
-  bool failed_ = false;
-};
-
-// The folder part of a path ("." for a bare name) and the name in it.
-std::pair<std::string, std::string> SplitFolder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// The new file of `target`: named after it and this process, so that two
-// runs never share one. Its writer holds a lock on it from creation until it
-// has taken the old name, which is how another run tells a new file being
-// written from one that a killed run left (the lock goes with the process,
-// and with no other).
-std::string NewFileName(const std::string& target) { return target + "." + std::to_string(getpid()) + ".tmp"; }
-
-// Whether `entry` is the name of a new file of `name`: "<name>.<digits>.tmp".
-bool IsNewFileOf(std::string_view entry, std::string_view name) {
-  constexpr std::string_view kSuffix = ".tmp";
-  if (entry.size() <= name.size() + 1 + kSuffix.size() || !entry.starts_with(name) || entry[name.size()] != '.' ||
-      !entry.ends_with(kSuffix))
-    return false;
-  const std::string_view digits = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - kSuffix.size());
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Removes the new files of `target` that no run holds any more.
-void RemoveLeftNewFiles(const std::string& target) {
-  const auto [folder, name] = SplitFolder(target);
-  DIR* const dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    if (!IsNewFileOf(entry->d_name, name)) continue;
-    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dirfd(dir), entry->d_name, 0);
-    close(fd);
-  }
-  closedir(dir);
-}
-
-// Errors that say the folder or the file refuses the step, not that it failed.
-bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EBUSY; }
-
-// A new file being written, locked while this object lives: removed unless
-// it took the old name, however its writing ends (a failure, an exception).
-class TNewFile {
- public:
-  TNewFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  TNewFile(const TNewFile&) = delete;
-  TNewFile& operator=(const TNewFile&) = delete;
-  ~TNewFile() {
-    if (!kept_) unlink(name_.c_str());
-    close(fd_);
-  }
-  void Keep() { kept_ = true; }
-
- private:
-  int fd_;
-  std::string name_;
-  bool kept_ = false;
-};
-
-// Creates and locks the new file, failing when a file of its name is there; a
-// probe's failure reads as a folder that refuses new files. Another run may
-// remove the file in the moment before the lock: then it is made again.
-int CreateNewFile(const std::string& name, mode_t mode) {
-  if (WriteStepFails(TWriteStep::NewFile)) {
-    errno = EACCES;
-    return -1;
-  }
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return -1;
-    struct stat held {
-    }, named{};
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 &&
-        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-      return fd;
-    close(fd);
-  }
-  errno = EAGAIN;
-  return -1;
-}
-
-// Gives the file `from` the name `to` in one step; a probe's failure reads as
-// a file another program holds.
-bool Rename(const std::string& from, const std::string& to) {
-  if (WriteStepFails(TWriteStep::Replace)) {
-    errno = EBUSY;
-    return false;
-  }
-  return rename(from.c_str(), to.c_str()) == 0;
-}
-
-// The file a path names: a symbolic link is followed to its end, so that the
-// answer replaces the file it points to and the link stays a link; a link that
-// leads nowhere is kept as it is, to be written through as before.
-std::string FinalPath(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char* const resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string final(resolved);
-  std::free(resolved);
-  return final;
-}
-
-}  // namespace
 
 std::u16string ProgramPath() {
   std::string buffer(4096, '\0');
@@ -279,6 +69,12 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   if (fd < 0) return false;
   struct stat info {};
   const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // Not while a run rewrites it in place (which holds it locked for as long
+  // as its copy takes), so that no run answers half of another's answer. A
+  // file system that takes no locks reads it as it stands.
+  if (regular)
+    while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
   // A small file costs no more than its size (and one byte to see the end).
   const size_t size = regular ? std::min(static_cast<size_t>(info.st_size) + 1, kReadPiece) : 0;
   const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
@@ -287,85 +83,4 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
     if (!piece(std::string_view(buffer.get(), static_cast<size_t>(n)))) break;
   close(fd);
   return regular && n >= 0;
-}
-
-struct TWholeFileWriter::TState {
-  std::string target;
-  struct stat old {};
-  bool exists = false;
-  std::optional<TInPlace> inPlace;  // where no new file can be made
-  std::string name;                 // of the new file
-  std::unique_ptr<TNewFile> fresh;  // none when refused, failed or done
-  int fd = -1;
-  uint64_t written = 0;
-};
-
-TWholeFileWriter::TWholeFileWriter(const std::u16string& path) : state_(std::make_unique<TState>()) {
-  TState& s = *state_;
-  s.target = FinalPath(NativePath(path));
-  s.exists = lstat(s.target.c_str(), &s.old) == 0;
-  // A device, a pipe or a link that leads nowhere is written through, not
-  // replaced; a folder takes no writing at all.
-  if (s.exists && !S_ISREG(s.old.st_mode)) {
-    s.inPlace.emplace(s.target);
-    return;
-  }
-  if (s.exists && access(s.target.c_str(), W_OK) != 0) return;
-  RemoveLeftNewFiles(s.target);
-  s.name = NewFileName(s.target);
-  s.fd = CreateNewFile(s.name, s.exists ? 0600 : 0666);
-  if (s.fd >= 0)
-    s.fresh = std::make_unique<TNewFile>(s.fd, s.name);
-  else if (Refused(errno))
-    s.inPlace.emplace(s.target);
-}
-
-TWholeFileWriter::~TWholeFileWriter() { Abandon(); }
-
-bool TWholeFileWriter::Append(std::string_view bytes) {
-  TState& s = *state_;
-  if (s.inPlace) return s.inPlace->Append(bytes);
-  if (s.fresh && !WriteAll(s.fd, bytes, s.written)) s.fresh.reset();
-  return s.fresh != nullptr;
-}
-
-void TWholeFileWriter::Restart() {
-  TState& s = *state_;
-  if (s.inPlace) return s.inPlace->Restart();
-  if (s.fresh && (ftruncate(s.fd, 0) != 0 || lseek(s.fd, 0, SEEK_SET) != 0)) s.fresh.reset();
-  s.written = 0;
-}
-
-TWriteResult TWholeFileWriter::Finish() {
-  TState& s = *state_;
-  if (s.inPlace) return s.inPlace->Finish();
-  if (!s.fresh) return TWriteResult::Unchanged;
-  // Whatever comes of it, the new file goes when this returns unless it took
-  // the old name.
-  const std::unique_ptr<TNewFile> fresh = std::move(s.fresh);
-  // The answer keeps the permissions of the file it replaces.
-  if (s.exists) fchmod(s.fd, s.old.st_mode & 07777);
-  if (WriteStepFails(TWriteStep::Flush) || fsync(s.fd) != 0) return TWriteResult::Unchanged;
-  // Renamed while still open and locked, so that no other run takes it for
-  // one left behind.
-  if (!Rename(s.name, s.target)) {
-    if (!Refused(errno)) return TWriteResult::Unchanged;
-    const int copy = open(s.name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (copy < 0) return TWriteResult::Unchanged;
-    TFileSource source(copy);
-    TWriteResult result = WriteInPlace(s.target, std::ref(source));
-    if (source.Failed() && result == TWriteResult::Written) result = TWriteResult::Damaged;
-    close(copy);
-    return result;
-  }
-  // The folder is not flushed: whether the new name reached the disk or not,
-  // it names a whole file, the old one or the new one flushed before it.
-  fresh->Keep();
-  return TWriteResult::Written;
-}
-
-TWriteResult TWholeFileWriter::Abandon() {
-  TState& s = *state_;
-  s.fresh.reset();
-  return s.inPlace ? s.inPlace->Abandon() : TWriteResult::Unchanged;
 }

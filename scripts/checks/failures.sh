@@ -4,7 +4,8 @@
 # POSIX and as the Windows build under Wine: each time the exchange file must
 # be exactly the input as the host wrote it or exactly the whole answer, and
 # the next run must leave no new file of a killed run beside it. Two runs at
-# once must leave one whole answer. Then, under
+# once must leave one whole answer, in a normal folder and in place (a
+# read-only folder, as an unprivileged user). Then, under
 # Wine: the whole-or-none writing's own tests (replace_test.exe and, for the
 # answer streamed while it is produced, stream_test.exe), and a
 # read-only exchange file, which must stay as it is with no message and exit
@@ -14,7 +15,7 @@
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
 
-need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb
+need_packages cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb python3
 
 ENTITIES=${KILL_ENTITIES:-300000}
 RUNS=${KILL_RUNS:-16}
@@ -147,6 +148,72 @@ for i in $(seq 4); do
   if ls "$dir"/*.tmp >/dev/null 2>&1; then fail "posix: two runs at once left $(ls "$dir"/*.tmp)"; fi
 done
 echo "posix: two runs at once, 4 times: a whole answer each time"
+
+# A folder that takes no new file (read-only, for a user whom that stops): the
+# answer is written into the exchange file itself, once it is whole. It is the
+# same answer; two runs at once wait for each other and leave one whole answer;
+# a kill leaves the input, the answer or, only while the whole answer is
+# copied in, the answer's head over the input's tail.
+chmod 711 "$WORK"
+readonly_folder() {
+  local dir
+  dir=$(fresh_folder "$1" "$POSIX_EXE")
+  : >"$dir/q512.dat"
+  chown -R 65534:65534 "$dir"
+  chmod 555 "$dir"
+  echo "$dir"
+}
+run_in_place() { (cd "$1" && env LC_ALL=$JA setpriv --reuid=65534 --regid=65534 --clear-groups ./q512 1 </dev/null >/dev/null 2>&1); }
+started_in_place() {
+  (cd "$1" && exec env LC_ALL=$JA setpriv --reuid=65534 --regid=65534 --clear-groups ./q512 1 </dev/null >/dev/null 2>&1) &
+  STARTED=$!
+}
+# is_head_over_tail FILE: FILE is the answer up to some byte and the input from there.
+is_head_over_tail() {
+  python3 - "$1" "$WORK/posix-answer.txt" "$INPUT" <<'PY'
+import sys
+f, a, i = (open(p, "rb").read() for p in sys.argv[1:4])
+k = next((n for n in range(min(len(f), len(a))) if f[n] != a[n]), min(len(f), len(a)))
+sys.exit(0 if f[k:] == i[k:] and len(f) == max(len(i), k) else 1)
+PY
+}
+dir=$(readonly_folder posix-readonly)
+run_in_place "$dir" || fail "posix: the run in a read-only folder failed"
+cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt" || fail "posix: the answer in place is not the answer"
+for i in $(seq 4); do
+  cp "$INPUT" "$dir/JWC_TEMP.TXT"
+  started_in_place "$dir"
+  first=$STARTED
+  started_in_place "$dir"
+  wait "$first" "$STARTED" || fail "posix: one of two runs at once in place failed"
+  cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt" || cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer-of-answer.txt" ||
+    fail "posix: two runs at once in place left neither's whole answer"
+done
+took=$(( $(date +%s%N) / 1000000 ))
+run_in_place "$dir"
+took=$(( $(date +%s%N) / 1000000 - took ))
+inputs=0 answers=0 mixes=0
+for i in $(seq "$((RUNS / 2))"); do
+  cp "$INPUT" "$dir/JWC_TEMP.TXT"
+  started_in_place "$dir"
+  pid=$STARTED
+  delay=$((took / 2 + RANDOM % (took * 3 / 2)))
+  pause "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if cmp -s "$dir/JWC_TEMP.TXT" "$INPUT"; then
+    inputs=$((inputs + 1))
+  elif cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt"; then
+    answers=$((answers + 1))
+  elif is_head_over_tail "$dir/JWC_TEMP.TXT"; then
+    mixes=$((mixes + 1))
+  else
+    fail "posix: killed in place after $delay ms, the exchange file is neither the input, the answer nor its head over the input"
+  fi
+done
+echo "posix: in place a run takes $took ms; two runs at once 4 times left a whole answer; $((RUNS / 2)) kills" \
+  "(from half a run to twice one) left the input $inputs times," \
+  "the answer $answers times, its head over the input's tail $mixes times"
 
 # The whole-or-none writing's tests in the Windows build.
 (cd "$WORK" && wine "$WIN_TEST" --gtest_brief=1 >"$WORK/replace_test.log" 2>&1) ||
