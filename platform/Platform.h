@@ -125,6 +125,16 @@ char16_t UserDecimalSeparator();
 // each: for storage that is about to be filled. A hint; where the system has
 // no such call it does nothing.
 void PopulateMemory(void* start, size_t bytes);
+// A region of `bytes` fresh memory for storage that grows large, or null
+// where the system gives none: aligned to the size of a huge page and, where
+// the system has them, asked to be backed by them (a hint: without them the
+// region has ordinary pages). Its pages cost nothing until they are written
+// or populated. Given back whole with ReleaseRegion.
+void* ReserveRegion(size_t bytes);
+void ReleaseRegion(void* region, size_t bytes);
+// The alignment of ReserveRegion's regions: the huge page of the machines
+// the program runs on, and a multiple of every page size.
+constexpr size_t kRegionAlign = size_t{2} << 20;
 
 // The program file's full path.
 std::u16string ProgramPath();
