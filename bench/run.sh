@@ -16,8 +16,10 @@
 #     CP932 100 000-texts file included, the one-character texts below
 #     excepted, which have a target of their own;
 #   - 1 000 000 entities take at most 1.3 times the streamed floor
-#     (bench/floor.cpp: the same job without a store), timed in the same
-#     rounds, a run of each in turn;
+#     (bench/floor.cpp: the same job without a store, and the same durable
+#     replace: a new file flushed to the disk and renamed over the old),
+#     timed in the same rounds, a run of each in turn, in wall and in CPU
+#     time each;
 #   - q512-inspect --emit allp takes at most 3 times --emit all on the same
 #     100 000 entities;
 #   - peak memory / file: at most 6 for 200 000 one-character texts, 4 for
@@ -204,15 +206,21 @@ row() { # label "seconds peak cpu bytes": a run of q512, its peak memory judged
     failed=1
   fi
 }
+# floor_ratios q512 floor: both "seconds peak cpu bytes"; q512 over the floor
+# in wall and in CPU time, side by side
+floor_ratios() {
+  set -- $1 $2
+  awk -v s="$1" -v c="$3" -v fs="$5" -v fc="$7" 'BEGIN { printf "  q512 / floor: wall %.2f, CPU %.2f\n", s / fs, c / fc }'
+}
 set -- $trivial
 awk -v s="$1" -v c="$3" 'BEGIN { printf "%-26s %10.2f %10.2f\n", "trivial static C", s * 1000, c * 1000 }'
 row "1 000 entities" "$e1k"
 row "100 000 entities" "$e100k"
 plain "100 000 entities, floor" "$f100k"
-echo "  q512 / floor: $(awk -v a="${e100k%% *}" -v b="${f100k%% *}" 'BEGIN { printf "%.2f", a / b }')"
+floor_ratios "$e100k" "$f100k"
 row "1 000 000 entities" "$e1m"
 plain "1 000 000 entities, floor" "$f1m"
-echo "  q512 / floor: $(awk -v a="${e1m%% *}" -v b="${f1m%% *}" 'BEGIN { printf "%.2f", a / b }')"
+floor_ratios "$e1m" "$f1m"
 if [ $floorSame = no ]; then
   echo "  FAIL: the floor's lines of numbers differ from q512's: the ratio measures other work"
   failed=1
@@ -251,8 +259,10 @@ judge "1 000 entities / trivial program, CPU" "$(quotient "$(field "$e1k" 3)" "$
 [ "$callgrind" = yes ] && judge "1 000 entities, M instructions" "$(quotient "$i1k" 1e6)" "at most" 2.5
 judge "1 000 000 / 100 000 entities" "$(quotient "$(field "$e1m" 1)" "$(field "$e100k" 1)")" "at most" 11
 judge "100 000 texts / 100 000 lines" "$(quotient "$(field "$t100k" 1)" "$(field "$l100k" 1)")" "at most" 2
-judge "q512 / streamed floor, 1 000 000 entities, same run" "$(quotient "$(field "$e1m" 1)" "$(field "$f1m" 1)")" \
+judge "q512 / streamed floor, 1 000 000 entities, wall" "$(quotient "$(field "$e1m" 1)" "$(field "$f1m" 1)")" \
   "at most" 1.3 "(floor $(awk -v s="$(field "$f1m" 1)" -v b="$(field "$f1m" 4)" 'BEGIN { printf "%.1f", b / s / 1e6 }') MB/s)"
+judge "q512 / streamed floor, 1 000 000 entities, CPU" "$(quotient "$(field "$e1m" 3)" "$(field "$f1m" 3)")" \
+  "at most" 1.3
 judge "--emit allp / --emit all, 100 000 entities" "$(quotient "$(field "$emitAllp" 1)" "$(field "$emitAll" 1)")" \
   "at most" 3
 judge "peak / file, 200 000 one-character texts" "$(peak_per_file "$c200k")" "at most" 6

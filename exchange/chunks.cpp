@@ -17,8 +17,12 @@ namespace {
 constexpr size_t kFirstRegion = size_t{8} << 20;
 constexpr size_t kLargestRegion = size_t{256} << 20;
 // How far ahead of the last chunk taken the pages are backed, in one call:
-// one huge page, so that the pages backed and not yet used are at most that.
-constexpr size_t kBackingStep = kRegionAlign;
+// 256 KiB in the first region, whose pages are ordinary ones, so that a store
+// of a few MiB holds few pages it does not use; a huge page in the later ones,
+// which are asked for huge pages (a store that has filled the first region is
+// a large one, for which huge pages save much of the system's work).
+constexpr size_t kFirstBackingStep = size_t{256} << 10;
+constexpr size_t kHugeBackingStep = kRegionAlign;
 // The chunks taken end to end start on cache lines.
 constexpr size_t kChunkAlign = 64;
 
@@ -44,7 +48,7 @@ class TRegions {
     std::byte* const chunk = next_;
     next_ += room;
     if (next_ > backed_) {
-      std::byte* const backed = std::min(end_, backed_ + RoundUp(static_cast<size_t>(next_ - backed_), kBackingStep));
+      std::byte* const backed = std::min(end_, backed_ + RoundUp(static_cast<size_t>(next_ - backed_), step_));
       PopulateMemory(backed_, static_cast<size_t>(backed - backed_));
       backed_ = backed;
     }
@@ -88,8 +92,10 @@ class TRegions {
   bool AddRegion(size_t room) {
     const size_t grown = regions_.empty() ? kFirstRegion : std::min(kLargestRegion, 2 * regions_.back().bytes);
     const size_t bytes = std::max(grown, RoundUp(room, kRegionAlign));
-    auto* const start = static_cast<std::byte*>(ReserveRegion(bytes));
+    const bool hugePages = !regions_.empty();
+    auto* const start = static_cast<std::byte*>(ReserveRegion(bytes, hugePages));
     if (start == nullptr) return false;
+    step_ = hugePages ? kHugeBackingStep : kFirstBackingStep;
     regions_.push_back(TRegion{start, bytes});
     next_ = backed_ = start;
     end_ = start + bytes;
@@ -110,7 +116,8 @@ class TRegions {
   std::byte* next_ = nullptr;
   std::byte* backed_ = nullptr;
   std::byte* end_ = nullptr;
-  size_t live_ = 0;  // the chunks taken and not given back
+  size_t step_ = kFirstBackingStep;  // the last region's backing step
+  size_t live_ = 0;                  // the chunks taken and not given back
 };
 
 // Made once and never destroyed: a container that outlives the program's

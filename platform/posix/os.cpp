@@ -370,7 +370,7 @@ void PopulateMemory(void* start, size_t bytes) {
 #endif
 }
 
-void* ReserveRegion(size_t bytes) {
+void* ReserveRegion(size_t bytes, bool hugePages) {
   // Over-asked by an alignment's worth, so that an aligned region lies
   // within; the ends outside it go back at once.
   const size_t asked = bytes + kRegionAlign;
@@ -383,7 +383,9 @@ void* ReserveRegion(size_t bytes) {
     munmap(reinterpret_cast<void*>(start + bytes), tail);
 #ifdef MADV_HUGEPAGE
   // Refused where huge pages are switched off or unknown: ordinary pages then.
-  madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+  if (hugePages) madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#else
+  (void)hugePages;
 #endif
   return reinterpret_cast<void*>(start);
 }

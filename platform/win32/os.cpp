@@ -383,7 +383,7 @@ void PopulateMemory(void*, size_t) {}
 
 // Large pages need a privilege a user's program does not hold: the region
 // has ordinary pages, committed now and backed at their first write.
-void* ReserveRegion(size_t bytes) {
+void* ReserveRegion(size_t bytes, bool) {
   // Regions VirtualAlloc gives start on its allocation granularity (64 KiB):
   // over-asked, then the aligned part within taken.
   void* const probe = VirtualAlloc(nullptr, bytes + kRegionAlign, MEM_RESERVE, PAGE_NOACCESS);
