@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BlockArray.h"
+#include "CompactText.h"
 #include "MemBuffer.h"
 #include "platform/Platform.h"
 
@@ -80,7 +81,7 @@ struct TExEntText {
   int8_t no = 0, cc = 0;
   int16_t cn = 0;
   double mw = 0, mh = 0, md = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  std::u16string fo, st;
+  TExCompactText fo, st;
 };
 
 struct TExEntPnt {
