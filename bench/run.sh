@@ -4,13 +4,13 @@
 # back before every run, the cases compared run in turn), counts the
 # instructions of the 1 000- and 1 000 000-entity runs with callgrind (exact
 # on a shared machine, where times vary by a tenth), and checks the targets:
-#   - 1 000 000 entities: at least 150 MB/s end to end, at most 2.0 G
+#   - 1 000 000 entities: at least 150 MB/s end to end, at most 1.5 G
 #     instructions;
 #   - 1 000 entities: CPU time (user + system) at most 2 times the trivial
-#     static C program's, at most 2.5 M instructions (the wall times are
+#     static C program's, at most 1.9 M instructions (the wall times are
 #     printed beside);
-#   - 1 000 000 entities take at most 11 times 100 000;
-#   - 100 000 texts take at most 2 times 100 000 lines;
+#   - 1 000 000 entities take at most 10.5 times 100 000;
+#   - 100 000 texts take at most 1.8 times 100 000 lines;
 #   - the peak memory of every run is at most 5 times its file (files of
 #     1 MB and more: below that the program's own image dominates), the
 #     CP932 100 000-texts file included, the one-character texts below
@@ -20,10 +20,11 @@
 #     replace: a new file flushed to the disk and renamed over the old),
 #     timed in the same rounds, a run of each in turn, in wall and in CPU
 #     time each;
-#   - q512-inspect --emit allp takes at most 3 times --emit all on the same
-#     100 000 entities;
-#   - peak memory / file: at most 6 for 200 000 one-character texts, 4 for
-#     the 100 000 texts in UTF-8 and in CP932, 2.5 for 1 000 000 entities.
+#   - q512-inspect --emit allp takes at most 1.3 times --emit all on the
+#     same 100 000 entities;
+#   - peak memory / file: at most 4.5 for 200 000 one-character texts, 3.2
+#     and 3.5 for the 100 000 texts in UTF-8 and in CP932, 1.8 for 1 000 000
+#     entities.
 # Prints a table and the targets; fails when a target does not hold. The
 # 1 000 000 entities with a quarter of their real fields in other spellings
 # than the canonical one ("12.", "+3", "1E5", ...) are timed for the table.
@@ -253,22 +254,22 @@ peak_per_file() { awk -v p="$(field "$1" 2)" -v b="$(field "$1" 4)" 'BEGIN { pri
 echo
 judge "1 000 000 entities, MB/s" "$(awk -v s="$(field "$e1m" 1)" -v b="$(field "$e1m" 4)" 'BEGIN { print b / s / 1e6 }')" \
   "at least" 150
-[ "$callgrind" = yes ] && judge "1 000 000 entities, G instructions" "$(quotient "$i1m" 1e9)" "at most" 2.0
+[ "$callgrind" = yes ] && judge "1 000 000 entities, G instructions" "$(quotient "$i1m" 1e9)" "at most" 1.5
 judge "1 000 entities / trivial program, CPU" "$(quotient "$(field "$e1k" 3)" "$(field "$trivial" 3)")" "at most" 2 \
   "$(awk -v a="$(field "$e1k" 1)" -v b="$(field "$trivial" 1)" 'BEGIN { printf "(wall %.2f times)", a / b }')"
-[ "$callgrind" = yes ] && judge "1 000 entities, M instructions" "$(quotient "$i1k" 1e6)" "at most" 2.5
-judge "1 000 000 / 100 000 entities" "$(quotient "$(field "$e1m" 1)" "$(field "$e100k" 1)")" "at most" 11
-judge "100 000 texts / 100 000 lines" "$(quotient "$(field "$t100k" 1)" "$(field "$l100k" 1)")" "at most" 2
+[ "$callgrind" = yes ] && judge "1 000 entities, M instructions" "$(quotient "$i1k" 1e6)" "at most" 1.9
+judge "1 000 000 / 100 000 entities" "$(quotient "$(field "$e1m" 1)" "$(field "$e100k" 1)")" "at most" 10.5
+judge "100 000 texts / 100 000 lines" "$(quotient "$(field "$t100k" 1)" "$(field "$l100k" 1)")" "at most" 1.8
 judge "q512 / streamed floor, 1 000 000 entities, wall" "$(quotient "$(field "$e1m" 1)" "$(field "$f1m" 1)")" \
   "at most" 1.3 "(floor $(awk -v s="$(field "$f1m" 1)" -v b="$(field "$f1m" 4)" 'BEGIN { printf "%.1f", b / s / 1e6 }') MB/s)"
 judge "q512 / streamed floor, 1 000 000 entities, CPU" "$(quotient "$(field "$e1m" 3)" "$(field "$f1m" 3)")" \
   "at most" 1.3
 judge "--emit allp / --emit all, 100 000 entities" "$(quotient "$(field "$emitAllp" 1)" "$(field "$emitAll" 1)")" \
-  "at most" 3
-judge "peak / file, 200 000 one-character texts" "$(peak_per_file "$c200k")" "at most" 6
-judge "peak / file, 100 000 texts, UTF-8" "$(peak_per_file "$t100k")" "at most" 4
-judge "peak / file, 100 000 texts, CP932" "$(peak_per_file "$a100k")" "at most" 4
-judge "peak / file, 1 000 000 mixed entities" "$(peak_per_file "$e1m")" "at most" 2.5
+  "at most" 1.3
+judge "peak / file, 200 000 one-character texts" "$(peak_per_file "$c200k")" "at most" 4.5
+judge "peak / file, 100 000 texts, UTF-8" "$(peak_per_file "$t100k")" "at most" 3.2
+judge "peak / file, 100 000 texts, CP932" "$(peak_per_file "$a100k")" "at most" 3.5
+judge "peak / file, 1 000 000 mixed entities" "$(peak_per_file "$e1m")" "at most" 1.8
 if [ "$callgrind" = yes ]; then
   echo "instructions (callgrind, q512 1): 1 000 entities $i1k, 1 000 000 entities $i1m"
   echo "instructions (callgrind, the floor): 1 000 000 entities $f1mInstructions"

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,9 +35,13 @@ class TExCompactText {
   ~TExCompactText() { Free(); }
 
   TExCompactText& operator=(std::u16string_view text) {
-    // The text may lie within this one's own storage.
-    TExCompactText copy(text);
-    return *this = std::move(copy);
+    if (Holds(text)) {
+      TExCompactText copy(text);
+      return *this = std::move(copy);
+    }
+    Free();
+    Set(text);
+    return *this;
   }
   TExCompactText& operator=(const std::u16string& text) { return *this = std::u16string_view(text); }
   TExCompactText& operator=(const char16_t* text) { return *this = std::u16string_view(text); }
@@ -76,6 +81,10 @@ class TExCompactText {
   requires std::is_convertible_v<const T&, std::u16string_view>
   friend std::u16string operator+(const T& a, const TExCompactText& b) { return Joined(a, b); }
   friend std::u16string operator+(const TExCompactText& a, const TExCompactText& b) { return Joined(a, b); }
+  // A joined text joined again grows in place.
+  friend std::u16string operator+(std::u16string&& a, const TExCompactText& b) {
+    return std::move(a.append(b.view()));
+  }
 
   friend bool operator==(const TExCompactText& a, std::u16string_view b) noexcept { return a.view() == b; }
   friend std::strong_ordering operator<=>(const TExCompactText& a, std::u16string_view b) noexcept {
@@ -91,6 +100,11 @@ class TExCompactText {
     std::u16string joined;
     joined.reserve(a.size() + b.size());
     return joined.append(a).append(b);
+  }
+  // Whether `text` lies within this text's own units (a part of itself).
+  bool Holds(std::u16string_view text) const noexcept {
+    const std::less<const char16_t*> before;
+    return !before(text.data(), data()) && before(text.data(), data() + size());
   }
   const char16_t* Inline() const noexcept { return reinterpret_cast<const char16_t*>(bytes_); }
   char16_t* Remote() const noexcept {
