@@ -185,7 +185,10 @@ if [ "$callgrind" = yes ]; then
 fi
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-echo "machine: $(nproc) x ${cpu:-unknown CPU}"
+# The machine's processors, and those this run may use (taskset pins it).
+pinned=
+[ "$(nproc)" -lt "$(nproc --all)" ] && pinned=" (this run on $(nproc) of them: $(taskset -pc $$ 2>/dev/null | sed 's/.*: //'))"
+echo "machine: $(nproc --all) x ${cpu:-unknown CPU}$pinned"
 echo "program: $program"
 printf '%-26s %10s %10s %8s %9s %10s\n' case "median ms" "CPU ms" MB/s "peak MiB" "peak/file"
 failed=0
