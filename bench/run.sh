@@ -4,24 +4,27 @@
 # back before every run, the cases compared run in turn), counts the
 # instructions of the 1 000- and 1 000 000-entity runs with callgrind (exact
 # on a shared machine, where times vary by a tenth), and checks the targets:
-#   - 1 000 000 entities: at least 150 MB/s end to end, at most 2.0 G
+#   - 1 000 000 entities: at least 150 MB/s end to end, at most 1.5 G
 #     instructions;
 #   - 1 000 entities: CPU time (user + system) at most 2 times the trivial
-#     static C program's, at most 2.5 M instructions (the wall times are
+#     static C program's, at most 1.9 M instructions (the wall times are
 #     printed beside);
-#   - 1 000 000 entities take at most 11 times 100 000;
-#   - 100 000 texts take at most 2 times 100 000 lines;
+#   - 1 000 000 entities take at most 10.5 times 100 000;
+#   - 100 000 texts take at most 1.8 times 100 000 lines;
 #   - the peak memory of every run is at most 5 times its file (files of
 #     1 MB and more: below that the program's own image dominates), the
 #     CP932 100 000-texts file included, the one-character texts below
 #     excepted, which have a target of their own;
 #   - 1 000 000 entities take at most 1.3 times the streamed floor
-#     (bench/floor.cpp: the same job without a store), timed in the same
-#     rounds, a run of each in turn;
-#   - q512-inspect --emit allp takes at most 3 times --emit all on the same
-#     100 000 entities;
-#   - peak memory / file: at most 6 for 200 000 one-character texts, 4 for
-#     the 100 000 texts in UTF-8 and in CP932, 2.5 for 1 000 000 entities.
+#     (bench/floor.cpp: the same job without a store, and the same durable
+#     replace: a new file flushed to the disk and renamed over the old),
+#     timed in the same rounds, a run of each in turn, in wall and in CPU
+#     time each;
+#   - q512-inspect --emit allp takes at most 1.3 times --emit all on the
+#     same 100 000 entities;
+#   - peak memory / file: at most 4.5 for 200 000 one-character texts, 3.2
+#     and 3.5 for the 100 000 texts in UTF-8 and in CP932, 1.8 for 1 000 000
+#     entities.
 # Prints a table and the targets; fails when a target does not hold. The
 # 1 000 000 entities with a quarter of their real fields in other spellings
 # than the canonical one ("12.", "+3", "1E5", ...) are timed for the table.
@@ -182,7 +185,10 @@ if [ "$callgrind" = yes ]; then
 fi
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-echo "machine: $(nproc) x ${cpu:-unknown CPU}"
+# The machine's processors, and those this run may use (taskset pins it).
+pinned=
+[ "$(nproc)" -lt "$(nproc --all)" ] && pinned=" (this run on $(nproc) of them: $(taskset -pc $$ 2>/dev/null | sed 's/.*: //'))"
+echo "machine: $(nproc --all) x ${cpu:-unknown CPU}$pinned"
 echo "program: $program"
 printf '%-26s %10s %10s %8s %9s %10s\n' case "median ms" "CPU ms" MB/s "peak MiB" "peak/file"
 failed=0
@@ -204,15 +210,21 @@ row() { # label "seconds peak cpu bytes": a run of q512, its peak memory judged
     failed=1
   fi
 }
+# floor_ratios q512 floor: both "seconds peak cpu bytes"; q512 over the floor
+# in wall and in CPU time, side by side
+floor_ratios() {
+  set -- $1 $2
+  awk -v s="$1" -v c="$3" -v fs="$5" -v fc="$7" 'BEGIN { printf "  q512 / floor: wall %.2f, CPU %.2f\n", s / fs, c / fc }'
+}
 set -- $trivial
 awk -v s="$1" -v c="$3" 'BEGIN { printf "%-26s %10.2f %10.2f\n", "trivial static C", s * 1000, c * 1000 }'
 row "1 000 entities" "$e1k"
 row "100 000 entities" "$e100k"
 plain "100 000 entities, floor" "$f100k"
-echo "  q512 / floor: $(awk -v a="${e100k%% *}" -v b="${f100k%% *}" 'BEGIN { printf "%.2f", a / b }')"
+floor_ratios "$e100k" "$f100k"
 row "1 000 000 entities" "$e1m"
 plain "1 000 000 entities, floor" "$f1m"
-echo "  q512 / floor: $(awk -v a="${e1m%% *}" -v b="${f1m%% *}" 'BEGIN { printf "%.2f", a / b }')"
+floor_ratios "$e1m" "$f1m"
 if [ $floorSame = no ]; then
   echo "  FAIL: the floor's lines of numbers differ from q512's: the ratio measures other work"
   failed=1
@@ -245,20 +257,22 @@ peak_per_file() { awk -v p="$(field "$1" 2)" -v b="$(field "$1" 4)" 'BEGIN { pri
 echo
 judge "1 000 000 entities, MB/s" "$(awk -v s="$(field "$e1m" 1)" -v b="$(field "$e1m" 4)" 'BEGIN { print b / s / 1e6 }')" \
   "at least" 150
-[ "$callgrind" = yes ] && judge "1 000 000 entities, G instructions" "$(quotient "$i1m" 1e9)" "at most" 2.0
+[ "$callgrind" = yes ] && judge "1 000 000 entities, G instructions" "$(quotient "$i1m" 1e9)" "at most" 1.5
 judge "1 000 entities / trivial program, CPU" "$(quotient "$(field "$e1k" 3)" "$(field "$trivial" 3)")" "at most" 2 \
   "$(awk -v a="$(field "$e1k" 1)" -v b="$(field "$trivial" 1)" 'BEGIN { printf "(wall %.2f times)", a / b }')"
-[ "$callgrind" = yes ] && judge "1 000 entities, M instructions" "$(quotient "$i1k" 1e6)" "at most" 2.5
-judge "1 000 000 / 100 000 entities" "$(quotient "$(field "$e1m" 1)" "$(field "$e100k" 1)")" "at most" 11
-judge "100 000 texts / 100 000 lines" "$(quotient "$(field "$t100k" 1)" "$(field "$l100k" 1)")" "at most" 2
-judge "q512 / streamed floor, 1 000 000 entities, same run" "$(quotient "$(field "$e1m" 1)" "$(field "$f1m" 1)")" \
+[ "$callgrind" = yes ] && judge "1 000 entities, M instructions" "$(quotient "$i1k" 1e6)" "at most" 1.9
+judge "1 000 000 / 100 000 entities" "$(quotient "$(field "$e1m" 1)" "$(field "$e100k" 1)")" "at most" 10.5
+judge "100 000 texts / 100 000 lines" "$(quotient "$(field "$t100k" 1)" "$(field "$l100k" 1)")" "at most" 1.8
+judge "q512 / streamed floor, 1 000 000 entities, wall" "$(quotient "$(field "$e1m" 1)" "$(field "$f1m" 1)")" \
   "at most" 1.3 "(floor $(awk -v s="$(field "$f1m" 1)" -v b="$(field "$f1m" 4)" 'BEGIN { printf "%.1f", b / s / 1e6 }') MB/s)"
+judge "q512 / streamed floor, 1 000 000 entities, CPU" "$(quotient "$(field "$e1m" 3)" "$(field "$f1m" 3)")" \
+  "at most" 1.3
 judge "--emit allp / --emit all, 100 000 entities" "$(quotient "$(field "$emitAllp" 1)" "$(field "$emitAll" 1)")" \
-  "at most" 3
-judge "peak / file, 200 000 one-character texts" "$(peak_per_file "$c200k")" "at most" 6
-judge "peak / file, 100 000 texts, UTF-8" "$(peak_per_file "$t100k")" "at most" 4
-judge "peak / file, 100 000 texts, CP932" "$(peak_per_file "$a100k")" "at most" 4
-judge "peak / file, 1 000 000 mixed entities" "$(peak_per_file "$e1m")" "at most" 2.5
+  "at most" 1.3
+judge "peak / file, 200 000 one-character texts" "$(peak_per_file "$c200k")" "at most" 4.5
+judge "peak / file, 100 000 texts, UTF-8" "$(peak_per_file "$t100k")" "at most" 3.2
+judge "peak / file, 100 000 texts, CP932" "$(peak_per_file "$a100k")" "at most" 3.5
+judge "peak / file, 1 000 000 mixed entities" "$(peak_per_file "$e1m")" "at most" 1.8
 if [ "$callgrind" = yes ]; then
   echo "instructions (callgrind, q512 1): 1 000 entities $i1k, 1 000 000 entities $i1m"
   echo "instructions (callgrind, the floor): 1 000 000 entities $f1mInstructions"

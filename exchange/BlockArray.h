@@ -19,12 +19,24 @@ inline constexpr size_t kBlock = 1000;
 // `length` rounded up to whole blocks.
 constexpr size_t WholeBlocks(size_t length) { return (length + kBlock - 1) / kBlock * kBlock; }
 
+// Gives a chunk's storage back the way NewChunk took it: its size is that of
+// the chunk.
+struct TChunkFree {
+  size_t bytes = 0;
+  void operator()(std::byte* chunk) const;
+};
+using TChunkStorage = std::unique_ptr<std::byte[], TChunkFree>;
+
 // Storage for a chunk of a container: `bytes` bytes, not zero-filled, aligned
-// as operator new aligns. With `populate` the system is asked to back all its
-// pages now, in one call, which costs far less than a page fault at the first
-// write to each: for a container that has outgrown its first chunks and so is
-// a large one.
-std::unique_ptr<std::byte[]> NewChunk(size_t bytes, bool populate);
+// as operator new aligns. A chunk of a container that may stay small comes
+// from the heap. A `large` one, of a container that has outgrown its first
+// chunks, comes from the regions that all large containers share: taken end
+// to end, so that the containers growing side by side while a file is read
+// leave no gaps between them, with their pages backed in steps of a huge page
+// (one system call each, instead of a page fault at the first write to each
+// page, and huge pages where the system gives them). A chunk given back is
+// taken again by the next of its size.
+TChunkStorage NewChunk(size_t bytes, bool large);
 
 // An array whose length grows in blocks of kBlock entries and that never moves
 // an entry: its storage grows by whole chunks, so a large selection is read
@@ -144,7 +156,7 @@ class TExBlockArray {
     stop_ = next_ + (stop - built_);
   }
 
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::vector<TChunkStorage> chunks_;
   size_t built_ = 0;   // entries [0, built_) are built
   size_t length_ = 0;  // a multiple of kBlock
   T* next_ = nullptr;  // the run of Append: Slot(built_) up to stop_

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BlockArray.h"
+#include "CompactText.h"
 #include "MemBuffer.h"
 #include "platform/Platform.h"
 
@@ -80,7 +81,7 @@ struct TExEntText {
   int8_t no = 0, cc = 0;
   int16_t cn = 0;
   double mw = 0, mh = 0, md = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  std::u16string fo, st;
+  TExCompactText fo, st;
 };
 
 struct TExEntPnt {
@@ -272,7 +273,7 @@ class TExData {
   void S_Wid(int32_t wid);
   void S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, int32_t mode);
   void S_Mbs(int32_t mbs);
-  void S_Font(const std::u16string& fnt);
+  void S_Font(std::u16string_view fnt);
   void S_PCol(int32_t col, int32_t mode);
   void S_SCol(int32_t col);
   void S_SColRGB(int32_t r, int32_t g, int32_t b);
@@ -293,9 +294,9 @@ class TExData {
   void S_Mark(double x, double y, double bai, double ang, int32_t cod);
   void S_Circle(double x, double y, double r);
   void S_Arc(double x, double y, double r, double sa, double ea, double h, double ka);
-  void S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m);
+  void S_Text(int32_t no, double x1, double y1, double x2, double y2, std::u16string_view m);
   void S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
-             const std::u16string& m);
+             std::u16string_view m);
   void S_Solid2(double x1, double y1, double x2, double y2);
   void S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3);
   void S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);

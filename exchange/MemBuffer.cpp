@@ -1,4 +1,4 @@
-// The packed command buffer, and the chunks of storage of the store's containers.
+// The packed command buffer.
 #include "MemBuffer.h"
 
 #include <algorithm>
@@ -6,15 +6,8 @@
 #include <cstring>
 
 #include "PackedLines.h"
-#include "platform/Platform.h"
 
 static_assert(TExMemBuffer::kLineEnd == kPackedLineEnd);
-
-std::unique_ptr<std::byte[]> NewChunk(size_t bytes, bool populate) {
-  std::unique_ptr<std::byte[]> chunk = std::make_unique_for_overwrite<std::byte[]>(bytes);
-  if (populate) PopulateMemory(chunk.get(), bytes);
-  return chunk;
-}
 
 std::u16string TExMemBuffer::operator[](size_t i) const {
   std::u16string text;
@@ -59,15 +52,15 @@ char* TExMemBuffer::NewLine(size_t bytes) {
     // for, which may be thrice what it takes: only the chunks of the usual
     // size have all their pages backed at once.
     const size_t capacity = std::max(kChunkBytes, room);
-    std::unique_ptr<std::byte[]> storage = sink_ ? HandOver(capacity) : nullptr;
+    TChunkStorage storage = sink_ ? HandOver(capacity) : nullptr;
     if (!storage) storage = NewChunk(capacity, !chunks_.empty() && capacity == kChunkBytes);
     chunks_.push_back(TChunk{std::move(storage), 0, capacity});
   }
   return chunks_.back().Bytes() + chunks_.back().size;
 }
 
-std::unique_ptr<std::byte[]> TExMemBuffer::HandOver(size_t capacity) {
-  std::unique_ptr<std::byte[]> reused;
+TChunkStorage TExMemBuffer::HandOver(size_t capacity) {
+  TChunkStorage reused;
   for (; handedChunks_ < chunks_.size(); ++handedChunks_) {
     TChunk& chunk = chunks_[handedChunks_];
     sink_(std::string_view(chunk.Bytes(), chunk.size));

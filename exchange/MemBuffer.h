@@ -120,7 +120,7 @@ class TExMemBuffer {
   };
   // A chunk of bytes: written straight through, never zero-filled first.
   struct TChunk {
-    std::unique_ptr<std::byte[]> storage;
+    TChunkStorage storage;
     size_t size = 0, capacity = 0;
     char* Bytes() const { return reinterpret_cast<char*>(storage.get()); }
   };
@@ -149,7 +149,7 @@ class TExMemBuffer {
   // Hands the chunks not yet handed over to the sink, in order, and returns
   // the storage of one of them that has `capacity` bytes (none when none
   // has), for the next chunk, whose first line is lines_.
-  std::unique_ptr<std::byte[]> HandOver(size_t capacity);
+  TChunkStorage HandOver(size_t capacity);
 
   std::vector<TChunk> chunks_;  // those handed to the sink without storage
   std::vector<TPlace> marks_;   // the start of line k * kMarkEvery

@@ -148,8 +148,8 @@ inline int32_t RgbOf(int32_t r, int32_t g, int32_t b) {
   return MakeRGB(ZeroOutside(r, 0, 255), ZeroOutside(g, 0, 255), ZeroOutside(b, 0, 255));
 }
 // An empty name or "<>" stands for the host's font.
-inline const std::u16string& FontOrCurrent(const std::u16string& fnt, const std::u16string& curFont) {
-  return fnt.empty() || std::u16string_view(fnt) == u"<>" ? curFont : fnt;
+inline std::u16string_view FontOrCurrent(std::u16string_view fnt, std::u16string_view curFont) {
+  return fnt.empty() || fnt == u"<>" ? curFont : fnt;
 }
 // A style number outside 0..10 stands for the host's style, and with the
 // host's free style (0) for its sizes and colour too.

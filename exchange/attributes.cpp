@@ -154,8 +154,8 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
 
 void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, CcValue(mbs), "cc"); }
 
-void TExData::S_Font(const std::u16string& fnt) {
-  const std::u16string& name = FontOrCurrent(fnt, CurFont);
+void TExData::S_Font(std::u16string_view fnt) {
+  const std::u16string_view name = FontOrCurrent(fnt, CurFont);
   if (!w_FlgFont && SameUnits(name, w_Font)) return;
   // The quote makes the reader take the rest of the line, blanks included, as the name.
   TScriptLine(*this, "cn\"$", 0, name.size()).AttachedText(name).Send();

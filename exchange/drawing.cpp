@@ -102,20 +102,22 @@ void TExData::S_Arc(double x, double y, double r, double sa, double ea, double h
   SendReals(*this, "ci", x, y, r, sa, ea, h, ka);
 }
 
-void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, const std::u16string& m) {
+void TExData::S_Text(int32_t no, double x1, double y1, double x2, double y2, std::u16string_view m) {
   if (IsDegenerateText(x2, y2, m)) return;
   if (!AllFinite(x1, y1, x2, y2)) return;
   SendText(*this, TextCode(no), x1, y1, x2, y2, m);
 }
 
 void TExData::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1, double tx2, double ty2,
-                    const std::u16string& m) {
+                    std::u16string_view m) {
   if (IsDegenerateDimension(lx1, ly1, lx2, ly2, tx2, ty2)) return;
-  std::u16string text = m;
+  std::u16string measured;
+  std::u16string_view text = m;
   if (IsBlank(m)) {
     const double length = RoundToTolerance(PointDist(lx1, ly1, lx2, ly2));
     if (!std::isfinite(length)) return;
-    text = FloatStr(length);
+    measured = FloatStr(length);
+    text = measured;
   }
   // All three lines or none: a dimension without its line or text is no dimension.
   if (!AllFinite(lx1, ly1, lx2, ly2, tx1, ty1, tx2, ty2)) return;

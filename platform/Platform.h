@@ -127,6 +127,17 @@ char16_t UserDecimalSeparator();
 // each: for storage that is about to be filled. A hint; where the system has
 // no such call it does nothing.
 void PopulateMemory(void* start, size_t bytes);
+// A region of `bytes` fresh memory for storage that grows large, or null
+// where the system gives none, aligned to kRegionAlign. With `hugePages` it
+// is asked to be backed by huge pages where the system has them (a hint:
+// without them it has ordinary pages; with them, writing to any byte of one
+// backs the whole of it). Its pages cost nothing until they are written or
+// populated. Given back whole with ReleaseRegion.
+void* ReserveRegion(size_t bytes, bool hugePages);
+void ReleaseRegion(void* region, size_t bytes);
+// The alignment of ReserveRegion's regions: the huge page of the machines
+// the program runs on, and a multiple of every page size.
+constexpr size_t kRegionAlign = size_t{2} << 20;
 
 // The program file's full path; on POSIX its bytes are kept whole, also
 // where they are no UTF-8 (EscapedUtf8ToUtf16).

@@ -50,6 +50,28 @@ void PopulateMemory(void* start, size_t bytes) {
 #endif
 }
 
+void* ReserveRegion(size_t bytes, bool hugePages) {
+  // Over-asked by an alignment's worth, so that an aligned region lies
+  // within; the ends outside it go back at once.
+  const size_t asked = bytes + kRegionAlign;
+  void* const mapped = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto first = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t start = (first + kRegionAlign - 1) / kRegionAlign * kRegionAlign;
+  if (start > first) munmap(mapped, start - first);
+  if (const size_t tail = first + asked - (start + bytes); tail > 0)
+    munmap(reinterpret_cast<void*>(start + bytes), tail);
+#ifdef MADV_HUGEPAGE
+  // Refused where huge pages are switched off or unknown: ordinary pages then.
+  if (hugePages) madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+#else
+  (void)hugePages;
+#endif
+  return reinterpret_cast<void*>(start);
+}
+
+void ReleaseRegion(void* region, size_t bytes) { munmap(region, bytes); }
+
 bool FileThere(const std::u16string& name) {
   struct stat info {};
   return !name.empty() && stat(NativePath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

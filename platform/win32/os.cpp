@@ -186,6 +186,24 @@ void WriteStandardOutput(std::string_view bytes) {
 // Fresh pages come one by one at their first write.
 void PopulateMemory(void*, size_t) {}
 
+// Large pages need a privilege a user's program does not hold: the region
+// has ordinary pages, committed now and backed at their first write.
+void* ReserveRegion(size_t bytes, bool) {
+  // Regions VirtualAlloc gives start on its allocation granularity (64 KiB):
+  // over-asked, then the aligned part within taken.
+  void* const probe = VirtualAlloc(nullptr, bytes + kRegionAlign, MEM_RESERVE, PAGE_NOACCESS);
+  if (probe == nullptr) return nullptr;
+  const auto first = reinterpret_cast<uintptr_t>(probe);
+  VirtualFree(probe, 0, MEM_RELEASE);
+  const uintptr_t start = (first + kRegionAlign - 1) / kRegionAlign * kRegionAlign;
+  // Another thread may take the range in between: then unaligned will do.
+  void* region = VirtualAlloc(reinterpret_cast<void*>(start), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (region == nullptr) region = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  return region;
+}
+
+void ReleaseRegion(void* region, size_t) { VirtualFree(region, 0, MEM_RELEASE); }
+
 bool FileThere(const std::u16string& name) {
   if (name.empty()) return false;
   const DWORD attributes = GetFileAttributesW(Wide(name));

@@ -19,9 +19,9 @@ cmake --preset mingw -B "$MINGW_BUILD" >/dev/null
 cmake --build "$MINGW_BUILD" -j "$JOBS"
 MINGW_BUILD=$(cd "$MINGW_BUILD" && pwd)
 WIN_EXE="$MINGW_BUILD/bin/q512.exe"
-if [ ! -x "$DEV_BUILD/bin/q512" ]; then
+if [ ! -x "$DEV_BUILD/bin/q512" ] || [ ! -x "$DEV_BUILD/bin/q512-generate" ]; then
   cmake --preset dev -B "$DEV_BUILD" >/dev/null
-  cmake --build "$DEV_BUILD" -j "$JOBS" --target q512
+  cmake --build "$DEV_BUILD" -j "$JOBS" --target q512 q512-generate
 fi
 POSIX_EXE="$(cd "$DEV_BUILD" && pwd)/bin/q512"
 [ -f "$WIN_EXE" ] || die "no $WIN_EXE"
@@ -95,8 +95,11 @@ if ! run_win "$(new_case probe "$ROOT/samples/JWC_TEMP.TXT" "")/win" 1; then
 fi
 
 FIVE_LINES=$(settings five 10 20 7 $' \xE3\x83\xBB ' fifth)  # vertical order (7), separator with blanks
+# A large selection too, whose store outgrows its first chunks and takes the
+# others from the regions that Windows reserves for it.
+"$DEV_BUILD/bin/q512-generate" --seed 7 --mix all 50000 "$WORK/large.txt"
 inputs=("$ROOT/samples/JWC_TEMP.TXT" "$ROOT/samples/JWC_TEMP_CP932.TXT" "$ROOT/tests/fixtures/windows/two-texts.txt"
-  "$ROOT/tests/fixtures/windows/astral-utf16.txt")
+  "$ROOT/tests/fixtures/windows/astral-utf16.txt" "$WORK/large.txt")
 count=0
 for input in "${inputs[@]}"; do
   [ -f "$input" ] || die "missing input $input"
@@ -113,6 +116,10 @@ for input in "${inputs[@]}"; do
   done
 done
 echo "modes 1 and 2: $count inputs compared"
+
+# The store's storage on its own: chunks from the regions and the heap.
+(cd "$WORK" && timeout 60 wine "$MINGW_BUILD/bin/chunks_test.exe" --gtest_brief=1 >"$WORK/chunks_test.log" 2>&1) ||
+  fail "chunks_test.exe under Wine: $(tail -20 "$WORK/chunks_test.log")"
 
 # A UTF-16 selection answered in the ANSI code page: each character that the
 # code page cannot hold is one "?", a surrogate pair as much as a lone half.

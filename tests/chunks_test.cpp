@@ -1,0 +1,66 @@
+// The storage of the store's containers: large chunks taken side by side from
+// shared regions keep apart, keep their bytes and are taken again once given
+// back; chunks from the heap and from the regions mix freely.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/BlockArray.h"
+
+namespace {
+
+struct TTaken {
+  TChunkStorage storage;
+  size_t bytes;
+  uint8_t mark;
+};
+
+void Fill(const TTaken& chunk) { std::fill_n(chunk.storage.get(), chunk.bytes, std::byte{chunk.mark}); }
+bool Holds(const TTaken& chunk) {
+  return std::all_of(chunk.storage.get(), chunk.storage.get() + chunk.bytes,
+                     [&](std::byte b) { return b == std::byte{chunk.mark}; });
+}
+
+// Chunks of the sizes the containers ask for (entries of 136, 48 and 8 bytes,
+// the command buffer's 128 KiB, a line longer than that), large and small
+// interleaved as containers growing side by side take them, over several
+// regions; some given back and taken again. Every chunk is aligned as new
+// aligns and holds what was written to it, whatever was written to the others.
+TEST(Chunks, LargeChunksKeepApartAndAreTakenAgain) {
+  const size_t sizes[] = {17408, 24576, 32768, 131072, 300001};
+  std::vector<TTaken> taken;
+  uint8_t mark = 0;
+  const auto take = [&](size_t bytes, bool large) {
+    taken.push_back(TTaken{NewChunk(bytes, large), bytes, ++mark});
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(taken.back().storage.get()) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
+    Fill(taken.back());
+  };
+  for (int round = 0; round < 120; ++round)
+    for (const size_t bytes : sizes) take(bytes, round % 10 != 0);
+  // Larger than the first regions: one of its own.
+  take(size_t{40} << 20, true);
+  for (const TTaken& chunk : taken) ASSERT_TRUE(Holds(chunk)) << chunk.bytes;
+
+  // A large chunk given back is the next one of its size.
+  std::byte* const given = taken[11].storage.get();
+  const size_t givenBytes = taken[11].bytes;
+  taken.erase(taken.begin() + 11);
+  take(givenBytes, true);
+  EXPECT_EQ(taken.back().storage.get(), given);
+
+  for (size_t i = 0; i < taken.size(); i += 3) taken[i].storage.reset();
+  std::erase_if(taken, [](const TTaken& chunk) { return !chunk.storage; });
+  for (int round = 0; round < 40; ++round)
+    for (const size_t bytes : sizes) take(bytes, true);
+  for (const TTaken& chunk : taken) EXPECT_TRUE(Holds(chunk)) << chunk.bytes;
+
+  // All given back, the regions go; chunks taken after that are fresh ones.
+  taken.clear();
+  take(sizes[0], true);
+  take(sizes[0], true);
+  for (const TTaken& chunk : taken) EXPECT_TRUE(Holds(chunk));
+}
+
+}  // namespace
