@@ -115,6 +115,14 @@ void TExMemBuffer::Release() {
 TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines)
     : buffer_(buffer), chunk_(buffer.handedChunks_) {
   if (lines <= buffer.handedLines_) return;
+  if (lines == buffer.lines_) {
+    // All of them, to the end of the last chunk without finding a line: a
+    // caller's line that holds an LF, against the rule, cannot cut off those
+    // after it where the lines end with CR LF.
+    endChunk_ = buffer.chunks_.size() - 1;
+    endOffset_ = buffer.chunks_.back().size;
+    return;
+  }
   const TPlace last = buffer.Start(lines - 1);
   endChunk_ = last.chunk;
   endOffset_ = buffer.EndOf(last) + buffer.lineEndBytes_;

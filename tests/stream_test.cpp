@@ -197,6 +197,26 @@ TEST(StreamedAnswer, BegunAfterTheFirstLinesIsTheAnswerWrittenWhole) {
   }
 }
 
+// A line of the caller's own that holds an LF, against the rule, goes out
+// as it stands and leaves the lines after it in the file, streamed as whole,
+// although streamed lines end with CR LF.
+TEST(StreamedAnswer, ALineHoldingALineFeedLeavesTheRestInTheFile) {
+  std::optional<std::string> files[2];
+  for (const bool stream : {false, true}) {
+    const TFolder folder;
+    TExData store;
+    store.MojiCode = true;
+    if (stream) store.StreamTempFile((folder / kExchange).u16string());
+    for (int i = 0; i < 3; ++i) store.SendMem(u"h# one\ntwo");
+    store.SendMem(u"h# last");
+    EXPECT_TRUE(store.SaveTempFile((folder / kExchange).u16string()));
+    files[stream] = Contents(folder / kExchange);
+  }
+  ASSERT_TRUE(files[0].has_value() && files[1].has_value());
+  EXPECT_EQ(*files[0], "\xEF\xBB\xBFh# one\ntwo\r\nh# one\ntwo\r\nh# one\ntwo\r\nh# last\r\n");
+  EXPECT_EQ(*files[1], *files[0]);
+}
+
 // Each step of a streamed write failing in turn, in a chunk streamed while the
 // buffer fills, in the rest written at the save, and after an Esc has made the
 // file start again: the old file, the whole answer, or where it had to be
