@@ -239,8 +239,11 @@ class TExData {
   // may be set back below them (StopExData alone empties the buffer: what was
   // streamed is then discarded, and the lines after it stream as before). A
   // transform that reads or rewrites the command buffer before it saves does
-  // not stream. Asked again for the same fn, it goes on streaming into the
-  // same new file. Destroying the store, DataFree or DataInit before
+  // not stream. Begun on an empty buffer, the lines are made as the file holds
+  // them, so that the file takes them without a conversion: those not yet
+  // written out read back as they stand there (in a UTF-8 answer a lone
+  // surrogate reads as U+FFFD). Asked again for the same fn, it goes on
+  // streaming into the same new file. Destroying the store, DataFree or DataInit before
   // SaveTempFile removes the new file and leaves fn as it was.
   void StreamTempFile(const std::u16string& fn);
   void CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2);
@@ -508,6 +511,9 @@ class TExData {
   void EndLine(char* end) { t_Mem.EndLine(end); }
   // The answer's file while the command buffer streams into it.
   std::unique_ptr<TExAnswerFile> answerFile_;
+  // Whether the lines are written as a UTF-8 answer's file holds them (a
+  // lone surrogate as U+FFFD), for StreamTempFile to hand them on as they are.
+  bool utf8Lines_ = false;
   // Appends (kind, index) to the order list; called before the kind's count grows.
   void AddEntNo(int32_t kind, int32_t index);
   // Fills a from the running attribute state.

@@ -16,14 +16,15 @@ std::u16string TExMemBuffer::operator[](size_t i) const {
 }
 
 TExMemBuffer::TPlace TExMemBuffer::After(size_t chunk, size_t end) const {
-  if (end + 1 == chunks_[chunk].size && chunk + 1 < chunks_.size()) return TPlace{chunk + 1, 0};
-  return TPlace{chunk, end + 1};
+  const size_t next = end + lineEndBytes_;
+  if (next == chunks_[chunk].size && chunk + 1 < chunks_.size()) return TPlace{chunk + 1, 0};
+  return TPlace{chunk, next};
 }
 
 size_t TExMemBuffer::EndOf(TPlace at) const {
   const TChunk& chunk = chunks_[at.chunk];
-  const void* const end = std::memchr(chunk.Bytes() + at.offset, kLineEnd, chunk.size - at.offset);
-  return static_cast<size_t>(static_cast<const char*>(end) - chunk.Bytes());
+  const void* const last = std::memchr(chunk.Bytes() + at.offset, LastLineEndByte(), chunk.size - at.offset);
+  return static_cast<size_t>(static_cast<const char*>(last) - chunk.Bytes()) + 1 - lineEndBytes_;
 }
 
 TExMemBuffer::TPlace TExMemBuffer::Start(size_t i) const {
@@ -46,7 +47,7 @@ std::string_view TExMemBuffer::Packed(size_t i) const {
 }
 
 char* TExMemBuffer::NewLine(size_t bytes) {
-  const size_t room = bytes + 1;
+  const size_t room = bytes + lineEndBytes_;
   if (chunks_.empty() || chunks_.back().size + room > chunks_.back().capacity) {
     // A line longer than a chunk gets one of its own, of the room it asked
     // for, which may be thrice what it takes: only the chunks of the usual
@@ -101,14 +102,23 @@ void TExMemBuffer::Release() {
   lines_ = 0;
   length_ = 0;
   handedLines_ = handedChunks_ = 0;
+  if (!sink_) lineEndBytes_ = 1;
 }
 
 TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines)
     : buffer_(buffer), chunk_(buffer.handedChunks_) {
   if (lines <= buffer.handedLines_) return;
+  if (lines == buffer.lines_) {
+    // All of them, to the end of the last chunk without finding a line: a
+    // caller's line that holds an LF, against the rule, cannot cut off those
+    // after it where the lines end with CR LF.
+    endChunk_ = buffer.chunks_.size() - 1;
+    endOffset_ = buffer.chunks_.back().size;
+    return;
+  }
   const TPlace last = buffer.Start(lines - 1);
   endChunk_ = last.chunk;
-  endOffset_ = buffer.EndOf(last) + 1;
+  endOffset_ = buffer.EndOf(last) + buffer.lineEndBytes_;
 }
 
 std::string_view TExMemBuffer::TPieces::Next(size_t bytes) {
@@ -120,8 +130,9 @@ std::string_view TExMemBuffer::TPieces::Next(size_t bytes) {
   if (left > bytes) {
     // Up to the last line end within reach, else to the end of the one line.
     const std::string_view ahead(first, left);
-    const size_t within = ahead.rfind(kLineEnd, bytes - 1);
-    take = (within != std::string_view::npos ? within : ahead.find(kLineEnd)) + 1;
+    const char last = buffer_.LastLineEndByte();
+    const size_t within = ahead.rfind(last, bytes - 1);
+    take = (within != std::string_view::npos ? within : ahead.find(last)) + 1;
   }
   offset_ += take;
   if (offset_ == chunk.size) {

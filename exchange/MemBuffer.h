@@ -26,7 +26,9 @@ class TExMemBuffer {
   static constexpr size_t kChunkBytes = size_t{1} << 17;
   // The byte behind every line: the packed form's kPackedLineEnd, named here
   // too so that this header, which transform authors get, stands without
-  // the packed form's (MemBuffer.cpp checks that the two agree).
+  // the packed form's (MemBuffer.cpp checks that the two agree). A buffer
+  // that streams the lines as the file holds them (SetSink) ends them with
+  // CR LF instead.
   static constexpr char kLineEnd = '\xFF';
 
   // The array's length: the lines written rounded up to a block.
@@ -51,7 +53,7 @@ class TExMemBuffer {
   char* BeginLine(size_t index, size_t bytes) {
     if (index == lines_ && !chunks_.empty()) [[likely]] {
       TChunk& chunk = chunks_.back();
-      if (chunk.capacity - chunk.size > bytes) [[likely]]
+      if (chunk.capacity - chunk.size >= bytes + lineEndBytes_) [[likely]]
         return chunk.Bytes() + chunk.size;
     }
     return LineRoom(index, bytes);
@@ -76,8 +78,20 @@ class TExMemBuffer {
   // line before Handed() may be written again (BeginLine with a lower index);
   // Release empties the buffer as ever, and what follows is handed on as
   // before. An empty sink stops the streaming.
+  //
+  // With fileLines, given while the buffer holds no line, every line from
+  // then on ends with CR LF, as in a text file, instead of kLineEnd, and is
+  // handed over so: the writer puts a line's bytes in as the file holds them,
+  // and a UTF-8 file takes the chunks as they are. A line may then hold no
+  // LF, and Packed and the pieces give its bytes as written (without their
+  // CR LF). The lines end so until the buffer is released with no sink set.
   using TSink = std::function<void(std::string_view)>;
-  void SetSink(TSink sink) { sink_ = std::move(sink); }
+  void SetSink(TSink sink, bool fileLines = false) {
+    if (sink && lines_ == 0) lineEndBytes_ = fileLines ? 2 : 1;
+    sink_ = std::move(sink);
+  }
+  // Whether the lines end with CR LF (SetSink).
+  bool EndsLinesAsFile() const { return lineEndBytes_ == 2; }
   // The lines handed to the sink: all before this one.
   size_t Handed() const { return handedLines_; }
   // The bytes of storage the buffer holds for its lines.
@@ -89,7 +103,7 @@ class TExMemBuffer {
   std::string_view Packed(size_t i) const;
 
   // Reads the first lines front to back, packed, in pieces of whole lines
-  // each followed by kLineEnd: for writing a large buffer out.
+  // each followed by its line end: for writing a large buffer out.
   class TPieces {
    public:
     // The first `lines` lines (at most Lines()) of a buffer that stays
@@ -141,10 +155,18 @@ class TExMemBuffer {
     TChunk& chunk = chunks_.back();
     if (lines_ % kMarkEvery == 0) [[unlikely]]
       marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
-    *end = kLineEnd;
-    chunk.size = static_cast<size_t>(end + 1 - chunk.Bytes());
+    if (lineEndBytes_ == 2) {
+      end[0] = '\r';
+      end[1] = '\n';
+    } else {
+      *end = kLineEnd;
+    }
+    chunk.size = static_cast<size_t>(end + lineEndBytes_ - chunk.Bytes());
     ++lines_;
   }
+  // The last byte of every line end, which no line holds: kLineEnd, or the
+  // LF of CR LF.
+  char LastLineEndByte() const { return lineEndBytes_ == 2 ? '\n' : kLineEnd; }
 
   // Hands the chunks not yet handed over to the sink, in order, and returns
   // the storage of one of them that has `capacity` bytes (none when none
@@ -157,4 +179,5 @@ class TExMemBuffer {
   size_t length_ = 0;
   TSink sink_;
   size_t handedLines_ = 0, handedChunks_ = 0;
+  size_t lineEndBytes_ = 1;  // kLineEnd, or CR LF
 };

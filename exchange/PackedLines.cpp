@@ -61,9 +61,10 @@ char* WritePackedAsAnsi(std::string_view packed, std::string_view ansi, char* ou
   return out;
 }
 
-}  // namespace
-
-char* PackText(std::u16string_view text, char* out) {
+// The units of text at `out` as PackText and PutUtf8Text write them: a lone
+// surrogate in its three bytes, or (kProper) as U+FFFD.
+template <bool kProper>
+char* PutUnits(std::u16string_view text, char* out) {
   const size_t n = text.size();
   char* o = out;
   const auto put = [&o](char32_t byte) { *o++ = static_cast<char>(byte); };
@@ -88,14 +89,21 @@ char* PackText(std::u16string_view text, char* out) {
       put(0x80 | ((cp >> 6) & 0x3F));
       put(0x80 | (cp & 0x3F));
     } else {
-      // Also a lone surrogate: ED A0..BF xx.
-      put(0xE0 | (u >> 12));
-      put(0x80 | ((u >> 6) & 0x3F));
-      put(0x80 | (u & 0x3F));
+      // Also a lone surrogate: ED A0..BF xx, or U+FFFD in proper UTF-8,
+      // three bytes either way.
+      const char32_t cp = kProper && (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) ? kReplacementChar : u;
+      put(0xE0 | (cp >> 12));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
     }
   }
   return o;
 }
+
+}  // namespace
+
+char* PackText(std::u16string_view text, char* out) { return PutUnits<false>(text, out); }
+char* PutUtf8Text(std::u16string_view text, char* out) { return PutUnits<true>(text, out); }
 
 void AppendPackedLine(std::string& out, std::u16string_view line) {
   const size_t base = out.size();

@@ -19,6 +19,10 @@ inline constexpr size_t kPackedUnitBytes = 3;
 // Writes `text` packed at `out`, which has room for kPackedUnitBytes bytes a
 // unit, without a line end; returns the end.
 char* PackText(std::u16string_view text, char* out);
+// The same as proper UTF-8, the bytes of AppendUtf16AsUtf8: a lone surrogate
+// becomes U+FFFD, which takes its three bytes. Every other unit packs as it
+// is, so the bytes differ from PackText's only there.
+char* PutUtf8Text(std::u16string_view text, char* out);
 // Appends `line` packed and its line end.
 void AppendPackedLine(std::string& out, std::u16string_view line);
 // Appends packed bytes as the units they hold, each line end as CR LF.

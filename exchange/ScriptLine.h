@@ -5,14 +5,13 @@
 // A text never splits its line: a line break inside it is written as a blank.
 //
 // The line is built as the bytes the command buffer holds (the packed form of
-// PackedLines.h), in place: straight into the buffer's free bytes behind
-// its last line (TExData::BeginLine), with the write position held in a
-// register, so that sending it copies nothing. Codes and numbers are ASCII
-// and go in as they are, and only a text is converted, once, from its UTF-16
-// units. The room for the line is made when it is begun, from the counts it
-// is given, so no field checks for room; and since a line begun is always
-// sent, the one rule that drops a line, a real that is not finite
-// (AllFinite), is decided before it is begun.
+// PackedLines.h, or while a UTF-8 answer streams the bytes of its file), in
+// place: straight into the buffer's free bytes behind its last line
+// (TExData::BeginLine), with the write position held in a register, so that
+// sending it copies nothing. Codes and numbers are ASCII and go in as they
+// are, and only a text is converted, once, from its UTF-16 units. The room for the line is made when it is begun,
+// from the counts it is given, so no field checks for room; and since a line begun is always sent, the one rule that
+// drops a line, a real that is not finite (AllFinite), is decided before it is begun.
 #pragma once
 
 #include <algorithm>
@@ -61,7 +60,7 @@ class TScriptLine {
   // A text that runs to the end of the line right behind the code (a font
   // name, a comment).
   [[gnu::always_inline]] TScriptLine& AttachedText(std::u16string_view m) {
-    end_ = PutText(m, end_);
+    end_ = PutText(m, end_, data_.utf8Lines_);
     return Checked();
   }
 
@@ -90,7 +89,7 @@ class TScriptLine {
   [[gnu::always_inline]] TScriptLine& Quoted(std::u16string_view m) {
     *end_++ = ' ';
     *end_++ = '"';
-    end_ = PutText(m, end_);
+    end_ = PutText(m, end_, data_.utf8Lines_);
     return Checked();
   }
 
@@ -107,12 +106,13 @@ class TScriptLine {
   // unit, each line break in it (CR LF, CR or LF) as one blank: the host would
   // read what follows it as a command. The runs between breaks are packed
   // whole, so the bytes are those of packing the text with its breaks
-  // replaced. Returns the end.
-  static char* PutText(std::u16string_view m, char* o) {
+  // replaced; in proper UTF-8 (PutUtf8Text) when utf8 is set. Returns the end.
+  static char* PutText(std::u16string_view m, char* o, bool utf8) {
     for (;;) {
       const char16_t* const end = m.data() + m.size();
       const char16_t* const stop = FindLineBreak(m.data(), end);
-      o = PackText(std::u16string_view(m.data(), static_cast<size_t>(stop - m.data())), o);
+      const std::u16string_view run(m.data(), static_cast<size_t>(stop - m.data()));
+      o = utf8 ? PutUtf8Text(run, o) : PackText(run, o);
       if (stop == end) return o;
       *o++ = ' ';
       m = std::u16string_view(stop + LineBreakLength(stop, end), end);

@@ -31,62 +31,77 @@ void Reset(std::vector<T>& table, size_t length) {
 }
 
 // The bytes of the command script's file, a piece at a time (empty at the
-// end), straight from the packed buffer: the first `count` lines ("hq" alone
-// when there are none) that were not handed to a sink, in UTF-8 or in the
-// ANSI code page, without the byte-order mark.
+// end), straight from the buffer: the first `count` lines ("hq" alone when
+// there are none) that were not handed to a sink, in UTF-8 or in the ANSI
+// code page, without the byte-order mark. Lines that are the file's bytes
+// already (asIs: proper UTF-8 ending with CR LF) go as they are; the others
+// are converted, whichever line end they have.
 class TScriptBytes {
  public:
-  TScriptBytes(const TExMemBuffer& mem, int32_t count, bool utf8)
+  TScriptBytes(const TExMemBuffer& mem, int32_t count, bool utf8, bool asIs)
       : lines_(count <= 0 ? 0 : static_cast<size_t>(count)),
         packedLines_(std::min(lines_, mem.Lines())),
         pieces_(mem, packedLines_),
         emptyLines_(lines_ - packedLines_),
         hqDue_(lines_ == 0),
+        lineEnd_(mem.EndsLinesAsFile() ? "\r\n" : std::string(1, kPackedLineEnd)),
+        asIs_(asIs),
         file_(utf8) {}
-  std::string_view operator()() { return file_.Of(Next()); }
+  std::string_view operator()() { return asIs_ ? Next() : file_.Of(Next()); }
 
  private:
-  // The packed lines piece by piece, then the empty ones.
+  // The lines piece by piece, then the empty ones.
   std::string_view Next() {
-    if (std::exchange(hqDue_, false)) return spare_ = std::string("hq") + kPackedLineEnd;
+    if (std::exchange(hqDue_, false)) return spare_ = "hq" + lineEnd_;
     if (const std::string_view piece = pieces_.Next(kWritePiece); !piece.empty()) return piece;
-    const size_t n = std::min(emptyLines_, kWritePiece);
-    emptyLines_ -= n;
-    return spare_.assign(n, kPackedLineEnd);
+    spare_.clear();
+    for (; emptyLines_ > 0 && spare_.size() < kWritePiece; --emptyLines_) spare_ += lineEnd_;
+    return spare_;
   }
 
   size_t lines_, packedLines_;
   TExMemBuffer::TPieces pieces_;
   size_t emptyLines_;  // counted past the buffer's lines
   bool hqDue_;
+  std::string lineEnd_;  // the buffer's
+  bool asIs_;
   std::string spare_;
   TPackedFileBytes file_;
 };
 
-TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8) {
-  TScriptBytes bytes(mem, count, utf8);
+TWriteResult WriteScript(const std::u16string& fn, const TExMemBuffer& mem, int32_t count, bool utf8, bool asIs) {
+  TScriptBytes bytes(mem, count, utf8, asIs);
   return SaveTextBytes(fn, std::ref(bytes), utf8);
 }
 
 }  // namespace
 
-// The answer's new file while the command buffer streams into it: the chunks
-// the buffer hands over are converted a piece of whole lines at a time and
-// appended, behind the byte-order mark of a UTF-8 file.
+// The answer's new file while the command buffer streams into it, behind the
+// byte-order mark of a UTF-8 file: the chunks the buffer hands over go in as
+// they are where they are the file's bytes already (asIs, the lines of a
+// UTF-8 answer written as the file holds them), else they are converted a
+// piece of whole lines at a time, each line ending with lineEnd's last byte.
 class TExAnswerFile {
  public:
-  TExAnswerFile(const std::u16string& fn, bool utf8) : fn_(fn), utf8_(utf8), writer_(fn), bytes_(utf8) { Begin(); }
+  TExAnswerFile(const std::u16string& fn, bool utf8, bool asIs, char lineEnd)
+      : fn_(fn), utf8_(utf8), asIs_(asIs), lineEnd_(lineEnd), writer_(fn), bytes_(utf8) {
+    Begin();
+  }
   const std::u16string& Path() const { return fn_; }
 
   void Add(std::string_view packed) {
     if (!ok_) return;
+    if (asIs_) {
+      ok_ = writer_.Append(packed);
+      return;
+    }
     try {
       while (ok_ && !packed.empty()) {
         // Up to the last line end within a piece, else the one long line.
         size_t take = packed.size();
         if (take > kWritePiece) {
-          const size_t within = packed.rfind(kPackedLineEnd, kWritePiece - 1);
-          take = (within != std::string_view::npos ? within : packed.find(kPackedLineEnd)) + 1;
+          const size_t within = packed.rfind(lineEnd_, kWritePiece - 1);
+          take = (within != std::string_view::npos ? within : packed.find(lineEnd_)) + 1;
         }
         ok_ = writer_.Append(bytes_.Of(packed.substr(0, take)));
         packed.remove_prefix(take);
@@ -108,7 +123,7 @@ class TExAnswerFile {
   // `count` asks), and the file in fn's place.
   TWriteResult Finish(const TExMemBuffer& mem, int32_t count) {
     if (abandoned_) return *abandoned_;
-    TScriptBytes rest(mem, count, utf8_);
+    TScriptBytes rest(mem, count, utf8_, asIs_);
     return writer_.FinishWith(std::ref(rest));
   }
 
@@ -118,7 +133,8 @@ class TExAnswerFile {
   }
 
   std::u16string fn_;
-  bool utf8_;
+  bool utf8_, asIs_;
+  char lineEnd_;
   TWholeFileWriter writer_;
   TPackedFileBytes bytes_;
   bool ok_ = true;
@@ -189,6 +205,7 @@ void TExData::DataFree() {
   t_Mem.SetSink(nullptr);
   answerFile_.reset();
   Release(t_Mem);
+  utf8Lines_ = false;
   Release(t_PLine);
 }
 
@@ -204,8 +221,13 @@ void TExData::StreamTempFile(const std::u16string& fn) {
   if (answerFile_ && answerFile_->Path() == fn) return;
   t_Mem.SetSink(nullptr);
   answerFile_.reset();  // a new file begun before goes first: it has the same name
-  answerFile_ = std::make_unique<TExAnswerFile>(fn, MojiCode);
-  t_Mem.SetSink([file = answerFile_.get()](std::string_view packed) { file->Add(packed); });
+  // An empty buffer takes its lines as the file holds them, and those of a
+  // UTF-8 answer, made so, are written as they are; lines already there
+  // keep their form and are converted.
+  const bool fileLines = t_Mem.Lines() == 0;
+  utf8Lines_ = fileLines && MojiCode;
+  answerFile_ = std::make_unique<TExAnswerFile>(fn, MojiCode, utf8Lines_, fileLines ? '\n' : kPackedLineEnd);
+  t_Mem.SetSink([file = answerFile_.get()](std::string_view packed) { file->Add(packed); }, fileLines);
 }
 
 bool TExData::SaveTempFile(const std::u16string& fn) {
@@ -216,15 +238,19 @@ bool TExData::SaveTempFile(const std::u16string& fn) {
     const std::unique_ptr<TExAnswerFile> answer = std::move(answerFile_);
     result = answer->Finish(t_Mem, t_MemN);
   } else {
-    result = WriteScript(fn, t_Mem, t_MemN, MojiCode);
+    result = WriteScript(fn, t_Mem, t_MemN, MojiCode, MojiCode && utf8Lines_);
   }
-  if (result == TWriteResult::Damaged && WriteScript(fn, t_Mem, 0, MojiCode) != TWriteResult::Written) RemoveFile(fn);
+  if (result == TWriteResult::Damaged && WriteScript(fn, t_Mem, 0, MojiCode, false) != TWriteResult::Written)
+    RemoveFile(fn);
   return result == TWriteResult::Written;
 }
 
 void TExData::CopyEntAttr(TExEntAttr& a1, const TExEntAttr& a2) { a1 = a2; }
 
-void TExData::SendMem(std::u16string_view s) { EndLine(PackText(s, BeginLine(kPackedUnitBytes * s.size()))); }
+void TExData::SendMem(std::u16string_view s) {
+  char* const first = BeginLine(kPackedUnitBytes * s.size());
+  EndLine(utf8Lines_ ? PutUtf8Text(s, first) : PackText(s, first));
+}
 
 void TExData::S_Comment(const std::u16string& s) { TScriptLine(*this, "h#", 0, s.size()).AttachedText(s).Send(); }
 

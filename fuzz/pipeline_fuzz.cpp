@@ -1,7 +1,8 @@
 // The tool's whole run on arbitrary exchange files: the form reads the
 // settings and the exchange file, joins (mode "1" in either reading order, or
 // mode "2"), re-emits and saves; the saved script is then read back and
-// re-emitted three more times. The first input byte chooses the run, the rest
+// re-emitted three more times, each written whole and streamed alike. The
+// first input byte chooses the run, the rest
 // is the exchange file:
 //   bit 0      mode "1" or "2"
 //   bits 1-2   reading order written to the settings file: 0, 1, 7 or -5
@@ -48,17 +49,26 @@ void CheckScript(std::string_view script, bool utf8) {
 }
 
 // Reads the script fn and writes "hd" and the re-emission of what was read
-// over it; returns the bytes written.
+// over it, once written whole and once streamed into the file as the tool
+// writes its answer, which must give the same bytes; returns them.
 std::string Reemit(const std::filesystem::path& fn) {
-  {
-    TExData store;
-    store.OpenTempFile(U16(fn));
-    store.S_Init();
-    store.SendMem(u"hd");
-    store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-    store.SaveTempFile(U16(fn));
+  const std::string script = ReadBytes(fn);
+  std::string written[2];
+  for (const bool stream : {false, true}) {
+    WriteWhole(fn, script);
+    {
+      TExData store;
+      store.OpenTempFile(U16(fn));
+      if (stream) store.StreamTempFile(U16(fn));
+      store.S_Init();
+      store.SendMem(u"hd");
+      store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+      store.SaveTempFile(U16(fn));
+    }
+    written[stream] = ReadBytes(fn);
   }
-  return ReadBytes(fn);
+  Q512_FUZZ_CHECK(written[0] == written[1]);
+  return written[0];
 }
 
 }  // namespace

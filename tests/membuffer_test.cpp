@@ -152,18 +152,9 @@ TEST(CommandBuffer, LinesAtTheEndOfAChunkReadBackAndGoOutExactly) {
   }
 }
 
-// Lines written one after another with now and then a step back that rewrites
-// an earlier line and drops the rest, across the chunks of bytes and the marks
-// of line starts, against one string per line: packed in place with room for
-// the worst case, as SendMem writes them, and (now and then with a gap before
-// them) copied packed into a second buffer with room for exactly their bytes
-// and into a third with room for far more, so that the lines break across
-// chunks at other places: the three must hold the same bytes and have the
-// same length.
-TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
-  std::mt19937 random(29);
-  const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
-  TExMemBuffer buffer, packedBuffer, roomyBuffer;
+// Writes lines into the three buffers, and checks them, for the test below.
+void RewriteAsTheModel(std::mt19937& random, std::u16string_view units, TExMemBuffer& buffer,
+                       TExMemBuffer& packedBuffer, TExMemBuffer& roomyBuffer) {
   std::vector<std::u16string> model;
   size_t modelLength = 0;  // the length rule, by division
   for (int step = 0; step < 60000; ++step) {
@@ -191,10 +182,47 @@ TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
   ASSERT_EQ(buffer.Lines(), model.size());
   ASSERT_EQ(packedBuffer.Lines(), model.size());
   ASSERT_EQ(roomyBuffer.Lines(), model.size());
+  const std::string lineEnd = buffer.EndsLinesAsFile() ? "\r\n" : std::string(1, TExMemBuffer::kLineEnd);
+  std::string lines;
   for (size_t i = 0; i < model.size(); ++i) {
     ASSERT_EQ(buffer[i], model[i]) << i;
     ASSERT_EQ(packedBuffer.Packed(i), buffer.Packed(i)) << i;
     ASSERT_EQ(roomyBuffer.Packed(i), buffer.Packed(i)) << i;
+    lines += std::string(buffer.Packed(i)) + lineEnd;
+  }
+  for (const TExMemBuffer* b : {&buffer, &packedBuffer, &roomyBuffer}) {
+    TExMemBuffer::TPieces pieces(*b, b->Lines());
+    std::string inPieces;
+    for (std::string_view piece; !(piece = pieces.Next(5000)).empty();) {
+      ASSERT_TRUE(piece.ends_with(lineEnd));
+      inPieces += piece;
+    }
+    ASSERT_EQ(inPieces, lines);
+  }
+}
+
+// Lines written one after another with now and then a step back that rewrites
+// an earlier line and drops the rest, across the chunks of bytes and the marks
+// of line starts, against one string per line: packed in place with room for
+// the worst case, as SendMem writes them, and (now and then with a gap before
+// them) copied packed into a second buffer with room for exactly their bytes
+// and into a third with room for far more, so that the lines break across
+// chunks at other places: the three must hold the same bytes and have the
+// same length, and their pieces must be the lines, each with its line end.
+// Both with the packed line end and with CR LF, as the lines of a file.
+TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
+  for (const bool fileLines : {false, true}) {
+    SCOPED_TRACE(fileLines ? "CR LF" : "packed line ends");
+    std::mt19937 random(29);
+    const std::u16string units = u"0123456789 .-abcdefgh\u6587\U0001F600\xD800\xDC00";
+    TExMemBuffer buffer, packedBuffer, roomyBuffer;
+    for (TExMemBuffer* b : {&buffer, &packedBuffer, &roomyBuffer}) {
+      // The line end is chosen with a sink, and stays without one.
+      b->SetSink([](std::string_view) {}, fileLines);
+      b->SetSink(nullptr);
+      ASSERT_EQ(b->EndsLinesAsFile(), fileLines);
+    }
+    RewriteAsTheModel(random, units, buffer, packedBuffer, roomyBuffer);
   }
 }
 

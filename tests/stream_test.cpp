@@ -172,6 +172,51 @@ TEST(StreamedAnswer, IsByteForByteTheAnswerWrittenWhole) {
   }
 }
 
+// Streaming begun once the buffer holds lines keeps them as they were made
+// and converts them on the way out, while an empty buffer takes its lines as
+// the file holds them: either way the file is the answer written whole.
+TEST(StreamedAnswer, BegunAfterTheFirstLinesIsTheAnswerWrittenWhole) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "ANSI");
+    std::optional<std::string> files[2];
+    for (const bool stream : {false, true}) {
+      const TFolder folder;
+      TExData store;
+      store.MojiCode = utf8;
+      FillSelection(store, 3, 20000);
+      store.SendMem(u"h#\xD800 a lone surrogate, \u30A2");
+      if (stream) store.StreamTempFile((folder / kExchange).u16string());
+      Answer(store, 3, true);
+      if (stream) EXPECT_GT(store.t_Mem.Handed(), 0u);
+      EXPECT_TRUE(store.SaveTempFile((folder / kExchange).u16string()));
+      files[stream] = Contents(folder / kExchange);
+    }
+    ASSERT_TRUE(files[0].has_value() && files[1].has_value());
+    EXPECT_GT(files[0]->size(), 200000u);
+    EXPECT_TRUE(*files[0] == *files[1]) << "sizes " << files[0]->size() << ", " << files[1]->size();
+  }
+}
+
+// A line of the caller's own that holds an LF, against the rule, goes out
+// as it stands and leaves the lines after it in the file, streamed as whole,
+// although streamed lines end with CR LF.
+TEST(StreamedAnswer, ALineHoldingALineFeedLeavesTheRestInTheFile) {
+  std::optional<std::string> files[2];
+  for (const bool stream : {false, true}) {
+    const TFolder folder;
+    TExData store;
+    store.MojiCode = true;
+    if (stream) store.StreamTempFile((folder / kExchange).u16string());
+    for (int i = 0; i < 3; ++i) store.SendMem(u"h# one\ntwo");
+    store.SendMem(u"h# last");
+    EXPECT_TRUE(store.SaveTempFile((folder / kExchange).u16string()));
+    files[stream] = Contents(folder / kExchange);
+  }
+  ASSERT_TRUE(files[0].has_value() && files[1].has_value());
+  EXPECT_EQ(*files[0], "\xEF\xBB\xBFh# one\ntwo\r\nh# one\ntwo\r\nh# one\ntwo\r\nh# last\r\n");
+  EXPECT_EQ(*files[1], *files[0]);
+}
+
 // Each step of a streamed write failing in turn, in a chunk streamed while the
 // buffer fills, in the rest written at the save, and after an Esc has made the
 // file start again: the old file, the whole answer, or where it had to be
