@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The exchange layer as a library that transforms build against. The POSIX
 # build and the Windows build each install the package into a prefix of their
-# own, from a tree configured without the tests, where GoogleTest and Google
-# Benchmark are refused outright; the example transforms, copied from the
+# own, from a tree configured without the tests, where any lookup of
+# GoogleTest or Google Benchmark fails the configuration; the example transforms, copied from the
 # installed package, are built out of tree against that package alone, run on
 # the sample selections (the Windows ones under Wine) and must answer byte for
 # byte as the examples built in the tree do. On POSIX the examples are also
@@ -35,16 +35,29 @@ quietly() {
   }
 }
 
+# A dependency provider that fails the configuration at the first lookup of
+# GoogleTest or Google Benchmark, found or not: a build without the tests must
+# not look for them at all (merely disabling the packages would let a lookup
+# pass unseen).
+cat >"$WORK/refuse-test-packages.cmake" <<'EOF'
+macro(q512_refuse_test_packages method name)
+  if("${name}" STREQUAL "GTest" OR "${name}" STREQUAL "benchmark")
+    message(FATAL_ERROR "a build without the tests looks for ${name}")
+  endif()
+endmacro()
+cmake_language(SET_DEPENDENCY_PROVIDER q512_refuse_test_packages SUPPORTED_METHODS FIND_PACKAGE)
+EOF
+
 # install_package NAME CMAKE-ARGS...: configures and builds build/sdk-NAME (the
 # examples and the layer under them) and installs the package into
-# $WORK/NAME-prefix. The tree is configured without the tests, with GoogleTest
-# and Google Benchmark refused: were either needed, it would not configure.
+# $WORK/NAME-prefix. The tree is configured without the tests, with any lookup
+# of GoogleTest and Google Benchmark refused.
 install_package() {
   local name=$1 dir="build/sdk-$1"
   shift
   quietly "$WORK/$name-tree.log" cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQ512_TESTS=OFF \
-    -DQ512_SANITIZE=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "$@" ||
-    die "$name: the tree does not configure without the tests, GoogleTest and Google Benchmark"
+    -DQ512_SANITIZE=OFF -DCMAKE_PROJECT_TOP_LEVEL_INCLUDES="$WORK/refuse-test-packages.cmake" "$@" ||
+    die "$name: the tree does not configure without the tests, or looks for GoogleTest or Google Benchmark"
   quietly "$WORK/$name-tree.log" cmake --build "$dir" -j "$JOBS" --target "${EXAMPLES[@]}" ||
     die "$name: the examples do not build in the tree"
   quietly "$WORK/$name-install.log" cmake --install "$dir" --component sdk --prefix "$WORK/$name-prefix" ||
