@@ -1,4 +1,6 @@
-# Cross-compiling the Windows program with mingw-w64 (posix thread model).
+# Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix thread
+# model, package g++-mingw-w64-x86-64-posix): the q512 programs, and a
+# transform against the Windows SDK zip, which carries this file at its root.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

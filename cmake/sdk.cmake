@@ -1,8 +1,8 @@
 # The exchange layer as a package that transform authors install and build
 # against: q512::util, q512::platform and q512::exchange, their headers under
 # include/q512/{util,platform,exchange}, the static libraries, the package
-# configuration and version files, the example transform and the guide for
-# transform authors. Everything goes into the component "sdk", so that
+# configuration and version files, the example transforms, the guide for
+# transform authors and, for Windows, the toolchain file. Everything goes into the component "sdk", so that
 #   cmake --install <build> --component sdk --prefix <prefix>
 # installs the package alone; after it a transform's CMakeLists.txt says
 # find_package(q512 CONFIG REQUIRED) and links q512::exchange. The Windows
@@ -53,3 +53,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${Q512_SDK_DOC_DIR
         COMPONENT ${Q512_SDK_COMPONENT} PATTERN "run_*.cmake" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-transforms.md DESTINATION ${Q512_SDK_DOC_DIR}
         COMPONENT ${Q512_SDK_COMPONENT})
+# A Windows transform is cross-compiled: the package brings the toolchain file
+# that its own libraries were built with.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake DESTINATION . COMPONENT ${Q512_SDK_COMPONENT})
+endif()

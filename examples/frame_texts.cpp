@@ -103,9 +103,11 @@ int main(int argc, char* argv[]) {
 
   // The answer replaces the selection ("hd") with everything the store holds:
   // the entities read, then the appended ones, each with its own attributes.
+  // S_EntAllp hands each polyline of the selection back as one polyline;
+  // S_EntAll would write its lines as separate lines.
   store.S_Init();
   store.SendMem(u"hd");
-  store.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+  store.S_EntAllp(-1, -1, -1, -1, -1, -1, -1, 0);
   store.SaveTempFile(file);
   return 0;
 }

@@ -1,6 +1,7 @@
 # Runs frame_texts on a copy of a sample exchange file and checks the answer:
-# the selection replaced ("hd"), and a dimension added for every text read
-# (a dimension read brings a text record of its own).
+# the selection replaced ("hd"), a dimension added for every text read (a
+# dimension read brings a text record of its own), and every polyline read
+# handed back as one polyline ("pl" ... "#").
 file(COPY_FILE ${SAMPLE} ${WORK})
 execute_process(COMMAND ${PROGRAM} ${WORK} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -10,6 +11,13 @@ file(STRINGS ${SAMPLE} textRecords ENCODING UTF-8 REGEX "^c[hvsrzoptk2] ")
 file(STRINGS ${SAMPLE} dimensionsRead ENCODING UTF-8 REGEX "^msg$")
 file(STRINGS ${WORK} answer ENCODING UTF-8)
 file(STRINGS ${WORK} dimensionsAnswered ENCODING UTF-8 REGEX "^msg$")
+file(STRINGS ${SAMPLE} polylinesRead ENCODING UTF-8 REGEX "^pl$")
+file(STRINGS ${WORK} polylinesAnswered ENCODING UTF-8 REGEX "^pl$")
+list(LENGTH polylinesRead polylineCount)
+list(LENGTH polylinesAnswered answeredPolylineCount)
+if(NOT answeredPolylineCount EQUAL polylineCount)
+  message(FATAL_ERROR "${polylineCount} polylines read, ${answeredPolylineCount} answered")
+endif()
 list(GET answer 0 first)
 list(LENGTH textRecords textRecordCount)
 list(LENGTH dimensionsRead readCount)

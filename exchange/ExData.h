@@ -75,7 +75,11 @@ struct TExEntArc {
 // A text: `no` its kind (0 to 9), `cc` the cc value (0 to 8), `cn` its style
 // (1 to 10, 0 for a free size; narrow like the attributes), `mw`/`mh`/`md`
 // the character sizes, (x1, y1) the reference point, (x2, y2) the direction,
-// `fo` the font, `st` the text.
+// `fo` the font, `st` the text. `att.Col` is its text colour, but the answer
+// carries it only in the free style: a numbered style goes out as its number
+// alone, drawn in the colour the host gives that style, while style 0 goes
+// out with its sizes and `att.Col` (or a re-emission's text colour override,
+// which writes every text in the free style).
 struct TExEntText {
   TExEntAttr att;
   int8_t no = 0, cc = 0;
@@ -367,6 +371,11 @@ class TExData {
   void A_Circle(const TExEntAttr& at, double ax, double ay, double ar);
   void A_Arc(double ax, double ay, double ar, double asa, double aea, double ah, double aka);
   void A_Arc(const TExEntAttr& at, double ax, double ay, double ar, double asa, double aea, double ah, double aka);
+  // A text's colour is the one of its style: Mojisyu's for the numbered
+  // styles, which the host draws whatever att.Col says, the free style's own
+  // for style 0, the one colour that the answer writes with the text. The
+  // attribute overload stores `at.Col`, which likewise reaches the host only
+  // in the free style.
   void A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am);
   void A_Text(const TExEntAttr& at, int32_t ano, double ax1, double ay1, double ax2, double ay2,
               const std::u16string& am);

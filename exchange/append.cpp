@@ -131,6 +131,8 @@ void TExData::A_Arc(double ax, double ay, double ar, double asa, double aea, dou
   NewEntity<kKindArc>(ax, ay, ar, asa, aea, ah, aka);
 }
 
+// The text takes the working style's sizes and colour (MakeText); only a free
+// style's colour is written with it, a numbered style's is the host's own.
 void TExData::A_Text(int32_t ano, double ax1, double ay1, double ax2, double ay2, const std::u16string& am) {
   if (IsDegenerateText(ax2, ay2, am)) return;
   if (ano < 0 || ano > 9) ano = 0;

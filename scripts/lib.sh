@@ -14,11 +14,12 @@ need_packages() {
     echo "missing Debian packages: ${missing[*]} (install them, or run as root)" >&2
     exit 1
   fi
+  # Said before the update, the first long wait on a fresh system.
+  echo "installing the Debian packages ${missing[*]} (apt-get; this takes a few minutes)"
   if [ "$APT_UPDATED" -eq 0 ]; then
     apt-get update -qq
     APT_UPDATED=1
   fi
-  echo "installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 

@@ -168,13 +168,15 @@ grep -qxF "$joined" <<<"$result" || fail "no joined text at the first text's pla
 grep -qxF 'cs 40 10 0.866025403784439 0.5 "100' <<<"$result" || fail "the dimension's text did not come back: $result"
 
 # --- The SDK zip: exactly the layer's headers (all but the internal ones),
-# its three libraries, the package files of the zip's version, the examples
-# and the guide; the examples unpacked from it build against the unpacked zip
-# alone and answer the sample selection as the examples built in the tree.
+# its three libraries, the package files of the zip's version, the examples,
+# the guide and the toolchain file; the examples unpacked from it build
+# against the unpacked zip alone, with the toolchain file it carries, and
+# answer the sample selection as the examples built in the tree.
 SDK_ZIP="$BUILD/q512-sdk-$VERSION-win64.zip"
 if [ -f "$SDK_ZIP" ]; then
   expected=$({
     printf '%s\n' examples/CMakeLists.txt examples/frame_texts.cpp examples/move_texts.cpp writing-transforms.md \
+      mingw-w64.cmake \
       lib/cmake/q512/q512Config.cmake lib/cmake/q512/q512ConfigVersion.cmake \
       lib/cmake/q512/q512Targets.cmake lib/cmake/q512/q512Targets-release.cmake \
       lib/libq512_exchange.a lib/libq512_platform.a lib/libq512_util.a
@@ -193,7 +195,7 @@ if [ -f "$SDK_ZIP" ]; then
   grep -qF "set(PACKAGE_VERSION \"$VERSION\")" "$SDK/lib/cmake/q512/q512ConfigVersion.cmake" ||
     fail "the SDK's package version is not $VERSION"
   if cmake -S "$SDK/examples" -B "$WORK/sdk-example" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$SDK" \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >"$WORK/sdk-example.log" 2>&1 &&
+    -DCMAKE_TOOLCHAIN_FILE="$SDK/mingw-w64.cmake" >"$WORK/sdk-example.log" 2>&1 &&
     cmake --build "$WORK/sdk-example" >>"$WORK/sdk-example.log" 2>&1; then
     for example in frame_texts move_texts; do
       for side in zip tree; do

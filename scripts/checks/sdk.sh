@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The exchange layer as a library that transforms build against. The POSIX
 # build and the Windows build each install the package into a prefix of their
-# own, from a tree configured without the tests, where GoogleTest and Google
-# Benchmark are refused outright; the example transforms, copied from the
+# own, from a tree configured without the tests, where any lookup of
+# GoogleTest or Google Benchmark fails the configuration; the example transforms, copied from the
 # installed package, are built out of tree against that package alone, run on
 # the sample selections (the Windows ones under Wine) and must answer byte for
 # byte as the examples built in the tree do. On POSIX the examples are also
@@ -10,8 +10,10 @@
 # Every C++ code block of the installed guide for transform authors, in order,
 # makes one program that must compile without a warning and link against both
 # packages, and that must answer the sample selections by replacing them
-# ("hd"); every other code block of the guide must name its language, so that
-# no C++ goes unchecked. Release builds without sanitizers in build/sdk-posix
+# ("hd") and draw its coloured texts in their colours; every other code block
+# of the guide must name its language, so that no C++ goes unchecked. The
+# Windows builds out of tree use the guide's own commands and the toolchain
+# file of the package. Release builds without sanitizers in build/sdk-posix
 # and build/sdk-mingw; everything else in a temporary folder.
 source "$(dirname "$0")/../lib.sh"
 cd "$ROOT"
@@ -35,16 +37,29 @@ quietly() {
   }
 }
 
+# A dependency provider that fails the configuration at the first lookup of
+# GoogleTest or Google Benchmark, found or not: a build without the tests must
+# not look for them at all (merely disabling the packages would let a lookup
+# pass unseen).
+cat >"$WORK/refuse-test-packages.cmake" <<'EOF'
+macro(q512_refuse_test_packages method name)
+  if("${name}" STREQUAL "GTest" OR "${name}" STREQUAL "benchmark")
+    message(FATAL_ERROR "a build without the tests looks for ${name}")
+  endif()
+endmacro()
+cmake_language(SET_DEPENDENCY_PROVIDER q512_refuse_test_packages SUPPORTED_METHODS FIND_PACKAGE)
+EOF
+
 # install_package NAME CMAKE-ARGS...: configures and builds build/sdk-NAME (the
 # examples and the layer under them) and installs the package into
-# $WORK/NAME-prefix. The tree is configured without the tests, with GoogleTest
-# and Google Benchmark refused: were either needed, it would not configure.
+# $WORK/NAME-prefix. The tree is configured without the tests, with any lookup
+# of GoogleTest and Google Benchmark refused.
 install_package() {
   local name=$1 dir="build/sdk-$1"
   shift
   quietly "$WORK/$name-tree.log" cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQ512_TESTS=OFF \
-    -DQ512_SANITIZE=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "$@" ||
-    die "$name: the tree does not configure without the tests, GoogleTest and Google Benchmark"
+    -DQ512_SANITIZE=OFF -DCMAKE_PROJECT_TOP_LEVEL_INCLUDES="$WORK/refuse-test-packages.cmake" "$@" ||
+    die "$name: the tree does not configure without the tests, or looks for GoogleTest or Google Benchmark"
   quietly "$WORK/$name-tree.log" cmake --build "$dir" -j "$JOBS" --target "${EXAMPLES[@]}" ||
     die "$name: the examples do not build in the tree"
   quietly "$WORK/$name-install.log" cmake --install "$dir" --component sdk --prefix "$WORK/$name-prefix" ||
@@ -157,13 +172,26 @@ same_answers() {
   done
 }
 
+# style_before FILE PATTERN: the last text style line ("cn" and a number) before
+# the first line of FILE that matches PATTERN, the style the host draws that
+# line's text with.
+style_before() {
+  tr -d '\r' <"$1" | LC_ALL=C awk -v pattern="$2" '/^cn[0-9-]/ { style = $0 } $0 ~ pattern { print style; exit }'
+}
+
 # guide_answers LABEL RUNNER PROGRAM: the guide's program on every sample must
-# replace the selection.
+# replace the selection, and draw its coloured texts in their colours: the
+# first text read (style 3 in the samples, 3 wide and high) in colour 6, the
+# label it appends in colour 5.
 guide_answers() {
-  local sample
+  local sample style
   for sample in "${SAMPLES[@]}"; do
     answer "$1" "$sample" "$2" "$3"
     replaces "$ANSWER" || fail "$1: the guide's program did not answer hd on $sample"
+    style=$(style_before "$ANSWER" '^ch ')
+    [ "$style" = "cn0 3 3 0 6" ] || fail "$1: the first text goes out with '$style', not in colour 6, on $sample"
+    style=$(style_before "$ANSWER" '"circled$')
+    [ "$style" = "cn0 2.5 2.5 0 5" ] || fail "$1: the label goes out with '$style', not in colour 5, on $sample"
   done
 }
 
@@ -204,28 +232,47 @@ else
   fail "the guide's code does not build against the installed POSIX package"
 fi
 
-# --- Windows: the same against the installed mingw package, run under Wine.
+# --- Windows: the same against the installed mingw package, laid out as the
+# SDK zip, cross-compiled with the toolchain file it carries by the guide's
+# own commands, and run under Wine.
 install_package mingw "${MINGW[@]}" -DQ512_STATIC=ON
 PREFIX="$WORK/mingw-prefix"
 EXAMPLE="$PREFIX/examples"
 [ -f "$EXAMPLE/CMakeLists.txt" ] || die "the Windows package has no examples at $EXAMPLE"
+[ -f "$PREFIX/mingw-w64.cmake" ] || die "the Windows package has no toolchain file at its root"
+# The guide's sh block that names the toolchain file: the commands it gives for
+# a Windows transform, run in the transform's folder with SDK set to the
+# unpacked package; they build into build-windows there.
+WINDOWS_COMMANDS=$(awk '/^```sh$/ { inside = 1; block = ""; next }
+  inside && /^```$/ { inside = 0; if (block ~ /mingw-w64\.cmake/) printf "%s", block; next }
+  inside { block = block $0 "\n" }' "$PREFIX/writing-transforms.md")
+[ -n "$WINDOWS_COMMANDS" ] || die "the guide gives no commands for a Windows transform with the toolchain file"
+
+# windows_build NAME SOURCE: the project in SOURCE, copied to $WORK/NAME, built
+# there by the guide's commands for a Windows transform; false when that fails.
+windows_build() {
+  cp -r "$2" "$WORK/$1"
+  (cd "$WORK/$1" && SDK=$PREFIX quietly "$WORK/$1.log" bash -euo pipefail -c "$WINDOWS_COMMANDS")
+}
+
 # The examples and the guide's program are console programs: no display needed.
 unset DISPLAY
 start_prefix env LC_ALL=$RUN_LOCALE
-if build_project mingw-example "$EXAMPLE" "${MINGW[@]}" -DCMAKE_PREFIX_PATH="$PREFIX"; then
-  only_package mingw-example "$PREFIX"
+if windows_build mingw-example "$EXAMPLE"; then
+  only_package mingw-example/build-windows "$PREFIX"
   for example in "${EXAMPLES[@]}"; do
-    same_answers "mingw-$example" wine "build/sdk-mingw/bin/$example.exe" "$WORK/mingw-example/$example.exe"
+    same_answers "mingw-$example" wine "build/sdk-mingw/bin/$example.exe" \
+      "$WORK/mingw-example/build-windows/$example.exe"
   done
 else
-  fail "the examples do not build against the installed Windows package"
+  fail "the examples do not build against the installed Windows package by the guide's commands"
 fi
 
-guide_project "$WORK/mingw-guide-source" "$PREFIX/writing-transforms.md"
-if build_project mingw-guide "$WORK/mingw-guide-source" "${MINGW[@]}" -DCMAKE_PREFIX_PATH="$PREFIX"; then
-  guide_answers mingw-guide wine "$WORK/mingw-guide/guide.exe"
+guide_project "$WORK/mingw-guide" "$PREFIX/writing-transforms.md"
+if windows_build mingw-guide-build "$WORK/mingw-guide"; then
+  guide_answers mingw-guide wine "$WORK/mingw-guide-build/build-windows/guide.exe"
 else
-  fail "the guide's code does not build against the installed Windows package"
+  fail "the guide's code does not build against the installed Windows package by the guide's commands"
 fi
 
 [ "$FAILS" -eq 0 ] || die "$FAILS SDK check(s) failed"
