@@ -13,8 +13,11 @@ namespace {
 
 // The first region; each next one is twice the last, up to kLargestRegion.
 // Their pages are backed only as chunks are taken from them, so that a
-// region costs only what it hands out.
-constexpr size_t kFirstRegion = size_t{8} << 20;
+// region costs only what it hands out. The first holds the store of a
+// selection of about 100 000 texts in ordinary pages: past it, a huge page
+// backed ahead and not yet used is up to 2 MiB more, a large share of such
+// a store.
+constexpr size_t kFirstRegion = size_t{16} << 20;
 constexpr size_t kLargestRegion = size_t{256} << 20;
 // How far ahead of the last chunk taken the pages are backed, in one call:
 // 256 KiB in the first region, whose pages are ordinary ones, so that a store
