@@ -32,7 +32,7 @@ bool CanCarryTheJoin(const TExEntText& text) { return !IsNullVector(text.x2, tex
 // scan of the rest of i's group combined with the nodes that cover the groups
 // after it; the positions before i may then hold stale winners, since no
 // question covers them again. The keys are not held: `keyAt` gives the key at
-// a position, and the tree takes about one int32_t for every kGroup / 2 of
+// a position, and the tree takes one int32_t for every kGroup / 4 to kGroup / 2 of
 // them.
 template <typename TKeyAt>
 class TFirstGreatest {
@@ -65,7 +65,7 @@ class TFirstGreatest {
 
  private:
   static constexpr int32_t kNone = -1;
-  static constexpr size_t kGroup = 32;
+  static constexpr size_t kGroup = 8;
 
   // The winner among the positions [first, stop), as Winner would combine
   // them one by one, each key worked out once.
