@@ -59,6 +59,16 @@ class TRegions {
     return chunk;
   }
 
+  // The pages backed ahead of the last chunk taken go back, and the last
+  // region is backed in ordinary steps from then on.
+  void ReleaseBackedAhead() {
+    const std::lock_guard lock(mutex_);
+    if (backed_ <= next_) return;
+    ReleaseUnusedPages(next_, static_cast<size_t>(end_ - next_));
+    backed_ = next_;
+    step_ = kFirstBackingStep;
+  }
+
   // Takes back a chunk of `bytes` that Take gave; false when it lies in no
   // region (a chunk of the heap).
   bool Give(std::byte* chunk, size_t bytes) {
@@ -141,6 +151,8 @@ TChunkStorage NewChunk(size_t bytes, bool large) {
   if (large) PopulateMemory(chunk.get(), bytes);
   return chunk;
 }
+
+void ReleaseChunksBackedAhead() { Regions().ReleaseBackedAhead(); }
 
 void TChunkFree::operator()(std::byte* chunk) const {
   if (!Regions().Give(chunk, bytes)) delete[] chunk;
