@@ -59,6 +59,8 @@ void TForm1::ShowAndRun() {
   OKflag = false;
   Store = std::make_unique<TExData>();
   Store->OpenTempFile(ExchangePath());
+  // The selection is read: the store grows no further than a join's text.
+  ReleaseChunksBackedAhead();
   Store->S_Init();
   if (!hasParam) return;
   const bool joins = params_[0] == u"1" || params_[0] == u"2";

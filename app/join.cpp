@@ -1,5 +1,6 @@
 // The two joins: several selected texts become the first of them, and the
 // selection goes back to the host re-emitted behind "hd".
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <utility>
@@ -18,31 +19,38 @@ constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separator
 bool CanCarryTheJoin(const TExEntText& text) { return !IsNullVector(text.x2, text.y2); }
 
 // Answers, at each step of the selection sort, "where is the first strictly
-// greatest key among the positions from i on?" in logarithmic time. A
-// bottom-up tournament tree over the positions: every inner node holds the
-// winner of its two children, the left one unless the right key is strictly
-// greater, so the winner of a range is the leftmost position holding its
-// maximum, exactly the position that a left-to-right scan with a strict
-// comparison settles on. A NaN key never wins against another key (a strict
-// comparison with NaN never holds, so the scan never moves to it). The
-// winner of two ranges side by side is the winner of their two winners, so
-// the positions from i on are asked for by combining the nodes that cover
-// them, which only reads the tree; the positions before i may then hold
-// stale matches, since no question covers them again.
+// greatest key among the positions from i on?" in logarithmic time. The
+// positions are taken in groups of kGroup; a bottom-up tournament tree over
+// the groups holds in every inner node the winner of its two children, the
+// left one unless the right key is strictly greater, and in each leaf the
+// winner of its group, found by a scan. The winner of a range is so the
+// leftmost position holding its maximum, exactly the position that a
+// left-to-right scan with a strict comparison settles on. A NaN key never
+// wins against another key (a strict comparison with NaN never holds, so the
+// scan never moves to it). The winner of two ranges side by side is the
+// winner of their two winners, so the positions from i on are asked for by a
+// scan of the rest of i's group combined with the nodes that cover the groups
+// after it; the positions before i may then hold stale winners, since no
+// question covers them again. The keys are not held: `keyAt` gives the key at
+// a position, and the tree takes one int32_t for every kGroup / 4 to kGroup / 2 of
+// them.
+template <typename TKeyAt>
 class TFirstGreatest {
  public:
-  // The keys are read where they are, and must outlive the tournament.
-  explicit TFirstGreatest(const std::vector<double>& keys) : keys_(keys) {
-    while (leaves_ < keys.size()) leaves_ *= 2;
+  TFirstGreatest(size_t positions, TKeyAt keyAt) : positions_(positions), keyAt_(keyAt) {
+    const size_t groups = (positions + kGroup - 1) / kGroup;
+    while (leaves_ < groups) leaves_ *= 2;
     tree_.assign(2 * leaves_, kNone);
-    for (size_t i = 0; i < keys.size(); ++i) tree_[leaves_ + i] = static_cast<int32_t>(i);
+    for (size_t group = 0; group < groups; ++group) tree_[leaves_ + group] = GroupWinner(group * kGroup);
     for (size_t node = leaves_ - 1; node >= 1; --node) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
   }
 
   // The winner among the positions from `first` on, or -1 when there are none.
   int32_t FirstFrom(size_t first) const {
-    int32_t left = kNone, right = kNone;  // the winners of the covered parts left and right
-    for (size_t l = leaves_ + first, r = leaves_ + keys_.size(); l < r; l /= 2, r /= 2) {
+    const size_t group = first / kGroup;
+    int32_t left = Scan(first, std::min(positions_, (group + 1) * kGroup));
+    int32_t right = kNone;  // the winners of the covered groups left and right
+    for (size_t l = leaves_ + group + 1, r = leaves_ + (positions_ + kGroup - 1) / kGroup; l < r; l /= 2, r /= 2) {
       if (l & 1) left = Winner(left, tree_[l++]);
       if (r & 1) right = Winner(tree_[--r], right);
     }
@@ -50,24 +58,44 @@ class TFirstGreatest {
   }
   // The key at position p changed.
   void Update(size_t p) {
-    for (size_t node = (leaves_ + p) / 2; node >= 1; node /= 2)
-      tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
+    size_t node = leaves_ + p / kGroup;
+    tree_[node] = GroupWinner(p / kGroup * kGroup);
+    for (node /= 2; node >= 1; node /= 2) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
   }
 
  private:
   static constexpr int32_t kNone = -1;
+  static constexpr size_t kGroup = 8;
+
+  // The winner among the positions [first, stop), as Winner would combine
+  // them one by one, each key worked out once.
+  int32_t Scan(size_t first, size_t stop) const {
+    if (first >= stop) return kNone;
+    auto winner = static_cast<int32_t>(first);
+    double best = keyAt_(first);
+    for (size_t p = first + 1; p < stop; ++p) {
+      const double key = keyAt_(p);
+      if (std::isnan(best) || key > best) {
+        winner = static_cast<int32_t>(p);
+        best = key;
+      }
+    }
+    return winner;
+  }
+  int32_t GroupWinner(size_t first) const { return Scan(first, std::min(positions_, first + kGroup)); }
 
   // The right one wins when its key is strictly greater, or when the left key
   // is NaN; no position loses to none.
   int32_t Winner(int32_t left, int32_t right) const {
     if (left == kNone) return right;
     if (right == kNone) return left;
-    const double l = keys_[static_cast<size_t>(left)], r = keys_[static_cast<size_t>(right)];
+    const double l = keyAt_(static_cast<size_t>(left)), r = keyAt_(static_cast<size_t>(right));
     if (std::isnan(l)) return right;
     return r > l ? right : left;
   }
 
-  const std::vector<double>& keys_;
+  size_t positions_;
+  TKeyAt keyAt_;
   size_t leaves_ = 1;
   std::vector<int32_t> tree_;
 };
@@ -76,25 +104,24 @@ class TFirstGreatest {
 // over the positions after i picks the first strictly greatest key there, and
 // swaps it in when it beats key[i]. The tournament finds that same position
 // without the scan, so the permutation is identical and each step costs
-// O(log n). A join asks only for the positions it can still fit.
+// O(log n). A join asks only for the positions it can still fit. `keyOf`
+// gives the key of an index; the key at a position is that of the index the
+// position holds, so that a swap of two indexes swaps their keys.
+template <typename TKeyOf>
 class TSelectionOrder {
  public:
-  explicit TSelectionOrder(std::vector<double> keys)
-      : keys_(std::move(keys)), idx_(keys_.size()), tournament_(keys_) {
-    for (size_t i = 0; i < idx_.size(); ++i) idx_[i] = static_cast<int32_t>(i);
-  }
-  // The tournament reads keys_ where it is.
+  TSelectionOrder(size_t n, TKeyOf keyOf) : keyOf_(keyOf), idx_(Identity(n)), tournament_(n, TKeyAt{this}) {}
+  // The tournament reads the keys through this order.
   TSelectionOrder(const TSelectionOrder&) = delete;
   TSelectionOrder& operator=(const TSelectionOrder&) = delete;
 
-  bool Done() const { return next_ == keys_.size(); }
+  bool Done() const { return next_ == idx_.size(); }
   // The index at the next position.
   int32_t Next() {
     const size_t i = next_++;
-    if (i + 1 < keys_.size()) {
+    if (i + 1 < idx_.size()) {
       const int32_t b = tournament_.FirstFrom(i + 1);
-      if (b >= 0 && keys_[static_cast<size_t>(b)] > keys_[i]) {
-        SwapReal(keys_[i], keys_[static_cast<size_t>(b)]);
+      if (b >= 0 && KeyAt(static_cast<size_t>(b)) > KeyAt(i)) {
         SwapInt(idx_[i], idx_[static_cast<size_t>(b)]);
         tournament_.Update(static_cast<size_t>(b));
       }
@@ -103,25 +130,43 @@ class TSelectionOrder {
   }
 
  private:
-  std::vector<double> keys_;
+  struct TKeyAt {
+    const TSelectionOrder* order;
+    double operator()(size_t p) const { return order->KeyAt(p); }
+  };
+  double KeyAt(size_t p) const { return keyOf_(static_cast<size_t>(idx_[p])); }
+  static std::vector<int32_t> Identity(size_t n) {
+    std::vector<int32_t> idx(n);
+    for (size_t i = 0; i < n; ++i) idx[i] = static_cast<int32_t>(i);
+    return idx;
+  }
+
+  TKeyOf keyOf_;
+  // Built before the tournament, which reads the keys through it.
   std::vector<int32_t> idx_;
-  TFirstGreatest tournament_;
+  TFirstGreatest<TKeyAt> tournament_;
   size_t next_ = 0;
 };
 
-// The texts' indexes in reading order: turned back by the axis angle, left to
-// right is rising x (rm 0), top to bottom falling y (any other rm).
-TSelectionOrder ReadingOrder(const TExData& store, int32_t rm) {
-  std::vector<double> keys(static_cast<size_t>(store.EntTextN));
-  const TRotation turn(-store.Jikukaku);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const TExEntText& text = store.EntText[i];
+// The key of a text in reading order, worked out from its position whenever
+// the order asks, so that the ordering holds no copy of the keys: turned back
+// by the axis angle, left to right is rising x (rm 0), top to bottom falling
+// y (any other rm).
+class TReadingKey {
+ public:
+  TReadingKey(const TExData& store, int32_t rm) : store_(store), turn_(-store.Jikukaku), rm_(rm) {}
+  double operator()(size_t text) const {
+    const TExEntText& t = store_.EntText[text];
     double rx = 0, ry = 0;
-    turn.Turn(text.x1, text.y1, 0, 0, rx, ry);
-    keys[i] = rm == 0 ? -rx : ry;
+    turn_.Turn(t.x1, t.y1, 0, 0, rx, ry);
+    return rm_ == 0 ? -rx : ry;
   }
-  return TSelectionOrder(std::move(keys));
-}
+
+ private:
+  const TExData& store_;
+  TRotation turn_;
+  int32_t rm_;
+};
 
 // Takes the texts off the order list whose flag is set, in one pass.
 void RemoveTexts(TExData& store, const std::vector<bool>& removed) {
@@ -149,7 +194,7 @@ void AnswerWithSelection(TExData& store, const std::u16string& fn) {
 // as far as the join goes, and its arrays are gone on return, before the
 // answer fills the command buffer.
 bool JoinInReadingOrder(TExData& store, int32_t rm, const std::u16string& sp) {
-  TSelectionOrder order = ReadingOrder(store, rm);
+  TSelectionOrder order(static_cast<size_t>(store.EntTextN), TReadingKey(store, rm));
   TExEntText& first = store.EntText[static_cast<size_t>(order.Next())];
   if (!CanCarryTheJoin(first)) return false;
   std::u16string joined = first.st;
@@ -174,7 +219,7 @@ bool JoinInReadingOrder(TExData& store, int32_t rm, const std::u16string& sp) {
 std::vector<int32_t> SortIndexByKeyDescending(std::vector<double> keys) {
   std::vector<int32_t> idx;
   idx.reserve(keys.size());
-  TSelectionOrder order(std::move(keys));
+  TSelectionOrder order(keys.size(), [&keys](size_t i) { return keys[i]; });
   while (!order.Done()) idx.push_back(order.Next());
   return idx;
 }

@@ -37,6 +37,11 @@ using TChunkStorage = std::unique_ptr<std::byte[], TChunkFree>;
 // page, and huge pages where the system gives them). A chunk given back is
 // taken again by the next of its size.
 TChunkStorage NewChunk(size_t bytes, bool large);
+// Gives back the pages the regions have backed ahead of the chunks taken
+// (up to a huge page), and backs what they hand out later in small steps: for
+// a store that has been read whole and grows little more, so that its peak
+// holds only what it uses.
+void ReleaseChunksBackedAhead();
 
 // An array whose length grows in blocks of kBlock entries and that never moves
 // an entry: its storage grows by whole chunks, so a large selection is read

@@ -29,7 +29,7 @@ size_t TExMemBuffer::EndOf(TPlace at) const {
 
 TExMemBuffer::TPlace TExMemBuffer::Start(size_t i) const {
   assert(i >= handedLines_);
-  TPlace at = marks_[i / kMarkEvery];
+  TPlace at = marks_[i / kMarkEvery - marksDropped_];
   size_t k = i % kMarkEvery;
   // The mark may lie in a chunk handed over; the first chunk kept starts
   // with the first line kept.
@@ -69,6 +69,9 @@ TChunkStorage TExMemBuffer::HandOver(size_t capacity) {
     chunk.storage.reset();
   }
   handedLines_ = lines_;
+  const size_t dropped = handedLines_ / kMarkEvery - marksDropped_;
+  marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  marksDropped_ += dropped;
   return reused;
 }
 
@@ -80,7 +83,7 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
     const TPlace at = Start(index);
     chunks_[at.chunk].size = at.offset;
     chunks_.resize(at.offset == 0 ? at.chunk : at.chunk + 1);
-    marks_.resize((index + kMarkEvery - 1) / kMarkEvery);
+    marks_.resize((index + kMarkEvery - 1) / kMarkEvery - marksDropped_);
     lines_ = index;
   }
   // Missing lines before it (never made by the store itself) stay empty, and
@@ -99,6 +102,7 @@ size_t TExMemBuffer::StorageBytes() const {
 void TExMemBuffer::Release() {
   std::vector<TChunk>().swap(chunks_);
   std::vector<TPlace>().swap(marks_);
+  marksDropped_ = 0;
   lines_ = 0;
   length_ = 0;
   handedLines_ = handedChunks_ = 0;

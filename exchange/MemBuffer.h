@@ -174,7 +174,11 @@ class TExMemBuffer {
   TChunkStorage HandOver(size_t capacity);
 
   std::vector<TChunk> chunks_;  // those handed to the sink without storage
-  std::vector<TPlace> marks_;   // the start of line k * kMarkEvery
+  // The start of line k * kMarkEvery, from k = marksDropped_ on: the marks
+  // of lines handed to the sink are dropped, so that a streamed buffer holds
+  // those of its last chunks only.
+  std::vector<TPlace> marks_;
+  size_t marksDropped_ = 0;
   size_t lines_ = 0;
   size_t length_ = 0;
   TSink sink_;

@@ -13,8 +13,11 @@ namespace {
 
 // The first region; each next one is twice the last, up to kLargestRegion.
 // Their pages are backed only as chunks are taken from them, so that a
-// region costs only what it hands out.
-constexpr size_t kFirstRegion = size_t{8} << 20;
+// region costs only what it hands out. The first holds the store of a
+// selection of about 100 000 texts in ordinary pages: past it, a huge page
+// backed ahead and not yet used is up to 2 MiB more, a large share of such
+// a store.
+constexpr size_t kFirstRegion = size_t{16} << 20;
 constexpr size_t kLargestRegion = size_t{256} << 20;
 // How far ahead of the last chunk taken the pages are backed, in one call:
 // 256 KiB in the first region, whose pages are ordinary ones, so that a store
@@ -54,6 +57,16 @@ class TRegions {
     }
     ++live_;
     return chunk;
+  }
+
+  // The pages backed ahead of the last chunk taken go back, and the last
+  // region is backed in ordinary steps from then on.
+  void ReleaseBackedAhead() {
+    const std::lock_guard lock(mutex_);
+    if (backed_ <= next_) return;
+    ReleaseUnusedPages(next_, static_cast<size_t>(end_ - next_));
+    backed_ = next_;
+    step_ = kFirstBackingStep;
   }
 
   // Takes back a chunk of `bytes` that Take gave; false when it lies in no
@@ -138,6 +151,8 @@ TChunkStorage NewChunk(size_t bytes, bool large) {
   if (large) PopulateMemory(chunk.get(), bytes);
   return chunk;
 }
+
+void ReleaseChunksBackedAhead() { Regions().ReleaseBackedAhead(); }
 
 void TChunkFree::operator()(std::byte* chunk) const {
   if (!Regions().Give(chunk, bytes)) delete[] chunk;

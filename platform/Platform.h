@@ -135,6 +135,14 @@ void PopulateMemory(void* start, size_t bytes);
 // populated. Given back whole with ReleaseRegion.
 void* ReserveRegion(size_t bytes, bool hugePages);
 void ReleaseRegion(void* region, size_t bytes);
+// Gives the whole pages within [start, start + bytes), a part of a region
+// that is not in use, back to the system, and has them backed by ordinary
+// pages from then on: for the tail of a region that a store will fill no
+// further, whose huge page may be backed far beyond what it holds. Those
+// pages read as zero when next touched; the bytes of the partial pages at
+// either end stay. Where the system backs pages only at their first write,
+// none is backed ahead and it does nothing.
+void ReleaseUnusedPages(void* start, size_t bytes);
 // The alignment of ReserveRegion's regions: the huge page of the machines
 // the program runs on, and a multiple of every page size.
 constexpr size_t kRegionAlign = size_t{2} << 20;

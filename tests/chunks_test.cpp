@@ -26,7 +26,8 @@ bool Holds(const TTaken& chunk) {
 // Chunks of the sizes the containers ask for (entries of 136, 48 and 8 bytes,
 // the command buffer's 128 KiB, a line longer than that), large and small
 // interleaved as containers growing side by side take them, over several
-// regions; some given back and taken again. Every chunk is aligned as new
+// regions; some given back and taken again, the pages backed ahead given back
+// in between. Every chunk is aligned as new
 // aligns and holds what was written to it, whatever was written to the others.
 TEST(Chunks, LargeChunksKeepApartAndAreTakenAgain) {
   const size_t sizes[] = {17408, 24576, 32768, 131072, 300001};
@@ -41,6 +42,16 @@ TEST(Chunks, LargeChunksKeepApartAndAreTakenAgain) {
     for (const size_t bytes : sizes) take(bytes, round % 10 != 0);
   // Larger than the first regions: one of its own.
   take(size_t{40} << 20, true);
+  for (const TTaken& chunk : taken) ASSERT_TRUE(Holds(chunk)) << chunk.bytes;
+
+  // The pages backed ahead given back, between chunks taken: those taken keep
+  // their bytes, and those taken after are backed as before.
+  ReleaseChunksBackedAhead();
+  for (int round = 0; round < 20; ++round)
+    for (const size_t bytes : sizes) {
+      take(bytes, true);
+      if (round % 7 == 3) ReleaseChunksBackedAhead();
+    }
   for (const TTaken& chunk : taken) ASSERT_TRUE(Holds(chunk)) << chunk.bytes;
 
   // A large chunk given back is the next one of its size.

@@ -226,4 +226,42 @@ TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
   }
 }
 
+// Streamed, the buffer hands its full chunks over and drops what it kept to
+// find their lines: the lines not handed over still read back, one of them
+// is rewritten with those after it dropped, more follow, and what was handed
+// over and what is left are the lines, each with its CR LF.
+TEST(CommandBuffer, StreamedLinesReadBackAndRewriteAfterChunksAreHandedOver) {
+  std::string handed;
+  TExMemBuffer buffer;
+  buffer.SetSink([&handed](std::string_view bytes) { handed.append(bytes); }, true);
+  TModel model;
+  const auto write = [&](size_t index, const std::string& line) {
+    char* const first = buffer.BeginLine(index, line.size());
+    std::copy(line.begin(), line.end(), first);
+    buffer.EndLine(first + line.size());
+    model.resize(index);
+    model.push_back(line);
+  };
+  const auto readsBack = [&] {
+    ASSERT_EQ(buffer.Lines(), model.size());
+    for (size_t i = buffer.Handed(); i < model.size(); ++i) ASSERT_EQ(buffer.Packed(i), model[i]) << i;
+  };
+  for (size_t i = 0; i < 20000; ++i) write(i, "line " + std::to_string(i) + std::string(i % 50, 'x'));
+  ASSERT_GT(buffer.Handed(), 10000u);
+  readsBack();
+  // Not on a multiple of the marks' step, nor the first line kept.
+  const size_t rewritten = buffer.Handed() + 70;
+  ASSERT_LT(rewritten, buffer.Lines());
+  write(rewritten, "rewritten");
+  readsBack();
+  for (size_t i = rewritten + 1; i < 30000; ++i) write(i, "more " + std::to_string(i) + std::string(i % 70, 'y'));
+  readsBack();
+
+  std::string expected;
+  for (const std::string& line : model) expected += line + "\r\n";
+  TExMemBuffer::TPieces rest(buffer, buffer.Lines());
+  for (std::string_view piece; !(piece = rest.Next(kChunk)).empty();) handed.append(piece);
+  EXPECT_EQ(handed, expected);
+}
+
 }  // namespace

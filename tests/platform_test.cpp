@@ -343,4 +343,24 @@ TEST(PopulateMemory, KeepsWhatTheBytesHold) {
   for (size_t i = 0; i < kBytes; ++i) ASSERT_EQ(written[i], static_cast<char>(i * 7 + 1)) << i;
 }
 
+// Released, the whole pages within the range read as zero, and the partial
+// pages at either end keep their bytes.
+TEST(ReleaseUnusedPages, GivesBackOnlyTheWholePagesWithin) {
+  constexpr size_t kPage = 4096, kBytes = 6 * kPage;
+  struct TFree {
+    void operator()(void* region) const { ReleaseRegion(region, kRegionAlign); }
+  };
+  const std::unique_ptr<void, TFree> region(ReserveRegion(kRegionAlign, true));
+  ASSERT_NE(region, nullptr);
+  auto* const bytes = static_cast<unsigned char*>(region.get());
+  for (size_t i = 0; i < kBytes; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+  ReleaseUnusedPages(bytes + kPage + 5, 3 * kPage);  // pages 2 and 3 whole, parts of 1 and 4
+  for (size_t i = 0; i < kBytes; ++i) {
+    const bool within = i >= 2 * kPage && i < 4 * kPage;
+    ASSERT_EQ(bytes[i], within ? 0 : static_cast<unsigned char>(i * 7 + 1)) << i;
+  }
+  bytes[2 * kPage] = 9;  // released pages take writes again
+  EXPECT_EQ(bytes[2 * kPage], 9);
+}
+
 }  // namespace

@@ -72,6 +72,19 @@ void* ReserveRegion(size_t bytes, bool hugePages) {
 
 void ReleaseRegion(void* region, size_t bytes) { munmap(region, bytes); }
 
+void ReleaseUnusedPages(void* start, size_t bytes) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) / page * page;
+  if (end <= first) return;
+  void* const pages = reinterpret_cast<void*>(first);
+#ifdef MADV_NOHUGEPAGE
+  // First, so that a huge page across `first` is split, not kept whole.
+  madvise(pages, end - first, MADV_NOHUGEPAGE);
+#endif
+  madvise(pages, end - first, MADV_DONTNEED);
+}
+
 bool FileThere(const std::u16string& name) {
   struct stat info {};
   return !name.empty() && stat(NativePath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

@@ -204,6 +204,10 @@ void* ReserveRegion(size_t bytes, bool) {
 
 void ReleaseRegion(void* region, size_t) { VirtualFree(region, 0, MEM_RELEASE); }
 
+// The region's pages are backed one by one at their first write (PopulateMemory
+// backs none ahead): there are no unused ones to give back.
+void ReleaseUnusedPages(void*, size_t) {}
+
 bool FileThere(const std::u16string& name) {
   if (name.empty()) return false;
   const DWORD attributes = GetFileAttributesW(Wide(name));
