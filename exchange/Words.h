@@ -53,8 +53,16 @@ class TWords {
   // sign: rare) is decoded whole and split by SplitGeneral. Either way the
   // words, count and Equals are those of Split on the decoded line.
   void SplitUtf8(std::string_view line) {
-    Clear();
-    if (SplitShortAscii(line) || SplitPlain(line, bytes_)) {
+    const int32_t held = ClearKeepingBytes();
+    if (SplitShortAscii(line)) {
+      // It wrote every word below the count, so only the previous line's
+      // words beyond it need emptying: on most lines none.
+      if (held > n_) std::fill(bytes_.begin() + n_, bytes_.begin() + held, std::string_view());
+      isBytes_ = true;
+      return;
+    }
+    std::fill_n(bytes_.begin(), held, std::string_view());
+    if (SplitPlain(line, bytes_)) {
       isBytes_ = true;
       return;
     }
@@ -171,31 +179,40 @@ class TWords {
   // more when blanks end the line). A double quote that opens a word, with no
   // control byte behind it, ends the words there and begins the text, the
   // rest of the line, as in SplitPlain. False, with no word set, for any
-  // other line, which goes to SplitPlain.
+  // other line, which goes to SplitPlain. Unlike SplitPlain it needs no
+  // emptied words to begin with: it sets every word below the count it
+  // gives, the empty last one included.
   bool SplitShortAscii(std::string_view line);
   // Empties the words of the previous line: those of a bytes line are in
   // bytes_, and in words_ only where decoded, which ForgetCopies empties.
-  void Clear() {
-    if (isBytes_)
-      std::fill_n(bytes_.begin(), n_, std::string_view());
-    else
-      std::fill_n(words_.begin(), n_, std::u16string_view());
-    if (anyCopied_) ForgetCopies();
+  void Clear() { std::fill_n(bytes_.begin(), ClearKeepingBytes(), std::string_view()); }
+  // The same but for the words of a bytes line in bytes_, which stay for the
+  // next split to write over; returns how many of them may be non-empty.
+  int32_t ClearKeepingBytes() {
+    const int32_t held = isBytes_ ? n_ : 0;
+    if (!isBytes_) std::fill_n(words_.begin(), n_, std::u16string_view());
+    if (copiedCount_ != 0) ForgetCopies();
     isBytes_ = false;
     equals_ = false;
     n_ = 0;
+    return held;
+  }
+  // Notes that word `at` is now a copy, for ForgetCopies.
+  void MarkCopied(size_t at) const {
+    copied_[at] = true;
+    copiedAt_[static_cast<size_t>(copiedCount_++)] = static_cast<uint16_t>(at);
   }
   // Word `at` of a bytes line as units, decoded into its copy, once per line:
   // the view stays valid and the same until the next split.
   void Decode(size_t at) const {
     copies_[at].clear();
     AppendUtf8AsUtf16(copies_[at], bytes_[at]);
-    copied_[at] = true;
-    anyCopied_ = true;
+    MarkCopied(at);
     words_[at] = copies_[at];
   }
-  // Empties the copies among words 0 to n_ - 1 and their words, keeping
-  // their storage unless a very long word made it large.
+  // Empties the copies and their words, keeping their storage unless a very
+  // long word made it large. It visits the copies alone (on a line, a text
+  // at most), not every word, as it runs for every line with a text.
   void ForgetCopies();
   // Adds units [begin, end) of line to word k: by widening its view when they
   // follow it in the line, else through its copy.
@@ -212,7 +229,8 @@ class TWords {
   mutable std::array<std::u16string_view, kMax> words_{};
   mutable std::array<std::u16string, kMax> copies_;
   mutable std::array<bool, kMax> copied_{};
-  mutable bool anyCopied_ = false;              // some word of the line is a copy
+  mutable std::array<uint16_t, kMax> copiedAt_{};  // the words that are copies, copiedCount_ of them
+  mutable int32_t copiedCount_ = 0;
   std::array<std::string_view, kMax> bytes_{};  // the words of a bytes line
   std::u16string widened_;                      // a bytes line SplitPlain refused, decoded
   bool isBytes_ = false;
@@ -262,6 +280,8 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
     bytes_[static_cast<size_t>(cur)] = std::string_view(p + wordsEnd + 1, n - wordsEnd - 1);
   else if (cur > 0 && lastEnd == n)
     --cur;  // the line ends in its last word, the one being filled
+  else
+    bytes_[static_cast<size_t>(cur)] = std::string_view();  // begun by a blank at the end, or an empty line
   n_ = cur + 1;
   return true;
 }
