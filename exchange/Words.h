@@ -242,23 +242,22 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
   const size_t n = line.size();
   if (n > 64) return false;
   const char* const p = line.data();
-  uint64_t blanks = 0, stops = 0;  // bit k for byte k
-  for (size_t at = 0; at < n; at += 16) {
-    // Sixteen bytes from at on; near the end of a long line its last sixteen,
-    // whose marks move down to the bytes from at on; a short line read within
-    // its bytes, zeros behind.
-    const size_t left = n - at;
-    const TSixteenBytes sixteen = left >= 16 ? LoadSixteenBytes(p + at)
-                                  : n >= 16  ? LoadSixteenBytes(p + n - 16)
-                                             : LoadSixteenBytesUpTo(p, n);
-    const int skip = left < 16 && n >= 16 ? static_cast<int>(16 - left) : 0;
-    const uint32_t blank = MarkSixteenBytesEqual(sixteen, ' ') | MarkSixteenBytesEqual(sixteen, '\t');
-    const uint32_t stop = (MarkSixteenBytesBelow(sixteen, 0x20) & ~blank) | MarkSixteenBytesEqual(sixteen, '"') |
-                          MarkSixteenBytesEqual(sixteen, '=');
-    blanks |= uint64_t{blank >> skip} << at;
-    stops |= uint64_t{stop >> skip} << at;
+  uint64_t blanks = 0, others = 0;  // bit k for byte k: blanks and tabs; every byte no word takes
+  const auto mark = [&](TSixteenBytes sixteen, size_t at) {
+    blanks |= uint64_t{MarkSixteenBytesEqualEither(sixteen, ' ', '\t')} << at;
+    others |= uint64_t{MarkSixteenBytesBelowOrEqualEither(sixteen, 0x21, '"', '=')} << at;
+  };
+  if (n < 16) {
+    mark(LoadSixteenBytesUpTo(p, n), 0);  // read within its bytes, zeros behind
+  } else {
+    // Sixteen bytes at a time, and the last sixteen of the line, which may
+    // overlap those before them: there they give the same marks again.
+    for (size_t at = 0; at < n - 16; at += 16) mark(LoadSixteenBytes(p + at), at);
+    mark(LoadSixteenBytes(p + n - 16), n - 16);
   }
-  stops &= LowBits(n);  // the zeros behind a short line
+  // The bytes that stop the fast path: the others but blanks and tabs, within
+  // the line, not the zeros behind a short one.
+  const uint64_t stops = others & ~blanks & LowBits(n);
   size_t wordsEnd = n;
   if (stops != 0) {
     const auto quote = static_cast<size_t>(std::countr_zero(stops));

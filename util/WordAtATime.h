@@ -177,6 +177,15 @@ inline uint32_t MarkSixteenBytesBelow(TTwoWords bytes, unsigned char bound) {
 inline uint32_t MarkSixteenBytesEqual(TTwoWords bytes, unsigned char c) {
   return GatherMarks(MarkBytesEqual(bytes.first, c)) | GatherMarks(MarkBytesEqual(bytes.second, c)) << 8;
 }
+// Bit k set for each byte k equal to a or b, and below bound or equal to a
+// or b: the classes of the word split, each in one set of marks.
+inline uint32_t MarkSixteenBytesEqualEither(TTwoWords bytes, unsigned char a, unsigned char b) {
+  return MarkSixteenBytesEqual(bytes, a) | MarkSixteenBytesEqual(bytes, b);
+}
+inline uint32_t MarkSixteenBytesBelowOrEqualEither(TTwoWords bytes, unsigned char bound, unsigned char a,
+                                                   unsigned char b) {
+  return MarkSixteenBytesBelow(bytes, bound) | MarkSixteenBytesEqualEither(bytes, a, b);
+}
 
 #if defined(__SSE2__)
 using TSixteenBytes = __m128i;
@@ -199,6 +208,20 @@ inline uint32_t MarkSixteenBytesBelow(TSixteenBytes bytes, unsigned char bound) 
 }
 inline uint32_t MarkSixteenBytesEqual(TSixteenBytes bytes, unsigned char c) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)))));
+}
+// The tests joined lane by lane before their marks are gathered: one
+// gathering for them all, where each alone takes one of its own.
+inline uint32_t MarkSixteenBytesEqualEither(TSixteenBytes bytes, unsigned char a, unsigned char b) {
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(a))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b))));
+  return static_cast<uint32_t>(_mm_movemask_epi8(either));
+}
+inline uint32_t MarkSixteenBytesBelowOrEqualEither(TSixteenBytes bytes, unsigned char bound, unsigned char a,
+                                                   unsigned char b) {
+  const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(bound))), bytes);
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(a))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b))));
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(either, atLeast))) & 0xFFFF;
 }
 #else
 using TSixteenBytes = TTwoWords;
