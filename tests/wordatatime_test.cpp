@@ -340,6 +340,7 @@ TEST(WordAtATime, ShortWordLanesAsLaneByLane) {
       ascii = ascii && units[k] < 0x80;
     }
     ASSERT_EQ(LoadBytesToTop(bytes.get(), n), expected) << n;
+    ASSERT_EQ(LoadDigitLanesToTop(bytes.get(), n), DigitLaneValues(expected, static_cast<unsigned>(64 - 8 * n))) << n;
     // The units read as their bytes when all are ASCII; else the word stays.
     for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(units[k]);
     uint64_t word = 0x5A;

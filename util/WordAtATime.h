@@ -242,6 +242,18 @@ inline uint64_t LoadBytesToTop(const char* p, size_t n) {
   return byte(n - 1) << 56 | byte(n / 2) << (top + 8 * (n / 2)) | byte(0) << top;
 }
 
+// The same n bytes as digit lanes, each xor '0' as DigitLaneValues takes
+// them from the top n lanes (the lanes below stay zero): the two loads of four
+// take the xor on their own 32 bits, which needs no 64-bit constant moved
+// into place; the overlap of the two holds the same lanes in both.
+inline uint64_t LoadDigitLanesToTop(const char* p, size_t n) {
+  constexpr uint32_t kZeros = 0x30303030u;  // '0' in four lanes
+  const auto top = static_cast<unsigned>(64 - 8 * n);
+  if (n >= 4) [[likely]]
+    return uint64_t{LoadFourBytes(p + n - 4) ^ kZeros} << 32 | uint64_t{LoadFourBytes(p) ^ kZeros} << top;
+  return LoadBytesToTop(p, n) ^ (kEachByte * '0') << top;
+}
+
 // The same for n units (1 <= n <= 8), each narrowed to its byte; false, with
 // word untouched, when one of them is not ASCII (whose byte could pass for
 // another unit).
