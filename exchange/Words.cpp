@@ -4,9 +4,8 @@
 
 void TWords::ForgetCopies() {
   constexpr size_t kKeep = 4096;
-  for (int32_t k = 0; k < n_; ++k) {
-    const auto at = static_cast<size_t>(k);
-    if (!copied_[at]) continue;
+  for (int32_t k = 0; k < copiedCount_; ++k) {
+    const size_t at = copiedAt_[static_cast<size_t>(k)];
     copied_[at] = false;
     words_[at] = std::u16string_view();
     if (copies_[at].capacity() > kKeep)
@@ -14,7 +13,7 @@ void TWords::ForgetCopies() {
     else
       copies_[at].clear();
   }
-  anyCopied_ = false;
+  copiedCount_ = 0;
 }
 
 void TWords::Append(int32_t k, std::u16string_view line, size_t begin, size_t end) {
@@ -28,7 +27,7 @@ void TWords::Append(int32_t k, std::u16string_view line, size_t begin, size_t en
     word = std::u16string_view(word.data(), word.size() + (end - begin));
   } else {
     std::u16string& copy = copies_[at];
-    if (!copied_[at]) copy.assign(word), copied_[at] = true, anyCopied_ = true;
+    if (!copied_[at]) copy.assign(word), MarkCopied(at);
     copy.append(first, end - begin);
     word = copy;
   }

@@ -53,8 +53,16 @@ class TWords {
   // sign: rare) is decoded whole and split by SplitGeneral. Either way the
   // words, count and Equals are those of Split on the decoded line.
   void SplitUtf8(std::string_view line) {
-    Clear();
-    if (SplitShortAscii(line) || SplitPlain(line, bytes_)) {
+    const int32_t held = ClearKeepingBytes();
+    if (SplitShortAscii(line)) {
+      // It wrote every word below the count, so only the previous line's
+      // words beyond it need emptying: on most lines none.
+      if (held > n_) std::fill(bytes_.begin() + n_, bytes_.begin() + held, std::string_view());
+      isBytes_ = true;
+      return;
+    }
+    std::fill_n(bytes_.begin(), held, std::string_view());
+    if (SplitPlain(line, bytes_)) {
       isBytes_ = true;
       return;
     }
@@ -171,31 +179,40 @@ class TWords {
   // more when blanks end the line). A double quote that opens a word, with no
   // control byte behind it, ends the words there and begins the text, the
   // rest of the line, as in SplitPlain. False, with no word set, for any
-  // other line, which goes to SplitPlain.
+  // other line, which goes to SplitPlain. Unlike SplitPlain it needs no
+  // emptied words to begin with: it sets every word below the count it
+  // gives, the empty last one included.
   bool SplitShortAscii(std::string_view line);
   // Empties the words of the previous line: those of a bytes line are in
   // bytes_, and in words_ only where decoded, which ForgetCopies empties.
-  void Clear() {
-    if (isBytes_)
-      std::fill_n(bytes_.begin(), n_, std::string_view());
-    else
-      std::fill_n(words_.begin(), n_, std::u16string_view());
-    if (anyCopied_) ForgetCopies();
+  void Clear() { std::fill_n(bytes_.begin(), ClearKeepingBytes(), std::string_view()); }
+  // The same but for the words of a bytes line in bytes_, which stay for the
+  // next split to write over; returns how many of them may be non-empty.
+  int32_t ClearKeepingBytes() {
+    const int32_t held = isBytes_ ? n_ : 0;
+    if (!isBytes_) std::fill_n(words_.begin(), n_, std::u16string_view());
+    if (copiedCount_ != 0) ForgetCopies();
     isBytes_ = false;
     equals_ = false;
     n_ = 0;
+    return held;
+  }
+  // Notes that word `at` is now a copy, for ForgetCopies.
+  void MarkCopied(size_t at) const {
+    copied_[at] = true;
+    copiedAt_[static_cast<size_t>(copiedCount_++)] = static_cast<uint16_t>(at);
   }
   // Word `at` of a bytes line as units, decoded into its copy, once per line:
   // the view stays valid and the same until the next split.
   void Decode(size_t at) const {
     copies_[at].clear();
     AppendUtf8AsUtf16(copies_[at], bytes_[at]);
-    copied_[at] = true;
-    anyCopied_ = true;
+    MarkCopied(at);
     words_[at] = copies_[at];
   }
-  // Empties the copies among words 0 to n_ - 1 and their words, keeping
-  // their storage unless a very long word made it large.
+  // Empties the copies and their words, keeping their storage unless a very
+  // long word made it large. It visits the copies alone (on a line, a text
+  // at most), not every word, as it runs for every line with a text.
   void ForgetCopies();
   // Adds units [begin, end) of line to word k: by widening its view when they
   // follow it in the line, else through its copy.
@@ -212,7 +229,8 @@ class TWords {
   mutable std::array<std::u16string_view, kMax> words_{};
   mutable std::array<std::u16string, kMax> copies_;
   mutable std::array<bool, kMax> copied_{};
-  mutable bool anyCopied_ = false;              // some word of the line is a copy
+  mutable std::array<uint16_t, kMax> copiedAt_{};  // the words that are copies, copiedCount_ of them
+  mutable int32_t copiedCount_ = 0;
   std::array<std::string_view, kMax> bytes_{};  // the words of a bytes line
   std::u16string widened_;                      // a bytes line SplitPlain refused, decoded
   bool isBytes_ = false;
@@ -224,23 +242,22 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
   const size_t n = line.size();
   if (n > 64) return false;
   const char* const p = line.data();
-  uint64_t blanks = 0, stops = 0;  // bit k for byte k
-  for (size_t at = 0; at < n; at += 16) {
-    // Sixteen bytes from at on; near the end of a long line its last sixteen,
-    // whose marks move down to the bytes from at on; a short line read within
-    // its bytes, zeros behind.
-    const size_t left = n - at;
-    const TSixteenBytes sixteen = left >= 16 ? LoadSixteenBytes(p + at)
-                                  : n >= 16  ? LoadSixteenBytes(p + n - 16)
-                                             : LoadSixteenBytesUpTo(p, n);
-    const int skip = left < 16 && n >= 16 ? static_cast<int>(16 - left) : 0;
-    const uint32_t blank = MarkSixteenBytesEqual(sixteen, ' ') | MarkSixteenBytesEqual(sixteen, '\t');
-    const uint32_t stop = (MarkSixteenBytesBelow(sixteen, 0x20) & ~blank) | MarkSixteenBytesEqual(sixteen, '"') |
-                          MarkSixteenBytesEqual(sixteen, '=');
-    blanks |= uint64_t{blank >> skip} << at;
-    stops |= uint64_t{stop >> skip} << at;
+  uint64_t blanks = 0, others = 0;  // bit k for byte k: blanks and tabs; every byte no word takes
+  const auto mark = [&](TSixteenBytes sixteen, size_t at) {
+    blanks |= uint64_t{MarkSixteenBytesEqualEither(sixteen, ' ', '\t')} << at;
+    others |= uint64_t{MarkSixteenBytesBelowOrEqualEither(sixteen, 0x21, '"', '=')} << at;
+  };
+  if (n < 16) {
+    mark(LoadSixteenBytesUpTo(p, n), 0);  // read within its bytes, zeros behind
+  } else {
+    // Sixteen bytes at a time, and the last sixteen of the line, which may
+    // overlap those before them: there they give the same marks again.
+    for (size_t at = 0; at < n - 16; at += 16) mark(LoadSixteenBytes(p + at), at);
+    mark(LoadSixteenBytes(p + n - 16), n - 16);
   }
-  stops &= LowBits(n);  // the zeros behind a short line
+  // The bytes that stop the fast path: the others but blanks and tabs, within
+  // the line, not the zeros behind a short one.
+  const uint64_t stops = others & ~blanks & LowBits(n);
   size_t wordsEnd = n;
   if (stops != 0) {
     const auto quote = static_cast<size_t>(std::countr_zero(stops));
@@ -262,6 +279,8 @@ inline bool TWords::SplitShortAscii(std::string_view line) {
     bytes_[static_cast<size_t>(cur)] = std::string_view(p + wordsEnd + 1, n - wordsEnd - 1);
   else if (cur > 0 && lastEnd == n)
     --cur;  // the line ends in its last word, the one being filled
+  else
+    bytes_[static_cast<size_t>(cur)] = std::string_view();  // begun by a blank at the end, or an empty line
   n_ = cur + 1;
   return true;
 }

@@ -433,7 +433,10 @@ constexpr TRow kRows[] = {
     {Anything(), Exactly(4), TExReader::Line},
 };
 
-void TExReader::ReadWords(TExData& d, const TWords& words) {
+// Inline in the two line readers, as every line of a file comes through it:
+// there the row's search and the handler's call follow the split without a
+// call and a frame of their own in between.
+[[gnu::always_inline]] inline void TExReader::ReadWords(TExData& d, const TWords& words) {
   if (const TRow* row = FindRecordRow<kRows>(words)) row->handle(d, words);
 }
 

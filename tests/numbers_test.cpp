@@ -65,6 +65,44 @@ TEST(StrToIntZ, AcceptsOnlyWholeIntegerTexts) {
   }
 }
 
+// Words of up to eleven units of digits, signs, blanks, hexadecimal prefixes
+// and units whose low byte is a digit, every word of up to four of a few and
+// many random ones, as units and as bytes, each in an allocation of its own
+// size so that the sanitizer sees any read outside it: the short path for a
+// sign and up to nine digits and the rule after it give what the rule alone
+// gives, at the edges of nine and ten digits and of the 32-bit range too.
+TEST(StrToIntZ, ShortWordsAsTheGeneralPath) {
+  static const char16_t kFew[] = {u'0', u'7', u'9', u'-', u'+', u' ', u'x', u'$', u'/', u':', 0x0130};
+  std::vector<std::u16string> words = {u"999999999",  u"-999999999",  u"+000000000", u"1000000000",
+                                       u"2147483647", u"-2147483648", u"2147483648", u"-0"};
+  words.push_back(u"");
+  for (size_t first = words.size() - 1, length = 1; length <= 4; ++length) {
+    const size_t last = words.size();
+    for (size_t w = first; w < last; ++w)
+      for (const char16_t unit : kFew) words.push_back(words[w] + unit);
+    first = last;
+  }
+  std::mt19937_64 random(31);
+  for (int i = 0; i < 200000; ++i) {
+    std::u16string word(random() % 12, u'0');
+    for (char16_t& unit : word)
+      unit = random() % 6 ? static_cast<char16_t>(u'0' + random() % 10) : kFew[random() % std::size(kFew)];
+    words.push_back(word);
+  }
+  for (const std::u16string& word : words) {
+    const int32_t general = StrToIntZGeneral(word);
+    const auto units = std::make_unique<char16_t[]>(word.size());
+    std::copy(word.begin(), word.end(), units.get());
+    ASSERT_EQ(StrToIntZ(std::u16string_view(units.get(), word.size())), general) << N(word);
+    if (std::any_of(word.begin(), word.end(), [](char16_t u) { return u > 0xFF; })) continue;
+    const auto bytes = std::make_unique<char[]>(word.size());
+    std::transform(word.begin(), word.end(), bytes.get(), [](char16_t u) { return static_cast<char>(u); });
+    const std::string_view text(bytes.get(), word.size());
+    ASSERT_EQ(StrToIntZ(text), general) << "bytes " << N(word);
+    ASSERT_EQ(StrToIntZGeneral(text), general) << "bytes " << N(word);
+  }
+}
+
 TEST(IntStr, WritesPlainDecimal) {
   EXPECT_EQ(IntStr(0), u"0");
   EXPECT_EQ(IntStr(-42), u"-42");

@@ -157,6 +157,16 @@ TEST(WordAtATime, SixteenBytesAsByteByByte) {
       for (const unsigned char c : {0x00, 0x09, 0x20, 0x22, 0x3D, 0x80, 0xFF})
         ASSERT_EQ(MarkSixteenBytesEqual(sixteen, c), marks([c](unsigned char b) { return b == c; }))
             << "equal " << int{c};
+      // The joined tests, on the pairs and the bounds the word split asks for.
+      for (const auto [a, b] : {std::pair<unsigned char, unsigned char>{0x20, 0x09}, {0x22, 0x3D}, {0x00, 0xFF}}) {
+        ASSERT_EQ(MarkSixteenBytesEqualEither(sixteen, a, b),
+                  marks([a, b](unsigned char u) { return u == a || u == b; }))
+            << "equal " << int{a} << " or " << int{b};
+        for (const unsigned char bound : {0x01, 0x21, 0x80, 0xFF})
+          ASSERT_EQ(MarkSixteenBytesBelowOrEqualEither(sixteen, bound, a, b),
+                    marks([=](unsigned char u) { return u < bound || u == a || u == b; }))
+              << "below " << int{bound} << " or equal " << int{a} << " or " << int{b};
+      }
     };
     same(LoadSixteenBytes(bytes.data()), 16);
     same(LoadTwoWords(bytes.data()), 16);
@@ -330,6 +340,7 @@ TEST(WordAtATime, ShortWordLanesAsLaneByLane) {
       ascii = ascii && units[k] < 0x80;
     }
     ASSERT_EQ(LoadBytesToTop(bytes.get(), n), expected) << n;
+    ASSERT_EQ(LoadDigitLanesToTop(bytes.get(), n), DigitLaneValues(expected, static_cast<unsigned>(64 - 8 * n))) << n;
     // The units read as their bytes when all are ASCII; else the word stays.
     for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(units[k]);
     uint64_t word = 0x5A;

@@ -177,6 +177,15 @@ inline uint32_t MarkSixteenBytesBelow(TTwoWords bytes, unsigned char bound) {
 inline uint32_t MarkSixteenBytesEqual(TTwoWords bytes, unsigned char c) {
   return GatherMarks(MarkBytesEqual(bytes.first, c)) | GatherMarks(MarkBytesEqual(bytes.second, c)) << 8;
 }
+// Bit k set for each byte k equal to a or b, and below bound or equal to a
+// or b: the classes of the word split, each in one set of marks.
+inline uint32_t MarkSixteenBytesEqualEither(TTwoWords bytes, unsigned char a, unsigned char b) {
+  return MarkSixteenBytesEqual(bytes, a) | MarkSixteenBytesEqual(bytes, b);
+}
+inline uint32_t MarkSixteenBytesBelowOrEqualEither(TTwoWords bytes, unsigned char bound, unsigned char a,
+                                                   unsigned char b) {
+  return MarkSixteenBytesBelow(bytes, bound) | MarkSixteenBytesEqualEither(bytes, a, b);
+}
 
 #if defined(__SSE2__)
 using TSixteenBytes = __m128i;
@@ -200,6 +209,20 @@ inline uint32_t MarkSixteenBytesBelow(TSixteenBytes bytes, unsigned char bound) 
 inline uint32_t MarkSixteenBytesEqual(TSixteenBytes bytes, unsigned char c) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)))));
 }
+// The tests joined lane by lane before their marks are gathered: one
+// gathering for them all, where each alone takes one of its own.
+inline uint32_t MarkSixteenBytesEqualEither(TSixteenBytes bytes, unsigned char a, unsigned char b) {
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(a))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b))));
+  return static_cast<uint32_t>(_mm_movemask_epi8(either));
+}
+inline uint32_t MarkSixteenBytesBelowOrEqualEither(TSixteenBytes bytes, unsigned char bound, unsigned char a,
+                                                   unsigned char b) {
+  const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(bound))), bytes);
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(a))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b))));
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(either, atLeast))) & 0xFFFF;
+}
 #else
 using TSixteenBytes = TTwoWords;
 
@@ -217,6 +240,18 @@ inline uint64_t LoadBytesToTop(const char* p, size_t n) {
     return uint64_t{LoadFourBytes(p + n - 4)} << 32 | uint64_t{LoadFourBytes(p)} << top;
   const auto byte = [p](size_t k) { return uint64_t{static_cast<unsigned char>(p[k])}; };
   return byte(n - 1) << 56 | byte(n / 2) << (top + 8 * (n / 2)) | byte(0) << top;
+}
+
+// The same n bytes as digit lanes, each xor '0' as DigitLaneValues takes
+// them from the top n lanes (the lanes below stay zero): the two loads of four
+// take the xor on their own 32 bits, which needs no 64-bit constant moved
+// into place; the overlap of the two holds the same lanes in both.
+inline uint64_t LoadDigitLanesToTop(const char* p, size_t n) {
+  constexpr uint32_t kZeros = 0x30303030u;  // '0' in four lanes
+  const auto top = static_cast<unsigned>(64 - 8 * n);
+  if (n >= 4) [[likely]]
+    return uint64_t{LoadFourBytes(p + n - 4) ^ kZeros} << 32 | uint64_t{LoadFourBytes(p) ^ kZeros} << top;
+  return LoadBytesToTop(p, n) ^ (kEachByte * '0') << top;
 }
 
 // The same for n units (1 <= n <= 8), each narrowed to its byte; false, with

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "MyFunc.h"
 #include "NumberReference.h"
@@ -32,8 +33,31 @@ size_t HexPrefixLength(std::basic_string_view<TUnit> s, size_t i) {
   return 0;
 }
 
+// The integers of a drawing ("2", "-1", "360"): an optional sign and one to
+// nine decimal digits, all a text holds, whose value fits in 32 bits without
+// a check. False, with value untouched, for any other text, which goes to
+// GeneralIntOf: a blank, a hexadecimal prefix or more digits fail a digit
+// test here, and a sign alone the count.
 template <typename TUnit>
-int32_t IntOf(std::basic_string_view<TUnit> s) {
+[[gnu::always_inline]] inline bool ShortInt(std::basic_string_view<TUnit> s, int32_t& value) {
+  const TUnit* p = s.data();
+  const TUnit* const end = p + s.size();
+  if (p == end) return false;
+  const bool negative = *p == u'-';
+  if (negative || *p == u'+') ++p;
+  if (end - p - 1 >= 9 || end == p) return false;
+  uint32_t magnitude = 0;
+  for (; p != end; ++p) {
+    const uint32_t digit = DigitValue(static_cast<std::make_unsigned_t<TUnit>>(*p));
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+  return true;
+}
+
+template <typename TUnit>
+int32_t GeneralIntOf(std::basic_string_view<TUnit> s) {
   size_t i = SkipSpaces(s);
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
@@ -69,13 +93,18 @@ int32_t IntOf(std::basic_string_view<TUnit> s) {
 constexpr double kPointScales[] = {1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
 
 // The text's units after its sign (1 to 8 of them), narrowed to bytes in the
-// top lanes of a word as LoadBytesToTop puts them; false when a unit is not
-// ASCII.
-bool LoadShortWord(const char* p, size_t n, uint64_t& word) {
-  word = LoadBytesToTop(p, n);
+// top lanes of a word as LoadBytesToTop puts them, each as its value
+// (DigitLaneValues): digits 0 to 9, the lanes below the text 0. False when a
+// unit is not ASCII.
+bool LoadShortDigits(const char* p, size_t n, uint64_t& digits) {
+  digits = LoadDigitLanesToTop(p, n);
   return true;
 }
-bool LoadShortWord(const char16_t* p, size_t n, uint64_t& word) { return LoadAsciiUnitsToTop(p, n, word); }
+bool LoadShortDigits(const char16_t* p, size_t n, uint64_t& digits) {
+  if (!LoadAsciiUnitsToTop(p, n, digits)) return false;
+  digits = DigitLaneValues(digits, static_cast<unsigned>(64 - 8 * n));
+  return true;
+}
 
 // An optional sign, then at most eight digits and points, at most one point
 // and at least one digit ("2620.947", "-84.973", "0", "12.", ".5"): tier 2's
@@ -90,11 +119,8 @@ template <typename TUnit>
   const bool negative = *p == u'-';
   if (negative || *p == u'+') ++p, --n;
   if (n - 1 >= 8) return false;  // also when nothing follows the sign
-  uint64_t word;
-  if (!LoadShortWord(p, n, word)) return false;
-  // Each unit as its value, digits 0 to 9; the lanes below the text stay 0.
-  const auto top = static_cast<unsigned>(64 - 8 * n);
-  uint64_t digits = DigitLaneValues(word, top);
+  uint64_t digits;
+  if (!LoadShortDigits(p, n, digits)) return false;
   double scale = 1;
   if (const uint64_t others = MarkLanesAboveNine(digits)) {
     // One lane that is no digit: the point, and not the text's only unit.
@@ -231,6 +257,19 @@ double GeneralFloatOf(std::basic_string_view<TUnit> s) {
 
 // --- The tiers in the order a text meets them.
 
+// The rarer integer texts out of line, as the reals' below.
+template <typename TUnit>
+[[gnu::noinline]] int32_t OtherInt(std::basic_string_view<TUnit> s) {
+  return GeneralIntOf(s);
+}
+
+template <typename TUnit>
+int32_t IntOf(std::basic_string_view<TUnit> s) {
+  int32_t value;
+  if (ShortInt(s, value)) return value;
+  return OtherInt(s);
+}
+
 // The rarer texts out of line, so that the short decimals need no stack
 // frame: they are read for every field.
 template <typename TUnit>
@@ -251,6 +290,8 @@ double FloatOf(std::basic_string_view<TUnit> s) {
 
 int32_t StrToIntZ(std::u16string_view s) { return IntOf(s); }
 int32_t StrToIntZ(std::string_view s) { return IntOf(s); }
+int32_t StrToIntZGeneral(std::u16string_view s) { return GeneralIntOf(s); }
+int32_t StrToIntZGeneral(std::string_view s) { return GeneralIntOf(s); }
 
 double StrToFloatZ(std::u16string_view s) { return FloatOf(s); }
 double StrToFloatZ(std::string_view s) { return FloatOf(s); }
