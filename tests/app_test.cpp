@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Unprivileged.h"
 #include "app/Unit1.h"
 #include "support.h"
 
@@ -200,20 +201,12 @@ TEST_F(TAppTest, UnreadableSettingsFileStaysAsItIsAndTheRunUsesTheDefaults) {
   }
   SCOPED_TRACE("write-only to the unprivileged user that runs a join");
   WriteExchange({Text("0", "0", "a"), Text("10", "0", "b")});
-  constexpr uid_t kNobody = 65534;
-  for (const std::filesystem::path& path : {dir.Path(), dir.DatFile(), dir.Exchange()})
-    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
   std::filesystem::permissions(dir.DatFile(), std::filesystem::perms::owner_write);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+  const int joined = Unprivileged({dir.Path(), dir.DatFile(), dir.Exchange()}, [&] {
     const auto form = Show({u"1"});
-    _exit(form->Closed() && form->Failed() && form->sp.empty() ? 0 : 1);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return form->Closed() && form->Failed() && form->sp.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(joined, 0);
   EXPECT_EQ(ReadBytes(dir.DatFile()), saved);
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"hd", Text("0", "0", "ab")}));
 }

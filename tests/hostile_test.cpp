@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Unprivileged.h"
 #include "support.h"
 
 namespace {
@@ -69,26 +69,24 @@ class THostileTest : public ::testing::Test {
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
   }
 
-  // Permissions do not stop root: as root, the runs that test them drop to
-  // the user nobody; otherwise they run as the current user.
-  static bool CanRunUnprivileged() { return geteuid() != 0 || access(kSetpriv, X_OK) == 0; }
-  static std::string Unprivileged() {
-    return geteuid() == 0 ? std::string(kSetpriv) + " --reuid=65534 --regid=65534 --clear-groups " : "";
-  }
-  static constexpr char kSetpriv[] = "/usr/bin/setpriv";
-
   // Runs "q512 <mode>" in its folder in the Japanese locale, under a time
-  // limit. prefix: shell commands run first in the same shell (limits, traps).
+  // limit. prefix: shell commands run first in the same shell (limits, traps),
+  // or a command that runs the program.
   // Returns the exit code, kTimedOut on a hang, -1 when killed by a signal.
-  // runner: a command that runs the program, such as Unprivileged().
-  int Run(const std::string& prefix = "", const std::string& mode = "1", const std::string& runner = "") {
-    const std::string command = "cd '" + dir.Path().string() + "' && " + prefix + runner +
+  // unprivileged: as a user whom permissions stop (Unprivileged), who then
+  // owns the folder of the output.
+  int Run(const std::string& prefix = "", const std::string& mode = "1", bool unprivileged = false) {
+    const std::string command = "cd '" + dir.Path().string() + "' && " + prefix +
                                 " env LC_ALL=ja_JP.UTF-8 timeout -s KILL " + std::to_string(kTimeLimitSeconds) +
                                 " ./q512 " + mode + " </dev/null >" + Output("stdout") + " 2>" + Output("stderr");
-    const int status = std::system(command.c_str());
-    if (!WIFEXITED(status)) return -1;
-    const int code = WEXITSTATUS(status);
-    return code == 128 + SIGKILL ? kTimedOut : code;
+    for (const char* name : {"stdout", "stderr"}) std::filesystem::remove(output / name);
+    const auto run = [&command] {
+      const int status = std::system(command.c_str());
+      if (!WIFEXITED(status)) return -1;
+      const int code = WEXITSTATUS(status);
+      return code == 128 + SIGKILL ? kTimedOut : code;
+    };
+    return unprivileged ? Unprivileged({output.Path()}, run) : run();
   }
   std::string Stderr() const { return ReadBytes(output / "stderr"); }
   // The new files that runs left beside the files they write.
@@ -303,16 +301,12 @@ TEST_F(THostileTest, AnExchangeFileThatCannotBeReadStaysAsItIs) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.unprivileged && !CanRunUnprivileged()) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": no way to run without root's rights\n";
-      continue;
-    }
     std::error_code ignored;
     std::filesystem::remove_all(dir.Exchange(), ignored);
     std::filesystem::remove(dir.DatFile(), ignored);
     c.make(dir.Exchange());
     const auto before = std::filesystem::symlink_status(dir.Exchange());
-    ASSERT_EQ(Run("", "1", c.unprivileged ? Unprivileged() : ""), c.code) << Stderr();
+    ASSERT_EQ(Run("", "1", c.unprivileged), c.code) << Stderr();
     EXPECT_NE(Stderr().find("JWC_TEMP.TXT"), std::string::npos) << Stderr();
     const auto after = std::filesystem::symlink_status(dir.Exchange());
     EXPECT_EQ(after.type(), before.type());
@@ -345,7 +339,7 @@ TEST_F(THostileTest, AnsiFilesAreAnsweredWithoutTheSystemsConverterModules) {
     WriteBytes(dir.Exchange(), bytes);
     const std::string hidden =
         unshare + " sh -c 'mount -t tmpfs none " + modules.string() + " && exec \"$0\" \"$@\"' ";
-    ASSERT_EQ(Run("", "1", hidden), 0) << Stderr();
+    ASSERT_EQ(Run(hidden), 0) << Stderr();
     const auto lines = ScriptLines(ReadBytes(dir.Exchange()));
     ASSERT_TRUE(lines.has_value()) << ReadBytes(dir.Exchange());
     EXPECT_EQ(CountLine(*lines, joined), 1u) << ::testing::PrintToString(*lines);
@@ -373,11 +367,10 @@ TEST_F(THostileTest, FailedWriteLeavesTheExchangeFileAsTheHostWroteIt) {
 // replaced nor written, so it stays exactly as the host wrote it, and no
 // settings file can be made.
 TEST_F(THostileTest, ReadOnlyFolderLeavesExchangeFileUntouched) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "no way to run without root's rights";
   WriteBytes(dir.Exchange(), kTwoTexts);
   chmod(dir.Exchange().c_str(), 0444);
   chmod(dir.Path().c_str(), 0555);
-  const int code = Run("", "1", Unprivileged());
+  const int code = Run("", "1", true);
   chmod(dir.Path().c_str(), 0777);
   ASSERT_EQ(code, 1) << Stderr();
   EXPECT_EQ(ReadBytes(dir.Exchange()), kTwoTexts);
@@ -387,7 +380,6 @@ TEST_F(THostileTest, ReadOnlyFolderLeavesExchangeFileUntouched) {
 // A read-only folder with a writable exchange file: no new file can be made
 // beside it, so the answer is written in place, whole.
 TEST_F(THostileTest, ReadOnlyFolderTakesTheAnswerInPlace) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "no way to run without root's rights";
   WriteBytes(dir.Exchange(), kTwoTexts);
   ASSERT_EQ(Run(), 0) << Stderr();
   const std::string script = ReadBytes(dir.Exchange());
@@ -396,7 +388,7 @@ TEST_F(THostileTest, ReadOnlyFolderTakesTheAnswerInPlace) {
   chmod(dir.Exchange().c_str(), 0666);
   chmod(dir.DatFile().c_str(), 0666);
   chmod(dir.Path().c_str(), 0555);
-  const int code = Run("", "1", Unprivileged());
+  const int code = Run("", "1", true);
   chmod(dir.Path().c_str(), 0777);
   ASSERT_EQ(code, 0) << Stderr();
   EXPECT_EQ(ReadBytes(dir.Exchange()), script);
@@ -406,7 +398,6 @@ TEST_F(THostileTest, ReadOnlyFolderTakesTheAnswerInPlace) {
 // can be written but not deleted, so a write that fails part-way must not be
 // left behind. The host must find the file as it wrote it or the whole script.
 TEST_F(THostileTest, ReadOnlyFolderOnAFullDiskNeverLeavesAHalfWrittenFile) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "no way to run without root's rights";
   std::string selection;
   for (int i = 0; i < 200; ++i) selection += "0 " + std::to_string(i) + " 10 " + std::to_string(i) + "\r\n";
   selection += kTwoTexts;
@@ -422,7 +413,7 @@ TEST_F(THostileTest, ReadOnlyFolderOnAFullDiskNeverLeavesAHalfWrittenFile) {
   chmod(dir.Exchange().c_str(), 0666);
   chmod(dir.DatFile().c_str(), 0666);
   chmod(dir.Path().c_str(), 0555);
-  const int code = Run("trap '' XFSZ; ulimit -f 1;", "1", Unprivileged());
+  const int code = Run("trap '' XFSZ; ulimit -f 1;", "1", true);
   chmod(dir.Path().c_str(), 0777);
   ASSERT_EQ(code, 1) << Stderr();
   // Neither file can be deleted in that folder: each is cut back to what

@@ -137,16 +137,22 @@ dir=$(fresh_folder posix-twice "$POSIX_EXE")
 cp "$WORK/posix-answer.txt" "$dir/JWC_TEMP.TXT"
 run_posix "$dir" || fail "posix: the run on an answer failed"
 cp "$dir/JWC_TEMP.TXT" "$WORK/posix-answer-of-answer.txt"
-for i in $(seq 4); do
-  cp "$INPUT" "$dir/JWC_TEMP.TXT"
-  started_posix "$dir"
-  first=$STARTED
-  started_posix "$dir"
-  wait "$first" "$STARTED" || fail "posix: one of two runs at once failed"
-  cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt" || cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer-of-answer.txt" ||
-    fail "posix: two runs at once left neither's whole answer"
-  if ls "$dir"/*.tmp >/dev/null 2>&1; then fail "posix: two runs at once left $(ls "$dir"/*.tmp)"; fi
-done
+# two_runs_at_once WHAT DIR STARTER: four times, two runs started at once on
+# the input by STARTER must end in one whole answer and leave no new file.
+two_runs_at_once() {
+  local what="two runs at once${1:+ $1}" dir=$2 starter=$3 first
+  for _ in $(seq 4); do
+    cp "$INPUT" "$dir/JWC_TEMP.TXT"
+    "$starter" "$dir"
+    first=$STARTED
+    "$starter" "$dir"
+    wait "$first" "$STARTED" || fail "posix: one of $what failed"
+    cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt" || cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer-of-answer.txt" ||
+      fail "posix: $what left neither's whole answer"
+    if ls "$dir"/*.tmp >/dev/null 2>&1; then fail "posix: $what left $(ls "$dir"/*.tmp)"; fi
+  done
+}
+two_runs_at_once "" "$dir" started_posix
 echo "posix: two runs at once, 4 times: a whole answer each time"
 
 # A folder that takes no new file (read-only, for a user whom that stops): the
@@ -163,9 +169,10 @@ readonly_folder() {
   chmod 555 "$dir"
   echo "$dir"
 }
-run_in_place() { (cd "$1" && env LC_ALL=$JA setpriv --reuid=65534 --regid=65534 --clear-groups ./q512 1 </dev/null >/dev/null 2>&1); }
+AS_NOBODY=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+run_in_place() { (cd "$1" && env LC_ALL=$JA "${AS_NOBODY[@]}" ./q512 1 </dev/null >/dev/null 2>&1); }
 started_in_place() {
-  (cd "$1" && exec env LC_ALL=$JA setpriv --reuid=65534 --regid=65534 --clear-groups ./q512 1 </dev/null >/dev/null 2>&1) &
+  (cd "$1" && exec env LC_ALL=$JA "${AS_NOBODY[@]}" ./q512 1 </dev/null >/dev/null 2>&1) &
   STARTED=$!
 }
 # is_head_over_tail FILE: FILE is the answer up to some byte and the input from there.
@@ -180,15 +187,7 @@ PY
 dir=$(readonly_folder posix-readonly)
 run_in_place "$dir" || fail "posix: the run in a read-only folder failed"
 cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt" || fail "posix: the answer in place is not the answer"
-for i in $(seq 4); do
-  cp "$INPUT" "$dir/JWC_TEMP.TXT"
-  started_in_place "$dir"
-  first=$STARTED
-  started_in_place "$dir"
-  wait "$first" "$STARTED" || fail "posix: one of two runs at once in place failed"
-  cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt" || cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer-of-answer.txt" ||
-    fail "posix: two runs at once in place left neither's whole answer"
-done
+two_runs_at_once "in place" "$dir" started_in_place
 took=$(( $(date +%s%N) / 1000000 ))
 run_in_place "$dir"
 took=$(( $(date +%s%N) / 1000000 - took ))
