@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Platform.h"
+#include "util/LineBreaks.h"
 #include "util/TextCodec.h"
 #include "util/WordAtATime.h"
 
@@ -61,37 +62,64 @@ char* WritePackedAsAnsi(std::string_view packed, std::string_view ansi, char* ou
   return out;
 }
 
+// Whether four ASCII units (IsMadeOfFourAsciiUnits) hold no unit below
+// 0x0E, so neither a CR nor an LF: adding 0x72 sets bit 7 of each lane that
+// is 0x0E or more, and an ASCII lane carries into no other.
+constexpr bool HasNoUnitBelowFourteen(uint64_t four) {
+  constexpr uint64_t kBits = 0x0080008000800080u;
+  return ((four + 0x0072007200720072u) & kBits) == kBits;
+}
+
 // The units of text at `out` as PackText and PutUtf8Text write them: a lone
-// surrogate in its three bytes, or (kProper) as U+FFFD.
-template <bool kProper>
-char* PutUnits(std::u16string_view text, char* out) {
-  const size_t n = text.size();
-  char* o = out;
+// surrogate in its three bytes, or (kProper) as U+FFFD; with kBlankBreaks
+// each line break (CR LF, CR or LF) as one blank, the bytes of writing the
+// runs between the breaks each on its own.
+template <bool kProper, bool kBlankBreaks>
+char* PutUnits(std::u16string_view text, char* o) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
   const auto put = [&o](char32_t byte) { *o++ = static_cast<char>(byte); };
-  for (size_t i = 0; i < n; ++i) {
+  while (p != end) {
     // Runs of ASCII, nearly all of a command line, four units at a time.
-    for (; i + 4 <= n; i += 4, o += 4) {
-      const uint64_t four = LoadFourUnits(text.data() + i);
-      if (!IsMadeOfFourAsciiUnits(four)) break;
+    for (; end - p >= 4; p += 4, o += 4) {
+      const uint64_t four = LoadFourUnits(p);
+      if (!IsMadeOfFourAsciiUnits(four) || (kBlankBreaks && !HasNoUnitBelowFourteen(four))) break;
       StoreFourBytes(o, NarrowFourAsciiUnits(four));
     }
-    if (i == n) break;
-    const char32_t u = text[i];
-    if (u < 0x80) {
-      put(u);
-    } else if (u < 0x800) {
-      put(0xC0 | (u >> 6));
-      put(0x80 | (u & 0x3F));
-    } else if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
-      const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (text[++i] - 0xDC00);
-      put(0xF0 | (cp >> 18));
-      put(0x80 | ((cp >> 12) & 0x3F));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    } else {
+    // Then unit by unit up to the next ASCII unit after others, where four at
+    // a time may pay again.
+    for (bool other = false; p != end;) {
+      const char32_t u = *p;
+      if (u < 0x80) {
+        if (other) break;
+        ++p;
+        if (kBlankBreaks && IsLineBreak(u)) {
+          put(' ');
+          if (u == '\r' && p != end && *p == u'\n') ++p;
+        } else {
+          put(u);
+        }
+        continue;
+      }
+      other = true;
+      ++p;
+      if (u < 0x800) {
+        put(0xC0 | (u >> 6));
+        put(0x80 | (u & 0x3F));
+        continue;
+      }
+      char32_t cp = u;
+      if (IsHighSurrogate(static_cast<char16_t>(u)) && p != end && IsLowSurrogate(*p)) {
+        cp = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
+        put(0xF0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3F));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
+        continue;
+      }
       // Also a lone surrogate: ED A0..BF xx, or U+FFFD in proper UTF-8,
       // three bytes either way.
-      const char32_t cp = kProper && (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) ? kReplacementChar : u;
+      if (kProper && u >= 0xD800 && u <= 0xDFFF) cp = kReplacementChar;
       put(0xE0 | (cp >> 12));
       put(0x80 | ((cp >> 6) & 0x3F));
       put(0x80 | (cp & 0x3F));
@@ -102,8 +130,10 @@ char* PutUnits(std::u16string_view text, char* out) {
 
 }  // namespace
 
-char* PackText(std::u16string_view text, char* out) { return PutUnits<false>(text, out); }
-char* PutUtf8Text(std::u16string_view text, char* out) { return PutUnits<true>(text, out); }
+char* PackText(std::u16string_view text, char* out) { return PutUnits<false, false>(text, out); }
+char* PutUtf8Text(std::u16string_view text, char* out) { return PutUnits<true, false>(text, out); }
+char* PackTextBlankingBreaks(std::u16string_view text, char* out) { return PutUnits<false, true>(text, out); }
+char* PutUtf8TextBlankingBreaks(std::u16string_view text, char* out) { return PutUnits<true, true>(text, out); }
 
 void AppendPackedLine(std::string& out, std::u16string_view line) {
   const size_t base = out.size();

@@ -23,6 +23,11 @@ char* PackText(std::u16string_view text, char* out);
 // becomes U+FFFD, which takes its three bytes. Every other unit packs as it
 // is, so the bytes differ from PackText's only there.
 char* PutUtf8Text(std::u16string_view text, char* out);
+// PackText and PutUtf8Text with each line break in the text (CR LF, CR or LF)
+// written as one blank: the bytes of writing the runs between the breaks each
+// on its own, a blank between them, in one pass.
+char* PackTextBlankingBreaks(std::u16string_view text, char* out);
+char* PutUtf8TextBlankingBreaks(std::u16string_view text, char* out);
 // Appends `line` packed and its line end.
 void AppendPackedLine(std::string& out, std::u16string_view line);
 // Appends packed bytes as the units they hold, each line end as CR LF.

@@ -25,7 +25,6 @@
 
 #include "exchange/ExData.h"
 #include "exchange/PackedLines.h"
-#include "util/LineBreaks.h"
 #include "util/MyFunc.h"
 
 class TScriptLine {
@@ -104,19 +103,10 @@ class TScriptLine {
   }
   // Writes a text packed at `o`, which has room for kPackedUnitBytes bytes a
   // unit, each line break in it (CR LF, CR or LF) as one blank: the host would
-  // read what follows it as a command. The runs between breaks are packed
-  // whole, so the bytes are those of packing the text with its breaks
-  // replaced; in proper UTF-8 (PutUtf8Text) when utf8 is set. Returns the end.
+  // read what follows it as a command. In proper UTF-8 (PutUtf8Text) when
+  // utf8 is set. Returns the end.
   static char* PutText(std::u16string_view m, char* o, bool utf8) {
-    for (;;) {
-      const char16_t* const end = m.data() + m.size();
-      const char16_t* const stop = FindLineBreak(m.data(), end);
-      const std::u16string_view run(m.data(), static_cast<size_t>(stop - m.data()));
-      o = utf8 ? PutUtf8Text(run, o) : PackText(run, o);
-      if (stop == end) return o;
-      *o++ = ' ';
-      m = std::u16string_view(stop + LineBreakLength(stop, end), end);
-    }
+    return utf8 ? PutUtf8TextBlankingBreaks(m, o) : PackTextBlankingBreaks(m, o);
   }
 
  private:

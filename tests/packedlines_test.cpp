@@ -2,6 +2,7 @@
 // units, and the bytes of a text file that holds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -54,6 +55,42 @@ TEST(PackedLines, PackEachUnitInUtf8AndALoneSurrogateInItsOwnForm) {
     std::string packed;
     AppendPackedLine(packed, c.line);
     EXPECT_EQ(Hex(packed), Hex(c.packed));
+  }
+}
+
+// Texts with line breaks of every kind (CR LF, lone CR and LF, LF CR), the
+// other control units around them, surrogates split by a break, and ASCII
+// runs of every length: written with each break as a blank, in one pass,
+// they are the bytes of writing the runs between the breaks each on its own,
+// packed and in UTF-8, within the room of three bytes a unit.
+TEST(PackedLines, BreaksAsBlanksAsTheRunsWrittenOneByOne) {
+  std::mt19937 random(71);
+  const std::u16string units = u"a\r\n\t\x0D\x0E\x1F\u00E9\u6587\U0001F600\xD800\xDC00";
+  const auto written = [](char* (*put)(std::u16string_view, char*), std::u16string_view text) {
+    const auto room = std::make_unique<char[]>(kPackedUnitBytes * text.size());
+    return std::string(room.get(), put(text, room.get()));
+  };
+  for (int round = 0; round < 5000; ++round) {
+    std::u16string text;
+    for (int k = static_cast<int>(random() % 24); k > 0; --k) {
+      if (random() % 3 == 0)
+        text.append(random() % 9, u'x');
+      else
+        text += units[random() % units.size()];
+    }
+    SCOPED_TRACE(Hex(text));
+    std::string packed, utf8;
+    for (size_t start = 0;;) {
+      const size_t stop = std::min(text.find_first_of(u"\r\n", start), text.size());
+      packed += written(PackText, std::u16string_view(text).substr(start, stop - start));
+      utf8 += written(PutUtf8Text, std::u16string_view(text).substr(start, stop - start));
+      if (stop == text.size()) break;
+      packed += ' ';
+      utf8 += ' ';
+      start = stop + (text.compare(stop, 2, u"\r\n") == 0 ? 2 : 1);
+    }
+    ASSERT_EQ(Hex(written(PackTextBlankingBreaks, text)), Hex(packed));
+    ASSERT_EQ(Hex(written(PutUtf8TextBlankingBreaks, text)), Hex(utf8));
   }
 }
 
