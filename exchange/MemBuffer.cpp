@@ -89,7 +89,15 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
   // Missing lines before it (never made by the store itself) stay empty, and
   // leave the length to the line itself.
   while (lines_ < index) Close(NewLine(0));
+  FindRuledLine();
   return NewLine(bytes);
+}
+
+void TExMemBuffer::EndRuledLine(char* end) {
+  if (lines_ % kBlock == 0) length_ = lines_ + kBlock;
+  length_ = std::max(length_, lines_ + 1);
+  Close(end);
+  FindRuledLine();
 }
 
 size_t TExMemBuffer::StorageBytes() const {
@@ -105,6 +113,7 @@ void TExMemBuffer::Release() {
   marksDropped_ = 0;
   lines_ = 0;
   length_ = 0;
+  FindRuledLine();
   handedLines_ = handedChunks_ = 0;
   if (!sink_) lineEndBytes_ = 1;
 }

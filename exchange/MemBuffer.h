@@ -59,12 +59,9 @@ class TExMemBuffer {
     return LineRoom(index, bytes);
   }
   void EndLine(char* end) {
-    // The length rule: a line that is the first of a block makes the length
-    // the whole blocks that hold it.
-    if (lines_ % kBlock == 0) [[unlikely]]
-      length_ = lines_ + kBlock;
-    length_ = std::max(length_, lines_ + 1);
-    Close(end);
+    if (lines_ == ruledLine_) [[unlikely]]
+      return EndRuledLine(end);
+    PutLineEnd(end);
   }
   // Frees everything: no lines, length 0. A sink stays set.
   void Release();
@@ -150,11 +147,15 @@ class TExMemBuffer {
   // them and the line end.
   char* NewLine(size_t bytes);
   // Closes line lines_, begun behind the last line of the last chunk, at
-  // `end`: its line end, its place among the marks, and the count of lines.
+  // `end`: its place among the marks, its line end and the count of lines.
   void Close(char* end) {
+    if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, chunks_.back().size});
+    PutLineEnd(end);
+  }
+  // Closes line lines_ where neither the marks nor the length have a rule
+  // for it: its line end and the count of lines.
+  void PutLineEnd(char* end) {
     TChunk& chunk = chunks_.back();
-    if (lines_ % kMarkEvery == 0) [[unlikely]]
-      marks_.push_back(TPlace{chunks_.size() - 1, chunk.size});
     if (lineEndBytes_ == 2) {
       end[0] = '\r';
       end[1] = '\n';
@@ -163,6 +164,17 @@ class TExMemBuffer {
     }
     chunk.size = static_cast<size_t>(end + lineEndBytes_ - chunk.Bytes());
     ++lines_;
+  }
+  // EndLine for line ruledLine_: the length rule (a line that is the first
+  // of a block makes the length the whole blocks that hold it, and no line
+  // lies beyond the length), then Close, then the next such line.
+  [[gnu::noinline]] void EndRuledLine(char* end);
+  // The first line from lines_ on that a rule of EndLine concerns: the first
+  // of a block or of a mark's lines, or one that reaches past the length.
+  // Every change of lines_ or length_ but EndLine's own passes through here.
+  void FindRuledLine() {
+    const auto next = [this](size_t every) { return (lines_ + every - 1) / every * every; };
+    ruledLine_ = std::min({next(kMarkEvery), next(kBlock), std::max(length_, lines_)});
   }
   // The last byte of every line end, which no line holds: kLineEnd, or the
   // LF of CR LF.
@@ -181,6 +193,7 @@ class TExMemBuffer {
   size_t marksDropped_ = 0;
   size_t lines_ = 0;
   size_t length_ = 0;
+  size_t ruledLine_ = 0;  // FindRuledLine
   TSink sink_;
   size_t handedLines_ = 0, handedChunks_ = 0;
   size_t lineEndBytes_ = 1;  // kLineEnd, or CR LF
