@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
-#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +46,7 @@ class TScriptLine {
   // --- Values right behind the code ---
 
   [[gnu::always_inline]] TScriptLine& Attached(int32_t v) {
-    end_ = IntChars(v, end_);
+    end_ = PutInt(v, end_);
     return Checked();
   }
   // Upper-case hexadecimal of the value's 32-bit pattern, as the layer lines
@@ -80,7 +79,7 @@ class TScriptLine {
   }
   [[gnu::always_inline]] TScriptLine& Int(int32_t v) {
     Separate();
-    end_ = IntChars(v, end_);
+    end_ = PutInt(v, end_);
     return Checked();
   }
   // The last field: the reader takes everything after the opening quote as
@@ -110,9 +109,21 @@ class TScriptLine {
   }
 
  private:
+  // Writes the decimal digits of v at `o` as IntChars does; one digit, the
+  // value of most attribute lines (a colour, a line type), without the call.
+  static char* PutInt(int32_t v, char* o) {
+    if (static_cast<uint32_t>(v) >= 10) return IntChars(v, o);
+    *o = static_cast<char>('0' + v);
+    return o + 1;
+  }
   // Writes the upper-case hexadecimal of the value's 32-bit pattern at `o`,
-  // which has room for 8 bytes; returns the end.
+  // which has room for 8 bytes; returns the end. A layer and a layer group
+  // take one digit.
   static char* PutHex(int32_t v, char* o) {
+    if (static_cast<uint32_t>(v) < 16) {
+      *o = "0123456789ABCDEF"[v];
+      return o + 1;
+    }
     char* const last = std::to_chars(o, o + 8, static_cast<uint32_t>(v), 16).ptr;
     for (char* c = o; c != last; ++c)
       if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
@@ -138,11 +149,11 @@ class TScriptLine {
 
 // Whether every real is finite: the reader would take "INF" or "NAN" for 0,
 // so a line holding another value would place a different entity. Every value
-// is tested, without a branch for each.
+// is tested at once, without a branch or a comparison for each: v - v is 0
+// for a finite v and NaN for an infinity or a NaN, and a NaN stays NaN in the
+// sum, which then equals no number.
 template <typename... TReals>
 bool AllFinite(TReals... reals) {
   static_assert((std::same_as<TReals, double> && ...));
-  bool finite = true;
-  ((finite &= std::isfinite(reals)), ...);
-  return finite;
+  return ((reals - reals) + ...) == 0.0;
 }

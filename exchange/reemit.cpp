@@ -78,6 +78,14 @@ void SendSolidColour(TExData& d, const TExEntAttr& att, int32_t color, const TEx
   }
 }
 
+// The flag lines of an entity: S_Attr writes none when none of the five flags
+// is set, the case of most entities, which is tested here so that they skip
+// the call.
+void SendFlags(TExData& d, const TExEntAttr& att) {
+  if ((att.Attr & 31) != 0) [[unlikely]]
+    d.S_Attr(att.Attr);
+}
+
 bool EscAt(int32_t position) { return position % kEscInterval == 0 && EscDown(); }
 
 // Entry `no` of a stored array, read only: an emitter reads what the reader
@@ -160,7 +168,7 @@ void TExData::E_Kind(int32_t no, const TExOverrides& o) {
       SendSolidColour(*this, e.att, e.Color, o);
     if constexpr (row.pen == TExPen::SolidsWithWidth) SendWidth(*this, e.att, o);
   }
-  S_Attr(e.att.Attr);
+  SendFlags(*this, e.att);
   std::apply([&](const auto&... field) { (this->*row.writer)(e.*field.member...); },
              TExWordFields<TExRecordOf<kind>>());
 }
@@ -173,7 +181,7 @@ void TExData::E_Kind<kKindDim>(int32_t no, const TExOverrides& o) {
   SendLayer(*this, e.att, o);
   SendPen(*this, e.lin.att, o);
   SendTextAttrs(*this, e.txt, o);
-  S_Attr(e.att.Attr);
+  SendFlags(*this, e.att);
   S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.st);
 }
 
@@ -187,7 +195,7 @@ void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides&
     S_PLineStart();
     crv = e.CrvNo;
   }
-  S_Attr(e.att.Attr);
+  SendFlags(*this, e.att);
   S_Line(e.x1, e.y1, e.x2, e.y2);
   const TExEntLine* next = pos < EntN - 1 ? ListedLine(*this, pos + 1) : nullptr;
   if (crv > 0 && next != nullptr && next->CrvNo == crv) return;
