@@ -108,21 +108,27 @@ char* PutUnits(std::u16string_view text, char* o) {
         put(0x80 | (u & 0x3F));
         continue;
       }
-      char32_t cp = u;
-      if (IsHighSurrogate(static_cast<char16_t>(u)) && p != end && IsLowSurrogate(*p)) {
-        cp = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
+      const auto putThree = [&o](char32_t cp) {
+        o[0] = static_cast<char>(0xE0 | (cp >> 12));
+        o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        o += 3;
+      };
+      if (u - 0xD800 >= 0x800) [[likely]] {  // no surrogate: the CJK of most texts
+        putThree(u);
+        continue;
+      }
+      if (u < 0xDC00 && p != end && IsLowSurrogate(*p)) {
+        const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
         put(0xF0 | (cp >> 18));
         put(0x80 | ((cp >> 12) & 0x3F));
         put(0x80 | ((cp >> 6) & 0x3F));
         put(0x80 | (cp & 0x3F));
         continue;
       }
-      // Also a lone surrogate: ED A0..BF xx, or U+FFFD in proper UTF-8,
-      // three bytes either way.
-      if (kProper && u >= 0xD800 && u <= 0xDFFF) cp = kReplacementChar;
-      put(0xE0 | (cp >> 12));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
+      // A lone surrogate: ED A0..BF xx, or U+FFFD in proper UTF-8, three
+      // bytes either way.
+      putThree(kProper ? char32_t{kReplacementChar} : u);
     }
   }
   return o;
