@@ -17,13 +17,13 @@ std::u16string TExMemBuffer::operator[](size_t i) const {
 
 TExMemBuffer::TPlace TExMemBuffer::After(size_t chunk, size_t end) const {
   const size_t next = end + lineEndBytes_;
-  if (next == chunks_[chunk].size && chunk + 1 < chunks_.size()) return TPlace{chunk + 1, 0};
+  if (next == Used(chunk) && chunk + 1 < chunks_.size()) return TPlace{chunk + 1, 0};
   return TPlace{chunk, next};
 }
 
 size_t TExMemBuffer::EndOf(TPlace at) const {
   const TChunk& chunk = chunks_[at.chunk];
-  const void* const last = std::memchr(chunk.Bytes() + at.offset, LastLineEndByte(), chunk.size - at.offset);
+  const void* const last = std::memchr(chunk.Bytes() + at.offset, LastLineEndByte(), Used(at.chunk) - at.offset);
   return static_cast<size_t>(static_cast<const char*>(last) - chunk.Bytes()) + 1 - lineEndBytes_;
 }
 
@@ -46,9 +46,22 @@ std::string_view TExMemBuffer::Packed(size_t i) const {
   return std::string_view(chunks_[at.chunk].Bytes() + at.offset, EndOf(at) - at.offset);
 }
 
+void TExMemBuffer::TakeLastChunk() {
+  if (chunks_.size() <= handedChunks_) {
+    next_ = noChunk_ + 1;
+    limit_ = noChunk_;
+    return;
+  }
+  const TChunk& chunk = chunks_.back();
+  next_ = chunk.Bytes() + chunk.size;
+  limit_ = chunk.Bytes() + chunk.capacity - lineEndBytes_;
+}
+
 char* TExMemBuffer::NewLine(size_t bytes) {
   const size_t room = bytes + lineEndBytes_;
-  if (chunks_.empty() || chunks_.back().size + room > chunks_.back().capacity) {
+  // A chunk handed over has no storage left: the line goes into a new one.
+  if (chunks_.size() <= handedChunks_ || Used(chunks_.size() - 1) + room > chunks_.back().capacity) {
+    SettleLastChunk();
     // A line longer than a chunk gets one of its own, of the room it asked
     // for, which may be thrice what it takes: only the chunks of the usual
     // size have all their pages backed at once.
@@ -56,8 +69,9 @@ char* TExMemBuffer::NewLine(size_t bytes) {
     TChunkStorage storage = sink_ ? HandOver(capacity) : nullptr;
     if (!storage) storage = NewChunk(capacity, !chunks_.empty() && capacity == kChunkBytes);
     chunks_.push_back(TChunk{std::move(storage), 0, capacity});
+    TakeLastChunk();
   }
-  return chunks_.back().Bytes() + chunks_.back().size;
+  return next_;
 }
 
 TChunkStorage TExMemBuffer::HandOver(size_t capacity) {
@@ -81,8 +95,10 @@ char* TExMemBuffer::LineRoom(size_t index, size_t bytes) {
     // chunk it would leave empty.
     assert(index >= handedLines_);
     const TPlace at = Start(index);
+    SettleLastChunk();
     chunks_[at.chunk].size = at.offset;
     chunks_.resize(at.offset == 0 ? at.chunk : at.chunk + 1);
+    TakeLastChunk();
     marks_.resize((index + kMarkEvery - 1) / kMarkEvery - marksDropped_);
     lines_ = index;
   }
@@ -116,6 +132,7 @@ void TExMemBuffer::Release() {
   FindRuledLine();
   handedLines_ = handedChunks_ = 0;
   if (!sink_) lineEndBytes_ = 1;
+  TakeLastChunk();
 }
 
 TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines)
@@ -126,7 +143,7 @@ TExMemBuffer::TPieces::TPieces(const TExMemBuffer& buffer, size_t lines)
     // caller's line that holds an LF, against the rule, cannot cut off those
     // after it where the lines end with CR LF.
     endChunk_ = buffer.chunks_.size() - 1;
-    endOffset_ = buffer.chunks_.back().size;
+    endOffset_ = buffer.Used(endChunk_);
     return;
   }
   const TPlace last = buffer.Start(lines - 1);
@@ -138,7 +155,8 @@ std::string_view TExMemBuffer::TPieces::Next(size_t bytes) {
   if (chunk_ > endChunk_ || (chunk_ == endChunk_ && offset_ >= endOffset_)) return std::string_view();
   const TChunk& chunk = buffer_.chunks_[chunk_];
   const char* const first = chunk.Bytes() + offset_;
-  const size_t left = (chunk_ == endChunk_ ? endOffset_ : chunk.size) - offset_;
+  const size_t used = buffer_.Used(chunk_);
+  const size_t left = (chunk_ == endChunk_ ? endOffset_ : used) - offset_;
   size_t take = left;
   if (left > bytes) {
     // Up to the last line end within reach, else to the end of the one line.
@@ -148,7 +166,7 @@ std::string_view TExMemBuffer::TPieces::Next(size_t bytes) {
     take = (within != std::string_view::npos ? within : ahead.find(last)) + 1;
   }
   offset_ += take;
-  if (offset_ == chunk.size) {
+  if (offset_ == used) {
     ++chunk_;
     offset_ = 0;
   }

@@ -31,6 +31,11 @@ class TExMemBuffer {
   // CR LF instead.
   static constexpr char kLineEnd = '\xFF';
 
+  TExMemBuffer() = default;
+  // The write position points into the buffer's own chunks.
+  TExMemBuffer(const TExMemBuffer&) = delete;
+  TExMemBuffer& operator=(const TExMemBuffer&) = delete;
+
   // The array's length: the lines written rounded up to a block.
   size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }
@@ -51,11 +56,8 @@ class TExMemBuffer {
   // copied; the test for that, and the close, are inline, since every line
   // of a large selection's script passes them.
   char* BeginLine(size_t index, size_t bytes) {
-    if (index == lines_ && !chunks_.empty()) [[likely]] {
-      TChunk& chunk = chunks_.back();
-      if (chunk.capacity - chunk.size >= bytes + lineEndBytes_) [[likely]]
-        return chunk.Bytes() + chunk.size;
-    }
+    if (index == lines_ && limit_ - next_ >= static_cast<std::ptrdiff_t>(bytes)) [[likely]]
+      return next_;
     return LineRoom(index, bytes);
   }
   void EndLine(char* end) {
@@ -84,7 +86,11 @@ class TExMemBuffer {
   // CR LF). The lines end so until the buffer is released with no sink set.
   using TSink = std::function<void(std::string_view)>;
   void SetSink(TSink sink, bool fileLines = false) {
-    if (sink && lines_ == 0) lineEndBytes_ = fileLines ? 2 : 1;
+    if (sink && lines_ == 0) {
+      SettleLastChunk();
+      lineEndBytes_ = fileLines ? 2 : 1;
+      TakeLastChunk();
+    }
     sink_ = std::move(sink);
   }
   // Whether the lines end with CR LF (SetSink).
@@ -135,6 +141,20 @@ class TExMemBuffer {
     size_t size = 0, capacity = 0;
     char* Bytes() const { return reinterpret_cast<char*>(storage.get()); }
   };
+  // The bytes that chunk k holds: those behind the last line's end are the
+  // free room of the last chunk, whose own size is settled only when the
+  // buffer changes otherwise than by a line written behind the last.
+  size_t Used(size_t k) const {
+    if (k + 1 < chunks_.size() || k < handedChunks_) return chunks_[k].size;
+    return static_cast<size_t>(next_ - chunks_[k].Bytes());
+  }
+  // The last chunk's size settled from the write position, before the chunks
+  // change; and the write position and its limit taken from the last chunk
+  // after (none without a chunk that has storage).
+  void SettleLastChunk() {
+    if (chunks_.size() > handedChunks_) chunks_.back().size = Used(chunks_.size() - 1);
+  }
+  void TakeLastChunk();
   // Where line i (below Lines()) starts, and where the line starting at `at` ends.
   TPlace Start(size_t i) const;
   size_t EndOf(TPlace at) const;
@@ -149,20 +169,19 @@ class TExMemBuffer {
   // Closes line lines_, begun behind the last line of the last chunk, at
   // `end`: its place among the marks, its line end and the count of lines.
   void Close(char* end) {
-    if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, chunks_.back().size});
+    if (lines_ % kMarkEvery == 0) marks_.push_back(TPlace{chunks_.size() - 1, Used(chunks_.size() - 1)});
     PutLineEnd(end);
   }
   // Closes line lines_ where neither the marks nor the length have a rule
   // for it: its line end and the count of lines.
   void PutLineEnd(char* end) {
-    TChunk& chunk = chunks_.back();
     if (lineEndBytes_ == 2) {
       end[0] = '\r';
       end[1] = '\n';
     } else {
       *end = kLineEnd;
     }
-    chunk.size = static_cast<size_t>(end + lineEndBytes_ - chunk.Bytes());
+    next_ = end + lineEndBytes_;
     ++lines_;
   }
   // EndLine for line ruledLine_: the length rule (a line that is the first
@@ -197,4 +216,11 @@ class TExMemBuffer {
   TSink sink_;
   size_t handedLines_ = 0, handedChunks_ = 0;
   size_t lineEndBytes_ = 1;  // kLineEnd, or CR LF
+  // Where the next line goes behind the last line of the last chunk, and
+  // the last place where a line may start there: behind it, the room for a
+  // line end alone. Without a chunk, the limit lies before the position, so
+  // that no line has room.
+  static inline char noChunk_[1] = {};
+  char* next_ = noChunk_ + 1;
+  char* limit_ = noChunk_;
 };

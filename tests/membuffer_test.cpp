@@ -264,4 +264,32 @@ TEST(CommandBuffer, StreamedLinesReadBackAndRewriteAfterChunksAreHandedOver) {
   EXPECT_EQ(handed, expected);
 }
 
+// The first line kept after a hand-over starts its chunk: rewritten, it goes
+// into a new chunk, not behind the last line handed over, whose chunk has
+// given its storage up, however much room it had left.
+TEST(CommandBuffer, TheFirstLineKeptRewrittenAfterAHandOver) {
+  std::string handed;
+  TExMemBuffer buffer;
+  buffer.SetSink([&handed](std::string_view bytes) { handed.append(bytes); }, true);
+  TModel model;
+  const auto write = [&](size_t index, const std::string& line) {
+    char* const first = buffer.BeginLine(index, line.size());
+    std::copy(line.begin(), line.end(), first);
+    buffer.EndLine(first + line.size());
+    model.resize(index);
+    model.push_back(line);
+  };
+  for (size_t i = 0; buffer.Handed() == 0; ++i) write(i, "line " + std::to_string(i) + std::string(i % 50, 'x'));
+  ASSERT_LE(handed.size() + 3, TExMemBuffer::kChunkBytes) << "the chunk handed over has room for the line below";
+  write(buffer.Handed(), "x");
+  write(buffer.Lines(), "after it");
+  ASSERT_EQ(buffer.Lines(), model.size());
+  for (size_t i = buffer.Handed(); i < model.size(); ++i) ASSERT_EQ(buffer.Packed(i), model[i]) << i;
+  std::string expected;
+  for (const std::string& line : model) expected += line + "\r\n";
+  TExMemBuffer::TPieces rest(buffer, buffer.Lines());
+  for (std::string_view piece; !(piece = rest.Next(kChunk)).empty();) handed.append(piece);
+  EXPECT_EQ(handed, expected);
+}
+
 }  // namespace
