@@ -16,50 +16,58 @@ namespace {
 // A byte of a non-ASCII character in packed lines (neither ASCII nor a line end).
 bool IsPackedNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80 && c != kPackedLineEnd; }
 
+// The first byte of a non-ASCII character in packed[i..], or packed.size():
+// sixteen bytes at a time past ASCII and line ends.
+size_t FindPackedNonAscii(std::string_view packed, size_t i) {
+  for (; i + 16 <= packed.size(); i += 16) {
+    const TSixteenBytes bytes = LoadSixteenBytes(packed.data() + i);
+    const uint32_t marks = MarkSixteenBytesFrom(bytes, 0x80) & ~MarkSixteenBytesEqual(bytes, 0xFF);
+    if (marks != 0) return i + static_cast<unsigned>(std::countr_zero(marks));
+  }
+  while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
+  return i;
+}
+
 // The ANSI bytes of the characters of packed lines that are neither ASCII
 // nor line ends, without widening the ASCII runs around them (the code page
 // keeps ASCII, so those go out as they stand): all the other runs of a piece
 // through the converter in one call, each run followed by an LF to find its
 // bytes again. The code pages convert character by character, so a run gives
-// the bytes that it gives within its line. Leaves them in `ansi`, each run's
-// bytes followed by an LF; false when the converter gave other than one LF
-// for each run (then the caller converts the whole piece).
-bool ConvertPackedRuns(std::string_view packed, std::u16string& units, std::string& ansi) {
+// the bytes that it gives within its line. Leaves the runs' places in `runs`
+// (start and end of each) and their bytes in `ansi`, each run's followed by
+// an LF; false when the converter gave other than one LF for each run (then
+// the caller converts the whole piece).
+bool ConvertPackedRuns(std::string_view packed, std::vector<size_t>& runs, std::u16string& units, std::string& ansi) {
   units.clear();
-  size_t runs = 0;
-  for (size_t i = 0; i < packed.size();) {
-    if (!IsPackedNonAscii(packed[i])) {
-      ++i;
-      continue;
-    }
+  runs.clear();
+  for (size_t i = FindPackedNonAscii(packed, 0); i < packed.size(); i = FindPackedNonAscii(packed, i)) {
     const size_t start = i;
     while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
     AppendPackedAsText(units, packed.substr(start, i - start));
     units += u'\n';
-    ++runs;
+    runs.push_back(start);
+    runs.push_back(i);
   }
-  ansi = runs > 0 ? TextToAnsi(units) : std::string();
-  return static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) == runs;
+  ansi = runs.empty() ? std::string() : TextToAnsi(units);
+  return static_cast<size_t>(std::count(ansi.begin(), ansi.end(), '\n')) == runs.size() / 2;
 }
 
 // Writes the ANSI bytes of packed lines at `out`, each line end as CR LF: the
 // ASCII runs as WritePackedAsUtf8 writes them, each other run as its bytes
-// from ConvertPackedRuns, which are `ansi`. `out` has room for
-// PackedAsUtf8Room(packed.size()) + ansi.size() bytes; returns the end.
-char* WritePackedAsAnsi(std::string_view packed, std::string_view ansi, char* out) {
+// from ConvertPackedRuns, which are `ansi`, at its places `runs`. `out` has
+// room for PackedAsUtf8Room(packed.size()) + ansi.size() bytes; returns the end.
+char* WritePackedAsAnsi(std::string_view packed, const std::vector<size_t>& runs, std::string_view ansi, char* out) {
   size_t converted = 0;  // where the next run's bytes start in ansi
-  for (size_t i = 0; i < packed.size();) {
-    const size_t start = i;
-    while (i < packed.size() && !IsPackedNonAscii(packed[i])) ++i;
-    out = WritePackedAsUtf8(packed.substr(start, i - start), out);
-    if (i == packed.size()) break;
-    while (i < packed.size() && IsPackedNonAscii(packed[i])) ++i;
+  size_t ascii = 0;      // where the ASCII run before the next one starts
+  for (size_t k = 0; k < runs.size(); k += 2) {
+    out = WritePackedAsUtf8(packed.substr(ascii, runs[k] - ascii), out);
     const size_t lf = ansi.find('\n', converted);
     out = std::copy(ansi.begin() + static_cast<std::ptrdiff_t>(converted),
                     ansi.begin() + static_cast<std::ptrdiff_t>(lf), out);
     converted = lf + 1;
+    ascii = runs[k + 1];
   }
-  return out;
+  return WritePackedAsUtf8(packed.substr(ascii), out);
 }
 
 // Whether four ASCII units (IsMadeOfFourAsciiUnits) hold no unit below
@@ -235,9 +243,9 @@ std::string_view TPackedFileBytes::Of(std::string_view packed) {
     char* const first = Room(PackedAsUtf8Room(packed.size()));
     return bytes(first, WritePackedAsUtf8(packed, first));
   }
-  if (AnsiKeepsAscii() && ConvertPackedRuns(packed, units_, ansi_)) {
+  if (AnsiKeepsAscii() && ConvertPackedRuns(packed, runs_, units_, ansi_)) {
     char* const first = Room(PackedAsUtf8Room(packed.size()) + ansi_.size());
-    return bytes(first, WritePackedAsAnsi(packed, ansi_, first));
+    return bytes(first, WritePackedAsAnsi(packed, runs_, ansi_, first));
   }
   // The ANSI code pages are stateless: converting whole lines a piece at a
   // time gives the bytes of converting the whole text.

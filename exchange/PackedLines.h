@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char kPackedLineEnd = '\xFF';
 // The most bytes one UTF-16 unit packs into.
@@ -64,6 +65,7 @@ class TPackedFileBytes {
   bool utf8_;
   std::unique_ptr<char[]> room_;
   size_t roomSize_ = 0;
-  std::u16string units_;  // a piece's units, for the ANSI converter
-  std::string ansi_;      // their bytes in the code page
+  std::vector<size_t> runs_;  // where a piece's non-ASCII runs start and end
+  std::u16string units_;      // their units, for the ANSI converter
+  std::string ansi_;          // their bytes in the code page
 };
