@@ -9,6 +9,7 @@
 #include "Rules.h"
 #include "ScriptLine.h"
 #include "util/MyFunc.h"
+#include "util/WordAtATime.h"
 
 namespace {
 
@@ -57,8 +58,16 @@ enum class TValueForm { Decimal, Hex };
 // Whether two texts hold the same units, compared as their bytes (equal
 // units are equal bytes and the other way round): the font of every text is
 // compared with the one last written.
+// Names of four units and more (a font's, such as "<ＭＳ ゴシック>") are
+// compared eight bytes at a time, the last eight overlapping the others,
+// without a call.
 bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  if (a.size() != b.size()) return false;
+  if (a.size() < 4) return std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  const size_t last = a.size() - 4;
+  for (size_t i = 0; i < last; i += 4)
+    if (LoadFourUnits(a.data() + i) != LoadFourUnits(b.data() + i)) return false;
+  return LoadFourUnits(a.data() + last) == LoadFourUnits(b.data() + last);
 }
 
 // The attribute-flag lines of one entity, z1 to z5; "z4" gives way to "z5".

@@ -86,7 +86,20 @@ void SendFlags(TExData& d, const TExEntAttr& att) {
     d.S_Attr(att.Attr);
 }
 
-bool EscAt(int32_t position) { return position % kEscInterval == 0 && EscDown(); }
+// Polls the Esc key at the first of every kEscInterval positions of the
+// order list, asked at each position in turn: a countdown, not a division.
+class TEscPoll {
+ public:
+  bool Down() {
+    if (--left_ >= 0) [[likely]]
+      return false;
+    left_ = kEscInterval - 1;
+    return EscDown();
+  }
+
+ private:
+  int32_t left_ = 0;
+};
 
 // Entry `no` of a stored array, read only: an emitter reads what the reader
 // or the appenders built, so it needs neither the build check nor a build.
@@ -234,8 +247,9 @@ void TExData::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
                        int32_t a8) {
   const TExOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   if (Zusun) SendMem(u"bz");
+  TEscPoll esc;
   for (int32_t i = 0; i < EntN; ++i) {
-    if (EscAt(i)) {
+    if (esc.Down()) {
       StopExData();
       break;
     }
@@ -259,8 +273,9 @@ void TExData::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   bool aborted = false;
   std::vector<TCurveLine> held;
 
+  TEscPoll esc;
   for (int32_t i = 0; i < EntN && !aborted; ++i) {
-    if (EscAt(i)) {
+    if (esc.Down()) {
       aborted = true;
       break;
     }

@@ -144,6 +144,15 @@ TEST(AttributeCache, EachAttributeIsWrittenOnlyOnChange) {
          d.S_Font(kDefaultFont);
        },
        {"cn\"$<abc>", "cn\"$<ABC>", N(u"cn\"$" + kDefaultFont)}},
+      {"font names of the same length that differ in one unit anywhere",
+       [](TExData& d) {
+         for (const char16_t* name :
+              {u"<a>", u"<b>", u"<b>", u"<abcdefgh>", u"<abcdefgh>", u"Xabcdefgh>", u"<abcdXfgh>", u"<abcdefgh>",
+               u"<abcdefgX>", u"<abcdefgX>", u"<abcd>", u"<abcX>"})
+           d.S_Font(name);
+       },
+       {"cn\"$<a>", "cn\"$<b>", "cn\"$<abcdefgh>", "cn\"$Xabcdefgh>", "cn\"$<abcdXfgh>", "cn\"$<abcdefgh>",
+        "cn\"$<abcdefgX>", "cn\"$<abcd>", "cn\"$<abcX>"}},
       {"attribute flags have no cache",
        [](TExData& d) {
          d.S_Attr(1);
