@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separators included
+// The most texts whose keys the join holds (8 bytes each): 32 KiB, little
+// against the program's own memory.
+constexpr size_t kHeldKeys = 4096;
 
 // The writer drops a text whose direction is the null vector. Such a text
 // cannot carry the joined text back to the host, and "hd" with the other
@@ -133,7 +136,8 @@ class TFirstGreatest {
 template <typename TKeyOf>
 class TSelectionOrder {
  public:
-  TSelectionOrder(size_t n, TKeyOf keyOf) : keyOf_(keyOf), idx_(Identity(n)), tournament_(n, TKeyAt{this}) {}
+  TSelectionOrder(size_t n, TKeyOf keyOf)
+      : keyOf_(std::move(keyOf)), idx_(Identity(n)), tournament_(n, TKeyAt{this}) {}
   // The tournament reads the keys through this order.
   TSelectionOrder(const TSelectionOrder&) = delete;
   TSelectionOrder& operator=(const TSelectionOrder&) = delete;
@@ -171,24 +175,34 @@ class TSelectionOrder {
   size_t next_ = 0;
 };
 
-// The key of a text in reading order, worked out from its position whenever
-// the order asks, so that the ordering holds no copy of the keys: turned back
-// by the axis angle, left to right is rising x (rm 0), top to bottom falling
-// y (any other rm).
+// The key of a text in reading order: turned back by the axis angle, left to
+// right is rising x (rm 0), top to bottom falling y (any other rm). The keys
+// of a selection of up to kHeldKeys texts are worked out once and held, so
+// that its ordering is mostly look-ups; a larger selection's are worked out
+// from the text whenever the order asks, since a copy of them would add more
+// memory than the rest of the ordering, on top of the whole store.
 class TReadingKey {
  public:
-  TReadingKey(const TExData& store, int32_t rm) : store_(store), turn_(-store.Jikukaku), rm_(rm) {}
-  double operator()(size_t text) const {
+  TReadingKey(const TExData& store, int32_t rm) : store_(store), turn_(-store.Jikukaku), rm_(rm) {
+    const auto texts = static_cast<size_t>(store.EntTextN);
+    if (texts > kHeldKeys) return;
+    held_.resize(texts);
+    for (size_t text = 0; text < texts; ++text) held_[text] = WorkedOut(text);
+  }
+  double operator()(size_t text) const { return held_.empty() ? WorkedOut(text) : held_[text]; }
+
+ private:
+  double WorkedOut(size_t text) const {
     const TExEntText& t = store_.EntText[text];
     double rx = 0, ry = 0;
     turn_.Turn(t.x1, t.y1, 0, 0, rx, ry);
     return rm_ == 0 ? -rx : ry;
   }
 
- private:
   const TExData& store_;
   TRotation turn_;
   int32_t rm_;
+  std::vector<double> held_;
 };
 
 // Takes the texts off the order list whose flag is set, in one pass.
