@@ -205,13 +205,19 @@ class TReadingKey {
   std::vector<double> held_;
 };
 
-// Takes the texts off the order list whose flag is set, in one pass.
+// Takes the texts off the order list whose flag is set, in one pass. The
+// entries are read through the list's read-only access and its length taken
+// once, so that the pass is a plain loop over the entries built (a write
+// through the list could change what the loop reads); only a text taken off
+// is written.
 void RemoveTexts(TExData& store, const std::vector<bool>& removed) {
-  for (int32_t i = 0; i < store.EntN; ++i) {
-    TExEntNo& entry = store.EntNo[static_cast<size_t>(i)];
+  const TExBlockArray<TExEntNo>& list = store.EntNo;
+  const auto entries = static_cast<size_t>(store.EntN);
+  for (size_t i = 0; i < entries; ++i) {
+    const TExEntNo& entry = list[i];
     if (entry.yn != kKindText) continue;
     assert(entry.no >= 0 && static_cast<size_t>(entry.no) < removed.size());
-    if (removed[static_cast<size_t>(entry.no)]) entry.yn = kKindRemoved;
+    if (removed[static_cast<size_t>(entry.no)]) store.EntNo[i].yn = kKindRemoved;
   }
 }
 
