@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int32_t kJoinLimit = 128;  // UTF-16 units of a joined text, separators included
+// The most texts whose keys the join holds (8 bytes each): 32 KiB, little
+// against the program's own memory.
+constexpr size_t kHeldKeys = 4096;
 
 // The writer drops a text whose direction is the null vector. Such a text
 // cannot carry the joined text back to the host, and "hd" with the other
@@ -33,65 +36,88 @@ bool CanCarryTheJoin(const TExEntText& text) { return !IsNullVector(text.x2, tex
 // after it; the positions before i may then hold stale winners, since no
 // question covers them again. The keys are not held: `keyAt` gives the key at
 // a position, and the tree takes one int32_t for every kGroup / 4 to kGroup / 2 of
-// them.
+// them. A winner found carries its key on, so that each key a question or an
+// update combines is worked out once: where a key costs more than a look-up,
+// that is most of the work.
 template <typename TKeyAt>
 class TFirstGreatest {
  public:
+  // A position and its key; `at` kNone for none.
+  struct TEntry {
+    int32_t at;
+    double key;
+  };
+
   TFirstGreatest(size_t positions, TKeyAt keyAt) : positions_(positions), keyAt_(keyAt) {
-    const size_t groups = (positions + kGroup - 1) / kGroup;
-    while (leaves_ < groups) leaves_ *= 2;
-    tree_.assign(2 * leaves_, kNone);
-    for (size_t group = 0; group < groups; ++group) tree_[leaves_ + group] = GroupWinner(group * kGroup);
-    for (size_t node = leaves_ - 1; node >= 1; --node) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
+    while (leaves_ < Groups()) leaves_ *= 2;
+    tree_.resize(2 * leaves_);
+    Build(1);
   }
 
-  // The winner among the positions from `first` on, or -1 when there are none.
-  int32_t FirstFrom(size_t first) const {
+  // The winner among the positions from `first` on; `at` kNone when there are none.
+  TEntry FirstFrom(size_t first) const {
     const size_t group = first / kGroup;
-    int32_t left = Scan(first, std::min(positions_, (group + 1) * kGroup));
-    int32_t right = kNone;  // the winners of the covered groups left and right
-    for (size_t l = leaves_ + group + 1, r = leaves_ + (positions_ + kGroup - 1) / kGroup; l < r; l /= 2, r /= 2) {
-      if (l & 1) left = Winner(left, tree_[l++]);
-      if (r & 1) right = Winner(tree_[--r], right);
+    TEntry left = Scan(first, std::min(positions_, (group + 1) * kGroup));
+    TEntry right = kNoEntry;  // the winners of the covered groups left and right
+    for (size_t l = leaves_ + group + 1, r = leaves_ + Groups(); l < r; l /= 2, r /= 2) {
+      if (l & 1) left = Winner(left, EntryOf(l++));
+      if (r & 1) right = Winner(EntryOf(--r), right);
     }
     return Winner(left, right);
   }
   // The key at position p changed.
   void Update(size_t p) {
     size_t node = leaves_ + p / kGroup;
-    tree_[node] = GroupWinner(p / kGroup * kGroup);
-    for (node /= 2; node >= 1; node /= 2) tree_[node] = Winner(tree_[2 * node], tree_[2 * node + 1]);
+    TEntry winner = GroupWinner(p / kGroup * kGroup);
+    tree_[node] = winner.at;
+    for (; node > 1; node /= 2) {
+      winner = node % 2 == 0 ? Winner(winner, EntryOf(node + 1)) : Winner(EntryOf(node - 1), winner);
+      tree_[node / 2] = winner.at;
+    }
   }
 
  private:
   static constexpr int32_t kNone = -1;
+  static constexpr TEntry kNoEntry = {kNone, 0};
   static constexpr size_t kGroup = 8;
 
+  size_t Groups() const { return (positions_ + kGroup - 1) / kGroup; }
+  // Fills the subtree of `node` and returns its winner.
+  TEntry Build(size_t node) {
+    TEntry winner = kNoEntry;
+    if (node >= leaves_) {
+      if (const size_t group = node - leaves_; group < Groups()) winner = GroupWinner(group * kGroup);
+    } else {
+      const TEntry left = Build(2 * node);
+      winner = Winner(left, Build(2 * node + 1));
+    }
+    tree_[node] = winner.at;
+    return winner;
+  }
+  TEntry EntryOf(size_t node) const {
+    const int32_t at = tree_[node];
+    return at == kNone ? kNoEntry : TEntry{at, keyAt_(static_cast<size_t>(at))};
+  }
   // The winner among the positions [first, stop), as Winner would combine
-  // them one by one, each key worked out once.
-  int32_t Scan(size_t first, size_t stop) const {
-    if (first >= stop) return kNone;
-    auto winner = static_cast<int32_t>(first);
-    double best = keyAt_(first);
+  // them one by one.
+  TEntry Scan(size_t first, size_t stop) const {
+    if (first >= stop) return kNoEntry;
+    TEntry winner = {static_cast<int32_t>(first), keyAt_(first)};
     for (size_t p = first + 1; p < stop; ++p) {
       const double key = keyAt_(p);
-      if (std::isnan(best) || key > best) {
-        winner = static_cast<int32_t>(p);
-        best = key;
-      }
+      if (std::isnan(winner.key) || key > winner.key) winner = {static_cast<int32_t>(p), key};
     }
     return winner;
   }
-  int32_t GroupWinner(size_t first) const { return Scan(first, std::min(positions_, first + kGroup)); }
+  TEntry GroupWinner(size_t first) const { return Scan(first, std::min(positions_, first + kGroup)); }
 
   // The right one wins when its key is strictly greater, or when the left key
   // is NaN; no position loses to none.
-  int32_t Winner(int32_t left, int32_t right) const {
-    if (left == kNone) return right;
-    if (right == kNone) return left;
-    const double l = keyAt_(static_cast<size_t>(left)), r = keyAt_(static_cast<size_t>(right));
-    if (std::isnan(l)) return right;
-    return r > l ? right : left;
+  static TEntry Winner(TEntry left, TEntry right) {
+    if (left.at == kNone) return right;
+    if (right.at == kNone) return left;
+    if (std::isnan(left.key)) return right;
+    return right.key > left.key ? right : left;
   }
 
   size_t positions_;
@@ -110,7 +136,8 @@ class TFirstGreatest {
 template <typename TKeyOf>
 class TSelectionOrder {
  public:
-  TSelectionOrder(size_t n, TKeyOf keyOf) : keyOf_(keyOf), idx_(Identity(n)), tournament_(n, TKeyAt{this}) {}
+  TSelectionOrder(size_t n, TKeyOf keyOf)
+      : keyOf_(std::move(keyOf)), idx_(Identity(n)), tournament_(n, TKeyAt{this}) {}
   // The tournament reads the keys through this order.
   TSelectionOrder(const TSelectionOrder&) = delete;
   TSelectionOrder& operator=(const TSelectionOrder&) = delete;
@@ -120,10 +147,10 @@ class TSelectionOrder {
   int32_t Next() {
     const size_t i = next_++;
     if (i + 1 < idx_.size()) {
-      const int32_t b = tournament_.FirstFrom(i + 1);
-      if (b >= 0 && KeyAt(static_cast<size_t>(b)) > KeyAt(i)) {
-        SwapInt(idx_[i], idx_[static_cast<size_t>(b)]);
-        tournament_.Update(static_cast<size_t>(b));
+      const auto b = tournament_.FirstFrom(i + 1);
+      if (b.at >= 0 && b.key > KeyAt(i)) {
+        SwapInt(idx_[i], idx_[static_cast<size_t>(b.at)]);
+        tournament_.Update(static_cast<size_t>(b.at));
       }
     }
     return idx_[i];
@@ -148,33 +175,49 @@ class TSelectionOrder {
   size_t next_ = 0;
 };
 
-// The key of a text in reading order, worked out from its position whenever
-// the order asks, so that the ordering holds no copy of the keys: turned back
-// by the axis angle, left to right is rising x (rm 0), top to bottom falling
-// y (any other rm).
+// The key of a text in reading order: turned back by the axis angle, left to
+// right is rising x (rm 0), top to bottom falling y (any other rm). The keys
+// of a selection of up to kHeldKeys texts are worked out once and held, so
+// that its ordering is mostly look-ups; a larger selection's are worked out
+// from the text whenever the order asks, since a copy of them would add more
+// memory than the rest of the ordering, on top of the whole store.
 class TReadingKey {
  public:
-  TReadingKey(const TExData& store, int32_t rm) : store_(store), turn_(-store.Jikukaku), rm_(rm) {}
-  double operator()(size_t text) const {
+  TReadingKey(const TExData& store, int32_t rm) : store_(store), turn_(-store.Jikukaku), rm_(rm) {
+    const auto texts = static_cast<size_t>(store.EntTextN);
+    if (texts > kHeldKeys) return;
+    held_.resize(texts);
+    for (size_t text = 0; text < texts; ++text) held_[text] = WorkedOut(text);
+  }
+  double operator()(size_t text) const { return held_.empty() ? WorkedOut(text) : held_[text]; }
+
+ private:
+  double WorkedOut(size_t text) const {
     const TExEntText& t = store_.EntText[text];
     double rx = 0, ry = 0;
     turn_.Turn(t.x1, t.y1, 0, 0, rx, ry);
     return rm_ == 0 ? -rx : ry;
   }
 
- private:
   const TExData& store_;
   TRotation turn_;
   int32_t rm_;
+  std::vector<double> held_;
 };
 
-// Takes the texts off the order list whose flag is set, in one pass.
+// Takes the texts off the order list whose flag is set, in one pass. The
+// entries are read through the list's read-only access and its length taken
+// once, so that the pass is a plain loop over the entries built (a write
+// through the list could change what the loop reads); only a text taken off
+// is written.
 void RemoveTexts(TExData& store, const std::vector<bool>& removed) {
-  for (int32_t i = 0; i < store.EntN; ++i) {
-    TExEntNo& entry = store.EntNo[static_cast<size_t>(i)];
+  const TExBlockArray<TExEntNo>& list = store.EntNo;
+  const auto entries = static_cast<size_t>(store.EntN);
+  for (size_t i = 0; i < entries; ++i) {
+    const TExEntNo& entry = list[i];
     if (entry.yn != kKindText) continue;
     assert(entry.no >= 0 && static_cast<size_t>(entry.no) < removed.size());
-    if (removed[static_cast<size_t>(entry.no)]) entry.yn = kKindRemoved;
+    if (removed[static_cast<size_t>(entry.no)]) store.EntNo[i].yn = kKindRemoved;
   }
 }
 

@@ -1,10 +1,11 @@
 // The ordering of the joins: the cases of the selection sort that the joins
 // define, then the fast ordering against the literal selection sort, which
 // stays here as the reference and must give the very same permutation, equal
-// keys included.
+// keys included, also as mode "1" joins a selection of texts.
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -109,6 +110,60 @@ TEST(SortIndexByKeyDescending, LongSortedAndConstantRunsAsTheSelectionSort) {
   }
   for (const std::vector<double>* keys : {&rising, &falling, &equal})
     EXPECT_EQ(SortIndexByKeyDescending(*keys), SelectionSortReference(*keys));
+}
+
+// Mode "1" on selections of many texts at integer points, on either side of
+// the number of texts whose keys the join holds: the texts of three units
+// each, all different, join in the selection sort's order of their keys, as
+// far as 128 units go (42 texts), the first in its place.
+TEST(JoinRange, ManyTextsJoinInTheSelectionSortOrder) {
+  struct TCase {
+    size_t texts;
+    int32_t rm;
+  };
+  const TCase cases[] = {{300, 0}, {300, 1}, {6000, 0}, {6000, 1}};
+  std::mt19937 random(20270104);
+  std::uniform_int_distribution<int> coordinate(0, 29);  // few values: many equal keys
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.texts << " texts, rm " << c.rm);
+    std::vector<std::string> records, labels;
+    std::vector<double> keys;  // left to right is rising x, top to bottom falling y
+    for (size_t i = 0; i < c.texts; ++i) {
+      const int x = coordinate(random), y = coordinate(random);
+      std::string label;
+      for (size_t rest = i, digit = 0; digit < 3; ++digit, rest /= 26) label += static_cast<char>('a' + rest % 26);
+      records.push_back("ch " + std::to_string(x) + " " + std::to_string(y) + " 1 0 \"" + label);
+      labels.push_back(label);
+      keys.push_back(c.rm == 0 ? -x : y);
+    }
+    const std::vector<int32_t> order = SelectionSortReference(keys);
+    std::string joined;
+    std::vector<bool> removed(c.texts, false);
+    for (size_t k = 0; k < 42; ++k) {
+      joined += labels[static_cast<size_t>(order[k])];
+      if (k > 0) removed[static_cast<size_t>(order[k])] = true;
+    }
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < c.texts; ++i) {
+      if (removed[i]) continue;
+      std::string record = records[i];
+      if (i == static_cast<size_t>(order[0])) record.replace(record.size() - 3, 3, joined);
+      expected.push_back(record);
+    }
+
+    TProgramFolder dir;
+    ASSERT_TRUE(WriteBytes(dir.Exchange(), kBom + Crlf(records)));
+    TForm1 form(U16Path(dir.Program()), {});
+    form.FormShow();
+    form.rm = c.rm;
+    form.sp.clear();
+    form.JoinRange();
+    std::vector<std::string> texts;
+    const std::string answer = ReadBytes(dir.Exchange());
+    for (size_t start = 0, end = 0; (end = answer.find("\r\n", start)) != std::string::npos; start = end + 2)
+      if (answer.compare(start, 3, "ch ") == 0) texts.push_back(answer.substr(start, end - start));
+    EXPECT_EQ(texts, expected);
+  }
 }
 
 }  // namespace
