@@ -12,12 +12,25 @@
 #include <string_view>
 #include <type_traits>
 
+// Storage for the units of the longer compact texts: TakeTextUnits gives
+// room for n units (nullptr when it has none: the caller then takes storage
+// of its own), GiveTextUnits takes it back. The units of many texts lie end
+// to end in blocks shared by the texts made on one thread, so that such a
+// text costs its units alone, without an allocation, its header and its
+// rounding; a block goes back to the system once every text in it has gone,
+// from whichever thread. Safe to call from any thread.
+char16_t* TakeTextUnits(size_t n);
+void GiveTextUnits(const char16_t* units) noexcept;
+// The blocks that the shared storage holds now, for checks.
+size_t SharedTextBlocks() noexcept;
+
 // A text of UTF-16 units that reads as a std::u16string_view (and converts to
 // a std::u16string), compares with any text and takes any text by assignment.
 // Up to kInline units are held in the object itself; a longer text in storage
-// of exactly its length, which a copy copies and a move hands over. It is
-// changed only by assigning a whole text: to edit one, take a std::u16string
-// of it, edit that, and assign it back.
+// of exactly its length (TakeTextUnits, or for a very long one storage of its
+// own), which a copy copies and a move hands over. It is changed only by
+// assigning a whole text: to edit one, take a std::u16string of it, edit
+// that, and assign it back.
 class TExCompactText {
  public:
   static constexpr size_t kInline = 7;
@@ -60,9 +73,9 @@ class TExCompactText {
   operator std::u16string_view() const noexcept { return view(); }
   operator std::u16string() const { return std::u16string(view()); }
 
-  const char16_t* data() const noexcept { return tag_ == kRemote ? Remote() : Inline(); }
+  const char16_t* data() const noexcept { return tag_ >= kShared ? Remote() : Inline(); }
   size_t size() const noexcept {
-    if (tag_ != kRemote) return tag_;
+    if (tag_ < kShared) return tag_;
     uint32_t size = 0;
     std::memcpy(&size, bytes_ + sizeof(char16_t*), sizeof size);
     return size;
@@ -92,8 +105,10 @@ class TExCompactText {
   }
 
  private:
-  // tag_ is the length of an inline text, or kRemote: then the first bytes
-  // hold the storage's address and, behind it, the length.
+  // tag_ is the length of an inline text, or kShared (units from
+  // TakeTextUnits) or kRemote (new[]): then the first bytes hold the storage's
+  // address and, behind it, the length.
+  static constexpr uint8_t kShared = 0xFE;
   static constexpr uint8_t kRemote = 0xFF;
 
   static std::u16string Joined(std::u16string_view a, std::u16string_view b) {
@@ -119,14 +134,17 @@ class TExCompactText {
       tag_ = static_cast<uint8_t>(text.size());
       return;
     }
-    auto* const remote = new char16_t[text.size()];
+    char16_t* remote = TakeTextUnits(text.size());
+    const bool shared = remote != nullptr;
+    if (!shared) remote = new char16_t[text.size()];
     std::memcpy(remote, text.data(), text.size() * sizeof(char16_t));
     const auto size = static_cast<uint32_t>(text.size());
     std::memcpy(bytes_, &remote, sizeof remote);
     std::memcpy(bytes_ + sizeof remote, &size, sizeof size);
-    tag_ = kRemote;
+    tag_ = shared ? kShared : kRemote;
   }
   void Free() noexcept {
+    if (tag_ == kShared) GiveTextUnits(Remote());
     if (tag_ == kRemote) delete[] Remote();
   }
 

@@ -14,6 +14,8 @@ void TWords::ForgetCopies() {
       copies_[at].clear();
   }
   copiedCount_ = 0;
+  decodedUsed_ = 0;
+  if (decodedRoom_ > kKeep) decoded_.reset(), decodedRoom_ = 0;
 }
 
 void TWords::Append(int32_t k, std::u16string_view line, size_t begin, size_t end) {

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,7 @@ class TWords {
   // words, count and Equals are those of Split on the decoded line.
   void SplitUtf8(std::string_view line) {
     const int32_t held = ClearKeepingBytes();
+    lineBytes_ = line.size();
     if (SplitShortAscii(line)) {
       // It wrote every word below the count, so only the previous line's
       // words beyond it need emptying: on most lines none.
@@ -202,13 +204,20 @@ class TWords {
     copied_[at] = true;
     copiedAt_[static_cast<size_t>(copiedCount_++)] = static_cast<uint16_t>(at);
   }
-  // Word `at` of a bytes line as units, decoded into its copy, once per line:
-  // the view stays valid and the same until the next split.
+  // Word `at` of a bytes line as units, decoded once per line into units
+  // that the words of the line share: room for the whole line's bytes is
+  // made at its first decoded word, so that the units never move while the
+  // line's words are in use (its words hold at most its bytes, a unit each).
   void Decode(size_t at) const {
-    copies_[at].clear();
-    AppendUtf8AsUtf16(copies_[at], bytes_[at]);
+    if (decodedUsed_ == 0 && decodedRoom_ < lineBytes_) {
+      decoded_ = std::make_unique_for_overwrite<char16_t[]>(lineBytes_);
+      decodedRoom_ = lineBytes_;
+    }
+    char16_t* const first = decoded_.get() + decodedUsed_;
+    const char16_t* const end = PutUtf8AsUtf16(bytes_[at], first);
+    decodedUsed_ += static_cast<size_t>(end - first);
     MarkCopied(at);
-    words_[at] = copies_[at];
+    words_[at] = std::u16string_view(first, static_cast<size_t>(end - first));
   }
   // Empties the copies and their words, keeping their storage unless a very
   // long word made it large. It visits the copies alone (on a line, a text
@@ -231,6 +240,9 @@ class TWords {
   mutable std::array<bool, kMax> copied_{};
   mutable std::array<uint16_t, kMax> copiedAt_{};  // the words that are copies, copiedCount_ of them
   mutable int32_t copiedCount_ = 0;
+  mutable std::unique_ptr<char16_t[]> decoded_;  // the decoded words of a bytes line
+  mutable size_t decodedRoom_ = 0, decodedUsed_ = 0;
+  size_t lineBytes_ = 0;                        // the bytes of a bytes line
   std::array<std::string_view, kMax> bytes_{};  // the words of a bytes line
   std::u16string widened_;                      // a bytes line SplitPlain refused, decoded
   bool isBytes_ = false;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "exchange/CompactText.h"
 
@@ -17,9 +19,10 @@ std::u16string Text(size_t length) {
   return text;
 }
 
-// Lengths on both sides of what is held inline.
-const size_t kLengths[] = {0,  1, TExCompactText::kInline - 1, TExCompactText::kInline, TExCompactText::kInline + 1,
-                           300};
+// Lengths on both sides of what is held inline, and a text too long for the
+// shared storage.
+const size_t kLengths[] = {
+    0, 1, TExCompactText::kInline - 1, TExCompactText::kInline, TExCompactText::kInline + 1, 300, 5000};
 
 TEST(CompactText, HoldsEveryLengthThroughCopiesMovesAndAssignments) {
   for (const size_t length : kLengths) {
@@ -80,6 +83,56 @@ TEST(CompactText, ComparesAndJoinsAsAString) {
   EXPECT_EQ(shortText + longText, u"梁設備　通り芯 W=900");
   const std::u16string asString = longText;
   EXPECT_EQ(asString, longText.view());
+}
+
+// Texts made on some threads outlive them and are read and freed on others,
+// while those threads make texts of their own: every text keeps its units (a
+// block given back too early shows as other units here, and as a use after
+// free under the sanitizer), and once they are all gone, so are their blocks.
+TEST(CompactText, SharedStorageServesEveryThread) {
+  const size_t blocksBefore = SharedTextBlocks();
+  constexpr int kThreads = 4;
+  constexpr size_t kTexts = 3000;
+  const auto make = [](size_t seed) {
+    std::vector<TExCompactText> texts;
+    for (size_t k = 0; k < kTexts; ++k)
+      texts.emplace_back(Text(TExCompactText::kInline + 1 + (seed + k * 37) % 1100));
+    return texts;
+  };
+  const auto holds = [](const std::vector<TExCompactText>& texts, size_t seed) {
+    for (size_t k = 0; k < texts.size(); ++k)
+      if (texts[k] != Text(TExCompactText::kInline + 1 + (seed + k * 37) % 1100)) return false;
+    return true;
+  };
+  std::vector<std::vector<TExCompactText>> made(kThreads);
+  {
+    std::vector<std::thread> makers;
+    for (int t = 0; t < kThreads; ++t) makers.emplace_back([&, t] { made[t] = make(static_cast<size_t>(t)); });
+    for (std::thread& maker : makers) maker.join();
+  }
+  std::vector<char> intact(kThreads), ownIntact(kThreads);
+  {
+    std::vector<std::thread> users;
+    for (int t = 0; t < kThreads; ++t)
+      users.emplace_back([&, t] {
+        const int other = (t + 1) % kThreads;
+        const std::vector<TExCompactText> own = make(static_cast<size_t>(t + kThreads));
+        intact[t] = holds(made[other], static_cast<size_t>(other));
+        made[other] = std::vector<TExCompactText>(made[other].begin() + kTexts / 2, made[other].end());
+        ownIntact[t] = holds(own, static_cast<size_t>(t + kThreads));
+      });
+    for (std::thread& user : users) user.join();
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_TRUE(intact[t]) << t;
+    EXPECT_TRUE(ownIntact[t]) << t;
+    ASSERT_EQ(made[t].size(), kTexts - kTexts / 2);
+    for (size_t k = 0; k < made[t].size(); ++k)
+      ASSERT_EQ(made[t][k], Text(TExCompactText::kInline + 1 + (t + (k + kTexts / 2) * 37) % 1100)) << t << " " << k;
+  }
+  EXPECT_GT(SharedTextBlocks(), blocksBefore);
+  made.clear();
+  EXPECT_EQ(SharedTextBlocks(), blocksBefore);
 }
 
 }  // namespace

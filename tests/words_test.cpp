@@ -94,7 +94,11 @@ int32_t FirstDifferentWord(const TWords& a, const TWords& b) {
 TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
   std::mt19937 random(41);
   std::u16string manyWords, longCopied = u"ch 1 2 3 4 \"" + std::u16string(5000, u'x');
-  for (int k = 0; k < 450; ++k) manyWords += u"w" + std::u16string(static_cast<size_t>(k % 7 + 1), u'a') + u" ";
+  std::u16string manyJapaneseWords;  // as UTF-8 more than 4096 bytes, decoded word by word
+  for (int k = 0; k < 450; ++k) {
+    manyWords += u"w" + std::u16string(static_cast<size_t>(k % 7 + 1), u'a') + u" ";
+    manyJapaneseWords += u"\u7A93" + std::u16string(static_cast<size_t>(k % 7 + 1), u'\u56F3') + u" ";
+  }
   longCopied[3000] = u'\x01';
   std::vector<std::u16string> lines = {
       u"",
@@ -111,6 +115,9 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
       manyWords + u"\"x",
       longCopied,
       manyWords.substr(0, manyWords.size() - 60) + u"\x02",
+      manyJapaneseWords,
+      u"ch \u56F3\u9762 1 \u7A93 2 \"\u6587\u5B57 \u3000x",
+      manyJapaneseWords + u"\"\u6587",
   };
   static const char16_t kInserted[] = {u'\x01', u'\x1F', u'\t', u'"', u'=', u' ', u'\u3000', u'\xD800'};
   for (int round = 0; round < 20000; ++round) {
@@ -144,6 +151,8 @@ TEST(ReaderWords, SplitGivesTheWordsOfTheRuleUnitByUnit) {
     }
     const int32_t b = FirstDifferentWord(bytes, decoded);
     ASSERT_EQ(b, -1) << utf8 << "\nword " << b << ": " << N(bytes[b]) << " | " << N(decoded[b]);
+    // The words decoded first are still what they were once all are decoded.
+    for (int32_t w = 0; w < decoded.Count(); ++w) ASSERT_EQ(bytes[w], decoded[w]) << utf8 << "\nword " << w;
   }
 }
 

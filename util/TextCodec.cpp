@@ -77,72 +77,78 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
 }
 
 void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes) {
-  const size_t n = bytes.size();
-  // Room for the worst case (one unit per byte), then trimmed: the loop below
-  // writes through a pointer instead of growing the text unit by unit.
+  // Room for the worst case (one unit per byte), then trimmed.
   const size_t base = out.size();
-  out.resize(base + n);
+  out.resize(base + bytes.size());
   char16_t* const first = out.data() + base;
-  char16_t* dst = first;
-  const auto put = [&dst](char16_t unit) { *dst++ = unit; };
-  size_t i = 0;
-  while (i < n) {
-    // Runs of ASCII, the bulk of an exchange file, eight bytes at a time.
-    while (i + 8 <= n) {
-      const uint64_t eight = LoadEightBytes(bytes.data() + i);
-      if (!IsMadeOfEightAsciiBytes(eight)) break;
-      StoreFourUnits(dst, WidenFourBytes(static_cast<uint32_t>(eight)));
-      StoreFourUnits(dst + 4, WidenFourBytes(static_cast<uint32_t>(eight >> 32)));
-      dst += 8;
-      i += 8;
-    }
-    if (i == n) break;
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
+  out.resize(base + static_cast<size_t>(PutUtf8AsUtf16(bytes, first) - first));
+}
+
+char16_t* PutUtf8AsUtf16(std::string_view bytes, char16_t* dst) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p != end) {
+    const auto b0 = static_cast<unsigned char>(*p);
     if (b0 < 0x80) {
-      put(static_cast<char16_t>(b0));
-      ++i;
+      // Runs of ASCII, the bulk of an exchange file, eight bytes at a time:
+      // all eight are widened and stored, and the units of those up to the
+      // first byte from 0x80 kept. The units stored beyond stay within the
+      // room, as no byte gives more than one unit, and are written over next.
+      if (end - p >= 8) {
+        const uint64_t eight = LoadEightBytes(p);
+        StoreFourUnits(dst, WidenFourBytes(static_cast<uint32_t>(eight)));
+        StoreFourUnits(dst + 4, WidenFourBytes(static_cast<uint32_t>(eight >> 32)));
+        const uint64_t high = eight & kTopBits;
+        const int ascii = high == 0 ? 8 : FirstMarkedByte(high);
+        dst += ascii;
+        p += ascii;
+        continue;
+      }
+      *dst++ = static_cast<char16_t>(b0);
+      ++p;
       continue;
     }
-    // The common three-byte sequence (Japanese text): a lead byte whose
-    // second byte may be any continuation byte, and two continuation bytes.
-    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && i + 2 < n) {
-      const auto b1 = static_cast<unsigned char>(bytes[i + 1]), b2 = static_cast<unsigned char>(bytes[i + 2]);
-      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        put(static_cast<char16_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
-        i += 3;
+    // The common three-byte sequence (Japanese text): a lead byte from E1 to
+    // EF but ED, whose second byte may be any continuation byte, and two
+    // continuation bytes.
+    constexpr unsigned kFreeThreeByteLeads = 0xDFFE;  // bit k: lead E0 + k
+    if (const unsigned k = b0 - 0xE0u; k < 16 && (kFreeThreeByteLeads >> k & 1) != 0 && end - p >= 3) {
+      const auto b1 = static_cast<unsigned char>(p[1]), b2 = static_cast<unsigned char>(p[2]);
+      if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40) {
+        *dst++ = static_cast<char16_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+        p += 3;
         continue;
       }
     }
     const TSequenceShape shape = SequenceShape(b0);
     const int length = shape.length;
-    const unsigned char low = shape.low, high = shape.high;
     if (length == 0) {
-      put(kReplacementChar);
-      ++i;
+      *dst++ = kReplacementChar;
+      ++p;
       continue;
     }
     char32_t cp = b0 & (0x7F >> length);
-    size_t j = i + 1;
+    const char* q = p + 1;
     bool complete = true;
-    for (int k = 1; k < length; ++k, ++j) {
-      const unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-      if (j >= n || static_cast<unsigned char>(bytes[j]) < lo || static_cast<unsigned char>(bytes[j]) > hi) {
+    for (int k = 1; k < length; ++k, ++q) {
+      const unsigned char lo = k == 1 ? shape.low : 0x80, hi = k == 1 ? shape.high : 0xBF;
+      if (q == end || static_cast<unsigned char>(*q) < lo || static_cast<unsigned char>(*q) > hi) {
         complete = false;
         break;
       }
-      cp = (cp << 6) | (static_cast<unsigned char>(bytes[j]) & 0x3F);
+      cp = (cp << 6) | (static_cast<unsigned char>(*q) & 0x3F);
     }
     if (!complete) {
-      put(kReplacementChar);
+      *dst++ = kReplacementChar;
     } else if (cp < 0x10000) {
-      put(static_cast<char16_t>(cp));
+      *dst++ = static_cast<char16_t>(cp);
     } else {
-      put(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      put(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      *dst++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *dst++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     }
-    i = j;
+    p = q;
   }
-  out.resize(base + static_cast<size_t>(dst - first));
+  return dst;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -32,6 +32,10 @@ std::string Utf16ToEscapedUtf8(std::u16string_view text);
 // line by line reuses one allocation.
 void AppendUtf8AsUtf16(std::u16string& out, std::string_view bytes);
 void AppendUtf16AsUtf8(std::string& out, std::u16string_view text);
+// The units of UTF-8 `bytes` written at `out`, which has room for one unit a
+// byte, the most they take; returns the end. For callers that hold storage
+// of their own.
+char16_t* PutUtf8AsUtf16(std::string_view bytes, char16_t* out);
 
 // Writes the UTF-8 bytes of the code point `cp` (below 0x110000) at `out`,
 // which has room for four of them; returns the end. The value of a surrogate
