@@ -9,12 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "platform/Platform.h"
@@ -62,17 +60,32 @@ TLock TryLock(int fd) {
 // 22nd field of /proc/<pid>/stat); none when it does not run or cannot be
 // looked at (`known` then says whether /proc could answer at all).
 std::optional<uint64_t> StartOf(uint64_t process, bool& known) {
-  std::ifstream in("/proc/" + std::to_string(process) + "/stat");
-  known = in.is_open() || errno == ENOENT || errno == ESRCH;
-  if (!in) return std::nullopt;
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read with the system's calls: a stream would set up the C++ locale, a
+  // fixed cost larger than the rest of a small run's clean-up.
+  const std::string path = "/proc/" + std::to_string(process) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  known = fd >= 0 || errno == ENOENT || errno == ESRCH;
+  if (fd < 0) return std::nullopt;
+  std::string stat;
+  char piece[512];
+  ssize_t got = 0;
+  while ((got = read(fd, piece, sizeof piece)) > 0) stat.append(piece, static_cast<size_t>(got));
+  close(fd);
   // The name in parentheses may hold anything: the fields follow its last ")".
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  for (int i = 3; i <= 22 && fields >> field; ++i)
-    if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  const size_t nameEnd = stat.rfind(')');
+  if (got < 0 || nameEnd == std::string::npos) {
+    known = got >= 0;
+    return std::nullopt;
+  }
+  constexpr const char* kBlanks = " \t\n\v\f\r";
+  size_t at = nameEnd + 1;
+  for (int i = 3; i <= 22; ++i) {
+    at = stat.find_first_not_of(kBlanks, at);
+    if (at == std::string::npos) break;
+    const size_t end = std::min(stat.find_first_of(kBlanks, at), stat.size());
+    if (i == 22) return std::strtoull(stat.substr(at, end - at).c_str(), nullptr, 10);
+    at = end;
+  }
   known = false;
   return std::nullopt;
 }
