@@ -2,6 +2,7 @@
 // container is small, from regions that the large ones share once it grows.
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,13 @@ constexpr size_t kLargestRegion = size_t{256} << 20;
 // a large one, for which huge pages save much of the system's work).
 constexpr size_t kFirstBackingStep = size_t{256} << 10;
 constexpr size_t kHugeBackingStep = kRegionAlign;
+// The growth still to come, estimated from the input being read, below
+// which the regions are backed in ordinary steps of ordinary pages: the last
+// huge page of a store is backed whole and mostly not filled. A huge page and
+// a quarter, so that an estimate somewhat above the growth left still finds
+// the last one, while ordinary pages, which cost the system several times
+// what a huge page costs for the same bytes, back little more than it.
+constexpr double kOrdinaryEnd = 1.25 * kHugeBackingStep;
 // The chunks taken end to end start on cache lines.
 constexpr size_t kChunkAlign = 64;
 
@@ -50,13 +58,23 @@ class TRegions {
     if (static_cast<size_t>(end_ - next_) < room && !AddRegion(room)) return nullptr;
     std::byte* const chunk = next_;
     next_ += room;
+    taken_ += room;
     if (next_ > backed_) {
+      if (step_ == kHugeBackingStep && EndIsNear()) OrdinaryFromBacked();
       std::byte* const backed = std::min(end_, backed_ + RoundUp(static_cast<size_t>(next_ - backed_), step_));
       PopulateMemory(backed_, static_cast<size_t>(backed - backed_));
       backed_ = backed;
     }
     ++live_;
     return chunk;
+  }
+
+  // The input being read, for the estimate of the growth still to come.
+  void ExpectInput(uint64_t read, uint64_t left) {
+    const std::lock_guard lock(mutex_);
+    if (read == 0) takenBeforeInput_ = taken_;
+    inputRead_ = read;
+    inputLeft_ = left;
   }
 
   // The pages backed ahead of the last chunk taken go back, and the last
@@ -105,7 +123,7 @@ class TRegions {
   bool AddRegion(size_t room) {
     const size_t grown = regions_.empty() ? kFirstRegion : std::min(kLargestRegion, 2 * regions_.back().bytes);
     const size_t bytes = std::max(grown, RoundUp(room, kRegionAlign));
-    const bool hugePages = !regions_.empty();
+    const bool hugePages = !regions_.empty() && !EndIsNear();
     auto* const start = static_cast<std::byte*>(ReserveRegion(bytes, hugePages));
     if (start == nullptr) return false;
     step_ = hugePages ? kHugeBackingStep : kFirstBackingStep;
@@ -113,6 +131,20 @@ class TRegions {
     next_ = backed_ = start;
     end_ = start + bytes;
     return true;
+  }
+  // Whether the input being read, at the rate at which it has filled the
+  // regions so far, fills less than kOrdinaryEnd more; false while nothing
+  // of it is read.
+  bool EndIsNear() const {
+    if (inputRead_ == 0) return false;
+    const auto filled = static_cast<double>(taken_ - takenBeforeInput_);
+    return filled * static_cast<double>(inputLeft_) < kOrdinaryEnd * static_cast<double>(inputRead_);
+  }
+  // The last region's pages not yet backed get ordinary pages, backed in
+  // ordinary steps. A hint: where the system keeps huge pages, they stay.
+  void OrdinaryFromBacked() {
+    ReleaseUnusedPages(backed_, static_cast<size_t>(end_ - backed_));
+    step_ = kFirstBackingStep;
   }
   void ReleaseAll() {
     for (const TRegion& region : regions_) ReleaseRegion(region.start, region.bytes);
@@ -131,6 +163,12 @@ class TRegions {
   std::byte* end_ = nullptr;
   size_t step_ = kFirstBackingStep;  // the last region's backing step
   size_t live_ = 0;                  // the chunks taken and not given back
+  size_t taken_ = 0;                 // the bytes taken at next_ in all
+  // The input being read: the bytes read and those left, and taken_ when
+  // its reading began.
+  uint64_t inputRead_ = 0;
+  uint64_t inputLeft_ = 0;
+  size_t takenBeforeInput_ = 0;
 };
 
 // Made once and never destroyed: a container that outlives the program's
@@ -153,6 +191,8 @@ TChunkStorage NewChunk(size_t bytes, bool large) {
 }
 
 void ReleaseChunksBackedAhead() { Regions().ReleaseBackedAhead(); }
+
+void ExpectChunkInput(uint64_t read, uint64_t left) { Regions().ExpectInput(read, left); }
 
 void TChunkFree::operator()(std::byte* chunk) const {
   if (!Regions().Give(chunk, bytes)) delete[] chunk;

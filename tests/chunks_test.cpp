@@ -1,10 +1,13 @@
 // The storage of the store's containers: large chunks taken side by side from
 // shared regions keep apart, keep their bytes and are taken again once given
-// back; chunks from the heap and from the regions mix freely.
+// back; chunks from the heap and from the regions mix freely; the last stretch
+// of a store that an input fills is backed in ordinary pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "exchange/BlockArray.h"
@@ -72,6 +75,47 @@ TEST(Chunks, LargeChunksKeepApartAndAreTakenAgain) {
   take(sizes[0], true);
   take(sizes[0], true);
   for (const TTaken& chunk : taken) EXPECT_TRUE(Holds(chunk));
+}
+
+// The process's resident memory in KiB, where the system tells it; else 0.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// An input that fills the store at 2 bytes a byte read, told to the regions
+// before each chunk of 32 KiB as a reader tells them its pieces, ending a
+// little past the start of a huge page (a huge page backed whole would then
+// be mostly empty): in a region reserved before the end was near, and in one
+// reserved after. The resident memory then holds what was taken and at most
+// an ordinary step more, and every chunk its bytes, also those taken before
+// the last pages were switched to ordinary ones. Without huge pages the
+// bound holds all the same.
+TEST(Chunks, TheLastStretchOfAnInputLiesInOrdinaryPages) {
+  constexpr size_t kBytes = size_t{32} << 10;
+  constexpr size_t kPerMiB = (size_t{1} << 20) / kBytes;
+  // 16 MiB fill the first region, 32 the second; 256 KiB past that.
+  for (const size_t chunks : {(16 + 24) * kPerMiB + 8, (16 + 32) * kPerMiB + 8}) {
+    const long before = ResidentKiB();
+    std::vector<TTaken> taken;
+    taken.reserve(chunks);
+    const uint64_t input = chunks * kBytes / 2;
+    for (size_t i = 0; i < chunks; ++i) {
+      const uint64_t read = i * kBytes / 2;
+      ExpectChunkInput(read, input - read);
+      taken.push_back(TTaken{NewChunk(kBytes, true), kBytes, static_cast<uint8_t>(i)});
+      Fill(taken.back());
+    }
+    ExpectChunkInput(input, 0);
+    const long grown = ResidentKiB() - before;
+    ExpectChunkInput(0, 0);
+    for (const TTaken& chunk : taken) ASSERT_TRUE(Holds(chunk)) << chunk.mark;
+    if (before > 0) {
+      EXPECT_LE(grown, static_cast<long>(chunks * kBytes / 1024 + 256 + 64)) << chunks;
+    }
+  }
 }
 
 }  // namespace
