@@ -30,10 +30,10 @@ constexpr size_t kHugeBackingStep = kRegionAlign;
 // The growth still to come, estimated from the input being read, below
 // which the regions are backed in ordinary steps of ordinary pages: the last
 // huge page of a store is backed whole and mostly not filled. A huge page and
-// a quarter, so that an estimate somewhat above the growth left still finds
-// the last one, while ordinary pages, which cost the system several times
-// what a huge page costs for the same bytes, back little more than it.
-constexpr double kOrdinaryEnd = 1.25 * kHugeBackingStep;
+// an ordinary step, so that an estimate somewhat above the growth left still
+// finds the last one, while ordinary pages, which cost the system several
+// times what a huge page costs for the same bytes, back little more than it.
+constexpr double kOrdinaryEnd = kHugeBackingStep + kFirstBackingStep;
 // The chunks taken end to end start on cache lines.
 constexpr size_t kChunkAlign = 64;
 
