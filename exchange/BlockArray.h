@@ -45,10 +45,11 @@ TChunkStorage NewChunk(size_t bytes, bool large);
 void ReleaseChunksBackedAhead();
 // Tells the regions how far the reading of an input that fills the store has
 // come: `read` bytes of it handed on, `left` still to come. From the rate at
-// which the bytes read have filled the regions they judge when the store is
-// near its end, and back its last few MiB in ordinary pages instead of a huge
-// page mostly left empty. A hint: (0, 0) once the input is read, or never
-// called, they back as before.
+// which the bytes read have filled the regions they judge the growth still to
+// come: a store that will outgrow the first region (ordinary pages) leaves it
+// for huge pages at once, and the last MiB or so of a store is backed in
+// ordinary pages instead of a huge page mostly left empty. A hint: (0, 0) once
+// the input is read, or never called, they back as before.
 void ExpectChunkInput(uint64_t read, uint64_t left);
 
 // An array whose length grows in blocks of kBlock entries and that never moves
