@@ -146,7 +146,8 @@ TEST(Chunks, AStoreThatOutgrowsTheFirstRegionLeavesIt) {
   const TCase cases[] = {
       {12 * kChunksPerMiB, true, 12 * kChunksPerMiB, 12 * kChunksPerMiB},
       {40 * kChunksPerMiB, true, kChunksPerMiB, 1},
-      {40 * kChunksPerMiB, false, 16 * kChunksPerMiB, 16 * kChunksPerMiB},
+      // The next region may lie right behind the first (VirtualAlloc).
+      {40 * kChunksPerMiB, false, 40 * kChunksPerMiB, 16 * kChunksPerMiB},
   };
   for (const TCase& c : cases) {
     const std::vector<TTaken> taken = TakeForInput(c.chunks, c.told);
