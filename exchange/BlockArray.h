@@ -6,6 +6,7 @@
 #include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -42,6 +43,14 @@ TChunkStorage NewChunk(size_t bytes, bool large);
 // a store that has been read whole and grows little more, so that its peak
 // holds only what it uses.
 void ReleaseChunksBackedAhead();
+// Tells the regions how far the reading of an input that fills the store has
+// come: `read` bytes of it handed on, `left` still to come. From the rate at
+// which the bytes read have filled the regions they judge the growth still to
+// come: a store that will outgrow the first region (ordinary pages) leaves it
+// for huge pages at once, and the last MiB or so of a store is backed in
+// ordinary pages instead of a huge page mostly left empty. A hint: (0, 0) once
+// the input is read, or never called, they back as before.
+void ExpectChunkInput(uint64_t read, uint64_t left);
 
 // An array whose length grows in blocks of kBlock entries and that never moves
 // an entry: its storage grows by whole chunks, so a large selection is read

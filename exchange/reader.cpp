@@ -30,10 +30,12 @@ bool TExData::OpenTempFile(const std::u16string& fn) {
   // Line by line: a large selection is never held as a list of lines. A
   // UTF-8 line (every line of a UTF-8 file, the ASCII lines of an ANSI one)
   // stays bytes, and only the words asked for as text are decoded. The host
-  // writes no NUL and whole UTF-16 units: either means a damaged file.
+  // writes no NUL and whole UTF-16 units: either means a damaged file. The
+  // bytes left tell the store's regions when its end is near.
   const TTextRead read = ForEachTextLine(
       fn, [this](std::string_view line) { ReadTempUtf8Line(line); },
-      [this](const std::u16string& line) { ReadTempLine(line); }, TTextCheck::Whole);
+      [this](const std::u16string& line) { ReadTempLine(line); }, TTextCheck::Whole, ExpectChunkInput);
+  ExpectChunkInput(0, 0);
   ReadFault = read.fault;
   if (!read) {
     // A file not read to its end is no selection: the store is left as it

@@ -58,10 +58,14 @@ TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(c
 // The same lines, each line of a UTF-8 file, and each line of an ANSI file
 // that holds no byte from 0x80 up, handed to `utf8Line` as its bytes, which
 // are UTF-8 (so it is never decoded here); the other lines of an ANSI file,
-// and all lines of a UTF-16 file, go to `line` decoded.
+// and all lines of a UTF-16 file, go to `line` decoded. `progress`, where
+// given, is told before the lines of each piece the bytes handed on before it
+// and those from it to the file's end (by its size when opened): of a UTF-16
+// file, whose lines come only once it is read whole, before the first only.
 TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(std::string_view)>& utf8Line,
                           const std::function<void(const std::u16string&)>& line,
-                          TTextCheck check = TTextCheck::Lenient);
+                          TTextCheck check = TTextCheck::Lenient,
+                          const std::function<void(uint64_t read, uint64_t left)>& progress = {});
 
 // Test seam: while a probe is set, reading a text file fails at the first
 // piece for which it answers true, given the number of bytes read before it.
@@ -161,9 +165,11 @@ void WriteStandardOutput(std::string_view bytes);
 // Byte access used by the text-file functions.
 // Reads a file piece by piece into one buffer, so that a large file is never
 // held whole: `piece` gets each run of bytes in order (never an empty one)
-// and answers whether to go on. False when the file cannot be read (missing,
-// a folder, no access) or a read fails, possibly after some pieces.
-bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece);
+// with the file's size when it was opened, and answers whether to go on.
+// False when the file cannot be read (missing, a folder, no access) or a read
+// fails, possibly after some pieces.
+bool ReadFilePieces(const std::u16string& path,
+                    const std::function<bool(std::string_view piece, uint64_t fileBytes)>& piece);
 // The most bytes of one piece: small enough to stay in the processor's cache
 // while its lines are read.
 constexpr size_t kReadPiece = 1 << 16;

@@ -225,7 +225,8 @@ TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(c
 }
 
 TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(std::string_view)>& utf8Line,
-                          const std::function<void(const std::u16string&)>& line, TTextCheck check) {
+                          const std::function<void(const std::u16string&)>& line, TTextCheck check,
+                          const std::function<void(uint64_t read, uint64_t left)>& progress) {
   std::u16string buffer;  // each decoded line in turn
   const auto each = [&](const char16_t* begin, const char16_t* end) {
     buffer.assign(begin, end);
@@ -260,11 +261,14 @@ TTextRead ForEachTextLine(const std::u16string& path, const std::function<void(s
   };
   uint64_t offset = 0;
   bool probeFailed = false;
-  const bool read = ReadFilePieces(path, [&](std::string_view piece) {
+  const bool read = ReadFilePieces(path, [&](std::string_view piece, uint64_t fileBytes) {
     if (gReadProbe != nullptr && gReadProbe(offset)) {
       probeFailed = true;
       return false;
     }
+    // A UTF-16 file's lines are handed on only once it is read whole.
+    if (progress && encoding != TTextEncoding::Utf16LE && encoding != TTextEncoding::Utf16BE)
+      progress(offset, std::max(fileBytes, offset + piece.size()) - offset);
     offset += piece.size();
     if (!encoding) {
       if (head.empty() && piece.size() >= kUtf8Mark.size()) return begin(piece);

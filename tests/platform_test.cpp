@@ -207,6 +207,34 @@ TEST_F(TextFiles, LoadInPiecesGivesTheLinesOfTheWholeText) {
   }
 }
 
+// The progress comes before the lines of each piece: the bytes handed on
+// before it, and those from it to the end. A UTF-16 file, whose lines come
+// only once it is read whole, tells none past its first piece.
+TEST_F(TextFiles, ProgressComesBeforeTheLinesOfEachPiece) {
+  const std::string line = std::string(99, 'a') + "\r\n";
+  const std::string utf16Line = "a\0\r\0\n\0"s;
+  for (const std::string& start : {"\xEF\xBB\xBF"s, ""s, "\xFF\xFE"s}) {
+    const bool utf16 = start == "\xFF\xFE";
+    std::string bytes = start;
+    while (bytes.size() < 3 * kReadPiece + 500) bytes += utf16 ? utf16Line : line;
+    WriteBytes(file, bytes);
+    size_t lines = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> told;
+    const TTextRead read = ForEachTextLine(
+        U16Path(file), [&](std::string_view) { ++lines; }, [&](const std::u16string&) { ++lines; }, TTextCheck::Whole,
+        [&](uint64_t before, uint64_t left) {
+          EXPECT_LE(lines * line.size(), before);
+          told.emplace_back(before, left);
+        });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(lines, (bytes.size() - start.size()) / (utf16 ? utf16Line.size() : line.size()));
+    std::vector<std::pair<uint64_t, uint64_t>> expected;
+    for (uint64_t before = 0; before < (utf16 ? 1 : bytes.size()); before += kReadPiece)
+      expected.emplace_back(before, bytes.size() - before);
+    EXPECT_EQ(told, expected) << ::testing::PrintToString(start);
+  }
+}
+
 // Lone surrogates at line ends and before other units, pairs, and texts long
 // enough to be converted in several pieces: saved as lines, a file has the
 // bytes of converting the whole text at once.

@@ -99,7 +99,8 @@ bool RemoveFile(const std::u16string& name) { return !name.empty() && unlink(Nat
 
 bool EscKeyHeld() { return false; }
 
-bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece) {
+bool ReadFilePieces(const std::u16string& path,
+                    const std::function<bool(std::string_view piece, uint64_t fileBytes)>& piece) {
   const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
@@ -115,7 +116,7 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
   ssize_t n = 0;
   while (regular && (n = read(fd, buffer.get(), size)) > 0)
-    if (!piece(std::string_view(buffer.get(), static_cast<size_t>(n)))) break;
+    if (!piece(std::string_view(buffer.get(), static_cast<size_t>(n)), static_cast<uint64_t>(info.st_size))) break;
   close(fd);
   return regular && n >= 0;
 }

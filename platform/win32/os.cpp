@@ -224,7 +224,8 @@ bool RemoveFile(const std::u16string& name) { return !name.empty() && DeleteFile
 
 bool EscKeyHeld() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
 
-bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::string_view)>& piece) {
+bool ReadFilePieces(const std::u16string& path,
+                    const std::function<bool(std::string_view piece, uint64_t fileBytes)>& piece) {
   const THandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
   if (!file) return false;
   LARGE_INTEGER length{};
@@ -235,6 +236,6 @@ bool ReadFilePieces(const std::u16string& path, const std::function<bool(std::st
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file.get(), buffer.get(), static_cast<DWORD>(size), &n, nullptr)) return false;
-    if (n == 0 || !piece(std::string_view(buffer.get(), n))) return true;
+    if (n == 0 || !piece(std::string_view(buffer.get(), n), static_cast<uint64_t>(length.QuadPart))) return true;
   }
 }
