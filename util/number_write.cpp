@@ -285,10 +285,9 @@ template <typename TUnit>
 }
 
 // Coordinates and zero of either sign (a text's direction along an axis), the
-// bulk of every script, take the first tier. The separator as it is set now.
+// bulk of every script, take the first tier.
 template <typename TUnit>
-TUnit* AnyFloatChars(double v, TUnit* out) {
-  const TDecimalSeparator& separator = gDecimalSeparator;
+[[gnu::always_inline]] inline TUnit* AnyFloatChars(double v, const TDecimalSeparator& separator, TUnit* out) {
   if (TUnit* const end = FastFixedChars<3>(v, separator, out)) return end;
   return UncommonFloatChars(v, separator, out);
 }
@@ -318,6 +317,23 @@ void FloatStr(double v, std::u16string& text) {
   text.append(buffer, FloatChars(v, buffer));
 }
 
-char16_t* FloatChars(double v, char16_t* out) { return AnyFloatChars(v, out); }
+// Each call reads the separator as it is set now.
+char16_t* FloatChars(double v, char16_t* out) { return AnyFloatChars(v, gDecimalSeparator, out); }
 
-char* FloatChars(double v, char* out) { return AnyFloatChars(v, out); }
+char* FloatChars(double v, char* out) { return AnyFloatChars(v, gDecimalSeparator, out); }
+
+// One call for a line's reals: the first tier's constants are loaded once,
+// and the values stay in registers but where an uncommon one calls out.
+template <typename... TReals>
+char* FloatFieldsChars(char* out, double first, TReals... rest) {
+  out = AnyFloatChars(first, gDecimalSeparator, out);
+  ((*out++ = ' ', out = AnyFloatChars(rest, gDecimalSeparator, out)), ...);
+  return out;
+}
+// The counts of fields that command lines have.
+template char* FloatFieldsChars(char*, double, double);
+template char* FloatFieldsChars(char*, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double, double, double, double, double);
