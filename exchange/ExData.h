@@ -559,10 +559,16 @@ class TExData {
 
   // The emitter of one kind for the re-emission, driven by its row in the
   // kind table (the dimension's has a rule of its own), and the dispatch of
-  // one order-list entry to its kind's emitter.
-  template <int32_t kind>
+  // one order-list entry to its kind's emitter. Without kOverridden they
+  // ignore `o` and emit every stored attribute, as overrides that are all
+  // kNoOverride would: the tool's own path, with no picks left to make.
+  template <int32_t kind, bool kOverridden>
   void E_Kind(int32_t no, const TExOverrides& o);
+  template <bool kOverridden>
   void E_Entry(const TExEntNo& entry, const TExOverrides& o);
+  // Every entry of the order list in turn, polling Esc, as S_EntAll runs it.
+  template <bool kOverridden>
+  void E_All(const TExOverrides& o);
   // A line of S_EntAllp; `pos` is its position in the order list and `crv`
   // the polyline run open before it.
   void E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides& o);
