@@ -551,6 +551,10 @@ class TExData {
   int32_t LtpNo(int32_t ltp);
   int32_t ColToRGB(int32_t col);
 
+  // True when the layer calls of a re-emitted entity (S_LGrp, S_Lay) would
+  // write nothing, and the layer lines unless they would.
+  bool LayerCached(const TExEntAttr& att, const TExOverrides& o) const;
+  void SendChangedLayer(const TExEntAttr& att, const TExOverrides& o);
   // True when the layer and pen calls of a re-emitted line, circle or arc
   // (S_LGrp, S_Lay, S_Col, S_Ltp, S_Wid) would all write nothing.
   bool PenCached(const TExEntAttr& att, const TExOverrides& o) const;

@@ -163,12 +163,19 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 // clear and its value (picked as they pick it, mapped as S_Wid maps it) is
 // the cached one; S_Wid writes nothing at all in a drawing without widths.
 // None of them changes any state when it writes nothing.
+[[gnu::always_inline]] inline bool TExData::LayerCached(const TExEntAttr& att, const TExOverrides& o) const {
+  return !w_FlgLGrp && !w_FlgLay && PickLayerGroup(o, att) == w_LGrp && PickLayerOfGroup(o, att) == w_Lay;
+}
 [[gnu::always_inline]] inline bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
-  if (w_FlgLGrp || w_FlgLay || w_FlgCol || w_FlgLtp) return false;
-  if (PickLayerGroup(o, att) != w_LGrp || PickLayerOfGroup(o, att) != w_Lay || Pick(o.col, att.Col) != w_Col ||
-      Pick(o.ltp, att.Ltp) != w_Ltp)
+  if (!LayerCached(att, o) || w_FlgCol || w_FlgLtp || Pick(o.col, att.Col) != w_Col || Pick(o.ltp, att.Ltp) != w_Ltp)
     return false;
   return !WidF || (!w_FlgWid && WidthValue(Pick(o.wid, att.Wid), CurWid) == w_Wid);
+}
+
+// The layer lines of the other kinds, skipped without a call when the cache
+// holds both values, as it mostly does.
+[[gnu::always_inline]] inline void TExData::SendChangedLayer(const TExEntAttr& att, const TExOverrides& o) {
+  if (!LayerCached(att, o)) SendLayer(*this, att, o);
 }
 
 // Skipped as a whole when PenCached says the cache holds every value
@@ -193,7 +200,7 @@ void TExData::E_Kind(int32_t no, const TExOverrides& given) {
     // A dimension takes its layer and flags from its own attributes, its pen
     // from the line part and everything textual from the text part.
     const TExEntDim& e = Stored(EntDim, no);
-    SendLayer(*this, e.att, o);
+    SendChangedLayer(e.att, o);
     SendPen(*this, e.lin.att, o);
     SendTextAttrs(*this, e.txt, o);
     SendFlags(*this, e.att);
@@ -204,7 +211,7 @@ void TExData::E_Kind(int32_t no, const TExOverrides& given) {
     if constexpr (row.pen == TExPen::Lines) {
       SendLayerAndPen(e.att, o);
     } else {
-      SendLayer(*this, e.att, o);
+      SendChangedLayer(e.att, o);
       if constexpr (row.pen == TExPen::Points) SendPointPen(*this, e.att, o);
       if constexpr (row.pen == TExPen::Texts) SendTextAttrs(*this, e, o);
       if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth)
@@ -249,8 +256,9 @@ void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
   static constexpr auto kRows = []<size_t... index>(std::index_sequence<index...>) {
     return std::array<TRow, TExKinds::kCount + 1>{
         TRow{nullptr, nullptr},
-        TRow{TExKinds::Row<index + 1>().count,
-             [](TExData& d, int32_t no, const TExOverrides& o) { d.E_Kind<index + 1, kOverridden>(no, o); }}...};
+        TRow{TExKinds::Row<index + 1>().count, [](TExData& d, int32_t no, const TExOverrides& given) {
+               d.E_Kind<index + 1, kOverridden>(no, given);
+             }}...};
   }
   (std::make_index_sequence<TExKinds::kCount>());
   if (entry.yn <= kKindRemoved || static_cast<size_t>(entry.yn) >= kRows.size()) return;
