@@ -267,15 +267,17 @@ void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
   row.emit(*this, entry.no, o);
 }
 
+// Esc is polled at the first of every kEscInterval positions, before the
+// run of positions up to the next poll.
 template <bool kOverridden>
 void TExData::E_All(const TExOverrides& o) {
-  TEscPoll esc;
-  for (int32_t i = 0; i < EntN; ++i) {
-    if (esc.Down()) {
+  for (int32_t i = 0; i < EntN;) {
+    if (EscDown()) {
       StopExData();
       break;
     }
-    E_Entry<kOverridden>(EntryAt(*this, i), o);
+    for (const int32_t stop = EntN - i > kEscInterval ? i + kEscInterval : EntN; i < stop; ++i)
+      E_Entry<kOverridden>(EntryAt(*this, i), o);
   }
 }
 
