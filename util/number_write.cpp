@@ -292,6 +292,38 @@ template <typename TUnit>
   return UncommonFloatChars(v, separator, out);
 }
 
+// A line's reals from the first of `first, rest...` on, behind out: the first
+// tier inline for each in turn and, at the first value that it does not take,
+// a tail call that writes that one and goes on with the rest. So no value is
+// live across a call on the common path, which needs no stack frame, and the
+// first tier's constants are loaded once a line.
+template <typename... TReals>
+[[gnu::always_inline]] inline char* FieldsFrom(char* out, double first, TReals... rest);
+
+template <typename... TReals>
+[[gnu::noinline]] char* UncommonFieldsFrom(char* out, double first, TReals... rest) {
+  out = UncommonFloatChars(first, gDecimalSeparator, out);
+  if constexpr (sizeof...(TReals) == 0) {
+    return out;
+  } else {
+    *out = ' ';
+    return FieldsFrom(out + 1, rest...);
+  }
+}
+
+template <typename... TReals>
+[[gnu::always_inline]] inline char* FieldsFrom(char* out, double first, TReals... rest) {
+  char* const end = FastFixedChars<3>(first, gDecimalSeparator, out);
+  if (end == nullptr) [[unlikely]]
+    return UncommonFieldsFrom(out, first, rest...);
+  if constexpr (sizeof...(TReals) == 0) {
+    return end;
+  } else {
+    *end = ' ';
+    return FieldsFrom(end + 1, rest...);
+  }
+}
+
 }  // namespace
 
 std::u16string IntStr(int32_t v) {
@@ -322,14 +354,11 @@ char16_t* FloatChars(double v, char16_t* out) { return AnyFloatChars(v, gDecimal
 
 char* FloatChars(double v, char* out) { return AnyFloatChars(v, gDecimalSeparator, out); }
 
-// One call for a line's reals: the first tier's constants are loaded once,
-// and the values stay in registers but where an uncommon one calls out.
 template <typename... TReals>
 char* FloatFieldsChars(char* out, double first, TReals... rest) {
-  out = AnyFloatChars(first, gDecimalSeparator, out);
-  ((*out++ = ' ', out = AnyFloatChars(rest, gDecimalSeparator, out)), ...);
-  return out;
+  return FieldsFrom(out, first, rest...);
 }
+
 // The counts of fields that command lines have.
 template char* FloatFieldsChars(char*, double, double);
 template char* FloatFieldsChars(char*, double, double, double);
