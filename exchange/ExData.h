@@ -551,6 +551,10 @@ class TExData {
   int32_t LtpNo(int32_t ltp);
   int32_t ColToRGB(int32_t col);
 
+  // True when the layer calls of a re-emitted entity (S_LGrp, S_Lay) would
+  // write nothing, and the layer lines unless they would.
+  bool LayerCached(const TExEntAttr& att, const TExOverrides& o) const;
+  void SendChangedLayer(const TExEntAttr& att, const TExOverrides& o);
   // True when the layer and pen calls of a re-emitted line, circle or arc
   // (S_LGrp, S_Lay, S_Col, S_Ltp, S_Wid) would all write nothing.
   bool PenCached(const TExEntAttr& att, const TExOverrides& o) const;
@@ -559,10 +563,16 @@ class TExData {
 
   // The emitter of one kind for the re-emission, driven by its row in the
   // kind table (the dimension's has a rule of its own), and the dispatch of
-  // one order-list entry to its kind's emitter.
-  template <int32_t kind>
+  // one order-list entry to its kind's emitter. Without kOverridden they
+  // ignore `o` and emit every stored attribute, as overrides that are all
+  // kNoOverride would: the tool's own path, with no picks left to make.
+  template <int32_t kind, bool kOverridden>
   void E_Kind(int32_t no, const TExOverrides& o);
+  template <bool kOverridden>
   void E_Entry(const TExEntNo& entry, const TExOverrides& o);
+  // Every entry of the order list in turn, polling Esc, as S_EntAll runs it.
+  template <bool kOverridden>
+  void E_All(const TExOverrides& o);
   // A line of S_EntAllp; `pos` is its position in the order list and `crv`
   // the polyline run open before it.
   void E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides& o);

@@ -1,7 +1,8 @@
 // The one way the writers build a command line: a code, then either a value
 // right behind it (an attribute line such as "lc5") or fields each preceded by
 // exactly one space (a line without a code begins with its first field),
-// numbers through IntChars and FloatChars, and at most one text at the end.
+// numbers through IntChars and FloatChars (a line's reals through one call of
+// FloatFieldsChars), and at most one text at the end.
 // A text never splits its line: a line break inside it is written as a blank.
 //
 // The line is built as the bytes the command buffer holds (the packed form of
@@ -73,9 +74,13 @@ class TScriptLine {
   template <typename... TReals>
   [[gnu::always_inline]] TScriptLine& Reals(double first, TReals... rest) {
     static_assert((std::same_as<TReals, double> && ...));
-    Real(first);
-    ((*end_++ = ' ', end_ = FloatChars(rest, end_)), ...);
-    return Checked();
+    if constexpr (sizeof...(TReals) == 0) {
+      return Real(first);
+    } else {
+      Separate();
+      end_ = FloatFieldsChars(end_, first, rest...);
+      return Checked();
+    }
   }
   [[gnu::always_inline]] TScriptLine& Int(int32_t v) {
     Separate();

@@ -16,45 +16,61 @@
 namespace {
 
 constexpr int32_t kNoOverride = TExOverrides::kNoOverride;
+// The overrides of a re-emission that overrides nothing, which the emitters
+// read as constants: every pick below is then the stored value.
+constexpr TExOverrides kNoOverrides{kNoOverride, kNoOverride, kNoOverride, kNoOverride,
+                                    kNoOverride, kNoOverride, kNoOverride, kNoOverride};
 // The Esc key is polled at every this many positions of the order list.
 constexpr int32_t kEscInterval = 100;
 
-int32_t Pick(int32_t override, int32_t stored) { return override != kNoOverride ? override : stored; }
+// Whether o overrides any attribute: solidRgb counts only through col.
+bool AnyOverride(const TExOverrides& o) {
+  return o.lgrp != kNoOverride || o.lay != kNoOverride || o.col != kNoOverride || o.ltp != kNoOverride ||
+         o.wid != kNoOverride || o.textCol != kNoOverride || o.cc != kNoOverride;
+}
+
+// The picks and senders below are inlined into each kind's emitters, so that
+// the constant overrides of kNoOverrides fold away.
+[[gnu::always_inline]] inline int32_t Pick(int32_t override, int32_t stored) {
+  return override != kNoOverride ? override : stored;
+}
 
 // Only an existing layer group or layer overrides, of the `count` there are;
 // any other override keeps the stored one.
-int32_t PickLayer(int32_t override, int32_t stored, int32_t count) {
+[[gnu::always_inline]] inline int32_t PickLayer(int32_t override, int32_t stored, int32_t count) {
   return override >= 0 && override < count ? override : stored;
 }
-int32_t PickLayerGroup(const TExOverrides& o, const TExEntAttr& att) {
+[[gnu::always_inline]] inline int32_t PickLayerGroup(const TExOverrides& o, const TExEntAttr& att) {
   return PickLayer(o.lgrp, att.LGrp, kLayerGroups);
 }
-int32_t PickLayerOfGroup(const TExOverrides& o, const TExEntAttr& att) {
+[[gnu::always_inline]] inline int32_t PickLayerOfGroup(const TExOverrides& o, const TExEntAttr& att) {
   return PickLayer(o.lay, att.Lay, kLayersPerGroup);
 }
 
-void SendLayer(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
+[[gnu::always_inline]] inline void SendLayer(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
   d.S_LGrp(PickLayerGroup(o, att));
   d.S_Lay(PickLayerOfGroup(o, att));
 }
 
-void SendWidth(TExData& d, const TExEntAttr& att, const TExOverrides& o) { d.S_Wid(Pick(o.wid, att.Wid)); }
+[[gnu::always_inline]] inline void SendWidth(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
+  d.S_Wid(Pick(o.wid, att.Wid));
+}
 
 // Colour, line type and width of lines, circles, arcs and dimension lines.
-void SendPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
+[[gnu::always_inline]] inline void SendPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
   d.S_Col(Pick(o.col, att.Col), 0);
   d.S_Ltp(Pick(o.ltp, att.Ltp), 0);
   SendWidth(d, att, o);
 }
 
 // Points and marks have a point colour and a width, no line type.
-void SendPointPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
+[[gnu::always_inline]] inline void SendPointPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
   d.S_PCol(Pick(o.col, att.Col), 0);
   SendWidth(d, att, o);
 }
 
 // A text colour override turns the text into the free style with its own sizes.
-void SendTextAttrs(TExData& d, const TExEntText& t, const TExOverrides& o) {
+[[gnu::always_inline]] inline void SendTextAttrs(TExData& d, const TExEntText& t, const TExOverrides& o) {
   if (o.textCol == kNoOverride)
     d.S_Mjs(t.cn, t.mw, t.mh, t.md, t.att.Col, 0);
   else
@@ -65,7 +81,8 @@ void SendTextAttrs(TExData& d, const TExEntText& t, const TExOverrides& o) {
 
 // A solid is filled with an RGB value when its colour is 10: its own `color`
 // when stored so, the caller's `solidRgb` when the override asks for 10.
-void SendSolidColour(TExData& d, const TExEntAttr& att, int32_t color, const TExOverrides& o) {
+[[gnu::always_inline]] inline void SendSolidColour(TExData& d, const TExEntAttr& att, int32_t color,
+                                                   const TExOverrides& o) {
   if (o.col == kNoOverride) {
     if (att.Col == kRgbColour)
       d.S_SCol(color);
@@ -146,12 +163,19 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 // clear and its value (picked as they pick it, mapped as S_Wid maps it) is
 // the cached one; S_Wid writes nothing at all in a drawing without widths.
 // None of them changes any state when it writes nothing.
+[[gnu::always_inline]] inline bool TExData::LayerCached(const TExEntAttr& att, const TExOverrides& o) const {
+  return !w_FlgLGrp && !w_FlgLay && PickLayerGroup(o, att) == w_LGrp && PickLayerOfGroup(o, att) == w_Lay;
+}
 [[gnu::always_inline]] inline bool TExData::PenCached(const TExEntAttr& att, const TExOverrides& o) const {
-  if (w_FlgLGrp || w_FlgLay || w_FlgCol || w_FlgLtp) return false;
-  if (PickLayerGroup(o, att) != w_LGrp || PickLayerOfGroup(o, att) != w_Lay || Pick(o.col, att.Col) != w_Col ||
-      Pick(o.ltp, att.Ltp) != w_Ltp)
+  if (!LayerCached(att, o) || w_FlgCol || w_FlgLtp || Pick(o.col, att.Col) != w_Col || Pick(o.ltp, att.Ltp) != w_Ltp)
     return false;
   return !WidF || (!w_FlgWid && WidthValue(Pick(o.wid, att.Wid), CurWid) == w_Wid);
+}
+
+// The layer lines of the other kinds, skipped without a call when the cache
+// holds both values, as it mostly does.
+[[gnu::always_inline]] inline void TExData::SendChangedLayer(const TExEntAttr& att, const TExOverrides& o) {
+  if (!LayerCached(att, o)) SendLayer(*this, att, o);
 }
 
 // Skipped as a whole when PenCached says the cache holds every value
@@ -167,35 +191,37 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 // --- Emitters: layer group and layer, the kind's own attributes (its pen),
 // the flag lines, then the writer with the stored Word fields ---
 
-template <int32_t kind>
-void TExData::E_Kind(int32_t no, const TExOverrides& o) {
-  constexpr const auto& row = TExKinds::Row<kind>();
-  const auto& e = Stored(this->*row.array, no);
-  if constexpr (row.pen == TExPen::Lines) {
-    SendLayerAndPen(e.att, o);
+template <int32_t kind, bool kOverridden>
+void TExData::E_Kind(int32_t no, const TExOverrides& given) {
+  const TExOverrides& o = kOverridden ? given : kNoOverrides;
+  if constexpr (kind == kKindBlock) {
+    // Blocks are read but never written back.
+  } else if constexpr (kind == kKindDim) {
+    // A dimension takes its layer and flags from its own attributes, its pen
+    // from the line part and everything textual from the text part.
+    const TExEntDim& e = Stored(EntDim, no);
+    SendChangedLayer(e.att, o);
+    SendPen(*this, e.lin.att, o);
+    SendTextAttrs(*this, e.txt, o);
+    SendFlags(*this, e.att);
+    S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.st);
   } else {
-    SendLayer(*this, e.att, o);
-    if constexpr (row.pen == TExPen::Points) SendPointPen(*this, e.att, o);
-    if constexpr (row.pen == TExPen::Texts) SendTextAttrs(*this, e, o);
-    if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth)
-      SendSolidColour(*this, e.att, e.Color, o);
-    if constexpr (row.pen == TExPen::SolidsWithWidth) SendWidth(*this, e.att, o);
+    constexpr const auto& row = TExKinds::Row<kind>();
+    const auto& e = Stored(this->*row.array, no);
+    if constexpr (row.pen == TExPen::Lines) {
+      SendLayerAndPen(e.att, o);
+    } else {
+      SendChangedLayer(e.att, o);
+      if constexpr (row.pen == TExPen::Points) SendPointPen(*this, e.att, o);
+      if constexpr (row.pen == TExPen::Texts) SendTextAttrs(*this, e, o);
+      if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth)
+        SendSolidColour(*this, e.att, e.Color, o);
+      if constexpr (row.pen == TExPen::SolidsWithWidth) SendWidth(*this, e.att, o);
+    }
+    SendFlags(*this, e.att);
+    std::apply([&](const auto&... field) { (this->*row.writer)(e.*field.member...); },
+               TExWordFields<TExRecordOf<kind>>());
   }
-  SendFlags(*this, e.att);
-  std::apply([&](const auto&... field) { (this->*row.writer)(e.*field.member...); },
-             TExWordFields<TExRecordOf<kind>>());
-}
-
-// A dimension takes its layer and flags from its own attributes, its pen from
-// the line part and everything textual from the text part.
-template <>
-void TExData::E_Kind<kKindDim>(int32_t no, const TExOverrides& o) {
-  const TExEntDim& e = Stored(EntDim, no);
-  SendLayer(*this, e.att, o);
-  SendPen(*this, e.lin.att, o);
-  SendTextAttrs(*this, e.txt, o);
-  SendFlags(*this, e.att);
-  S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.st);
 }
 
 // A line of S_EntAllp: opens a run with "pl" when it starts a new curve, and
@@ -218,27 +244,41 @@ void TExData::E_PLine(int32_t no, int32_t pos, int32_t& crv, const TExOverrides&
 
 // --- Dispatch of one order-list entry ---
 
-// Blocks are read but never written back.
-template <>
-void TExData::E_Kind<kKindBlock>(int32_t, const TExOverrides&) {}
-
 // Removed entries (0), blocks (8) and codes outside the table emit nothing,
 // and neither does an entry whose index lies outside its array.
+template <bool kOverridden>
 void TExData::E_Entry(const TExEntNo& entry, const TExOverrides& o) {
   // Each kind code's count and emitter, side by side.
   struct TRow {
     int32_t TExData::*count;
-    void (TExData::*emit)(int32_t no, const TExOverrides& o);
+    void (*emit)(TExData& d, int32_t no, const TExOverrides& o);
   };
   static constexpr auto kRows = []<size_t... index>(std::index_sequence<index...>) {
     return std::array<TRow, TExKinds::kCount + 1>{
-        TRow{nullptr, nullptr}, TRow{TExKinds::Row<index + 1>().count, &TExData::E_Kind<index + 1>}...};
+        TRow{nullptr, nullptr},
+        TRow{TExKinds::Row<index + 1>().count, [](TExData& d, int32_t no, const TExOverrides& given) {
+               d.E_Kind<index + 1, kOverridden>(no, given);
+             }}...};
   }
   (std::make_index_sequence<TExKinds::kCount>());
   if (entry.yn <= kKindRemoved || static_cast<size_t>(entry.yn) >= kRows.size()) return;
   const TRow& row = kRows[static_cast<size_t>(entry.yn)];
   if (entry.no < 0 || entry.no >= this->*row.count) return;
-  (this->*row.emit)(entry.no, o);
+  row.emit(*this, entry.no, o);
+}
+
+// Esc is polled at the first of every kEscInterval positions, before the
+// run of positions up to the next poll.
+template <bool kOverridden>
+void TExData::E_All(const TExOverrides& o) {
+  for (int32_t i = 0; i < EntN;) {
+    if (EscDown()) {
+      StopExData();
+      break;
+    }
+    for (const int32_t stop = EntN - i > kEscInterval ? i + kEscInterval : EntN; i < stop; ++i)
+      E_Entry<kOverridden>(EntryAt(*this, i), o);
+  }
 }
 
 // --- The two re-emissions ---
@@ -247,14 +287,10 @@ void TExData::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
                        int32_t a8) {
   const TExOverrides o{a1, a2, a3, a4, a5, a6, a7, a8};
   if (Zusun) SendMem(u"bz");
-  TEscPoll esc;
-  for (int32_t i = 0; i < EntN; ++i) {
-    if (esc.Down()) {
-      StopExData();
-      break;
-    }
-    E_Entry(EntryAt(*this, i), o);
-  }
+  if (AnyOverride(o))
+    E_All<true>(o);
+  else
+    E_All<false>(o);
   S_LGrp(CurLGrp);
   S_Lay(CurLay);
 }
@@ -281,7 +317,7 @@ void TExData::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     }
     const TExEntNo& entry = EntryAt(*this, i);
     if (entry.yn != kKindLine) {
-      E_Entry(entry, o);
+      E_Entry<true>(entry, o);
       continue;
     }
     const TExEntLine* line = ListedLine(*this, i);

@@ -355,6 +355,43 @@ TEST(FloatChars, BytesAreTheTextPacked) {
   }
 }
 
+// A line's reals written in one call: each as FloatChars writes it, one blank
+// between each two, for every count of fields the writers use, with values of
+// every tier in every place (those of the uncommon tiers in the middle of a
+// line too: windows of eight that overlap by half) and a separator of more
+// than one byte.
+template <typename... TReals>
+std::string FieldsOf(TReals... values) {
+  char bytes[sizeof...(TReals) * (kFloatCharsMax + 1)];
+  return std::string(bytes, FloatFieldsChars(bytes, values...));
+}
+
+TEST(FloatChars, FieldsAreEachNumberBehindOneBlank) {
+  std::vector<double> values = SampleValues();
+  std::shuffle(values.begin(), values.end(), std::mt19937(5));
+  for (const char16_t separator : {u'.', u'\u066B'}) {
+    const TScopedSetting<char16_t> regional(SetDecimalSeparator, separator, u'.');
+    for (size_t i = 0; i + 8 <= values.size(); i += 4) {
+      const double* const v = &values[i];
+      const auto expected = [v](size_t count) {
+        std::string line;
+        for (size_t k = 0; k < count; ++k) {
+          char bytes[kFloatCharsMax];
+          if (k > 0) line += ' ';
+          line.append(bytes, FloatChars(v[k], bytes));
+        }
+        return line;
+      };
+      ASSERT_EQ(FieldsOf(v[0], v[1]), expected(2)) << i;
+      ASSERT_EQ(FieldsOf(v[0], v[1], v[2]), expected(3)) << i;
+      ASSERT_EQ(FieldsOf(v[0], v[1], v[2], v[3]), expected(4)) << i;
+      ASSERT_EQ(FieldsOf(v[0], v[1], v[2], v[3], v[4], v[5]), expected(6)) << i;
+      ASSERT_EQ(FieldsOf(v[0], v[1], v[2], v[3], v[4], v[5], v[6]), expected(7)) << i;
+      ASSERT_EQ(FieldsOf(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), expected(8)) << i;
+    }
+  }
+}
+
 TEST(StrToFloatZ, ReadsWhatStrtodReads) {
   for (const double v : SampleValues()) {
     if (!std::isfinite(v)) continue;

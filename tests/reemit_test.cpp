@@ -249,6 +249,21 @@ TEST(ReEmission, GroupingVariantWithoutCurvesWritesTheSameAsThePlainOne) {
   }
 }
 
+// The re-emission that overrides nothing has an emitter of its own: it writes
+// what the general one writes for overrides that keep every stored value (a
+// layer group or layer that does not exist), for every kind.
+TEST(ReEmission, NoOverridesWriteWhatOverridesKeepingEveryValueWrite) {
+  for (const TKindCase& c : KindCases()) {
+    SCOPED_TRACE(c.name);
+    for (const TArgs& keeping : {TArgs{.a1 = 16}, TArgs{.a1 = -5, .a2 = 16}}) {
+      TStore plain, general;
+      c.fill(plain);
+      c.fill(general);
+      EXPECT_EQ(general.All(keeping), plain.All());
+    }
+  }
+}
+
 // Lines, circles and arcs whose attributes mostly repeat the one before, with
 // points and texts among them that move the cache, re-emitted with and without
 // overrides and widths, twice in a row: the lines are those of the attribute

@@ -285,12 +285,43 @@ template <typename TUnit>
 }
 
 // Coordinates and zero of either sign (a text's direction along an axis), the
-// bulk of every script, take the first tier. The separator as it is set now.
+// bulk of every script, take the first tier.
 template <typename TUnit>
-TUnit* AnyFloatChars(double v, TUnit* out) {
-  const TDecimalSeparator& separator = gDecimalSeparator;
+[[gnu::always_inline]] inline TUnit* AnyFloatChars(double v, const TDecimalSeparator& separator, TUnit* out) {
   if (TUnit* const end = FastFixedChars<3>(v, separator, out)) return end;
   return UncommonFloatChars(v, separator, out);
+}
+
+// A line's reals from the first of `first, rest...` on, behind out: the first
+// tier inline for each in turn and, at the first value that it does not take,
+// a tail call that writes that one and goes on with the rest. So no value is
+// live across a call on the common path, which needs no stack frame, and the
+// first tier's constants are loaded once a line.
+template <typename... TReals>
+[[gnu::always_inline]] inline char* FieldsFrom(char* out, double first, TReals... rest);
+
+template <typename... TReals>
+[[gnu::noinline]] char* UncommonFieldsFrom(char* out, double first, TReals... rest) {
+  out = UncommonFloatChars(first, gDecimalSeparator, out);
+  if constexpr (sizeof...(TReals) == 0) {
+    return out;
+  } else {
+    *out = ' ';
+    return FieldsFrom(out + 1, rest...);
+  }
+}
+
+template <typename... TReals>
+[[gnu::always_inline]] inline char* FieldsFrom(char* out, double first, TReals... rest) {
+  char* const end = FastFixedChars<3>(first, gDecimalSeparator, out);
+  if (end == nullptr) [[unlikely]]
+    return UncommonFieldsFrom(out, first, rest...);
+  if constexpr (sizeof...(TReals) == 0) {
+    return end;
+  } else {
+    *end = ' ';
+    return FieldsFrom(end + 1, rest...);
+  }
 }
 
 }  // namespace
@@ -318,6 +349,20 @@ void FloatStr(double v, std::u16string& text) {
   text.append(buffer, FloatChars(v, buffer));
 }
 
-char16_t* FloatChars(double v, char16_t* out) { return AnyFloatChars(v, out); }
+// Each call reads the separator as it is set now.
+char16_t* FloatChars(double v, char16_t* out) { return AnyFloatChars(v, gDecimalSeparator, out); }
 
-char* FloatChars(double v, char* out) { return AnyFloatChars(v, out); }
+char* FloatChars(double v, char* out) { return AnyFloatChars(v, gDecimalSeparator, out); }
+
+template <typename... TReals>
+char* FloatFieldsChars(char* out, double first, TReals... rest) {
+  return FieldsFrom(out, first, rest...);
+}
+
+// The counts of fields that command lines have.
+template char* FloatFieldsChars(char*, double, double);
+template char* FloatFieldsChars(char*, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double, double, double, double);
+template char* FloatFieldsChars(char*, double, double, double, double, double, double, double, double);
