@@ -25,6 +25,7 @@
 
 #include "exchange/ExData.h"
 #include "exchange/PackedLines.h"
+#include "util/FloatFields.h"
 #include "util/MyFunc.h"
 
 class TScriptLine {

@@ -12,6 +12,7 @@
 
 #include "exchange/PackedLines.h"
 #include "support.h"
+#include "util/FloatFields.h"
 #include "util/MyFunc.h"
 #include "util/NumberReference.h"
 #include "util/TextCodec.h"

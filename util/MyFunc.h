@@ -61,11 +61,6 @@ char16_t* FloatChars(double v, char16_t* out);
 // command lines that never hold the line as UTF-16.
 inline constexpr int kFloatCharsMax = kFloatStrMax + 2;
 char* FloatChars(double v, char* out);
-// The bytes of two to eight reals in turn, each as FloatChars writes it, one
-// blank between each two, at out with room for kFloatCharsMax + 1 bytes a
-// value: a command line's fields in one call. Returns the end.
-template <typename... TReals>
-char* FloatFieldsChars(char* out, double first, TReals... rest);
 
 // Sets the decimal separator that FloatStr writes. Start-up calls it once with
 // the user's regional setting; tests use it to try other separators.

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Digits.h"
+#include "FloatFields.h"
 #include "MyFunc.h"
 #include "TextCodec.h"
 #include "WordAtATime.h"
