@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -124,6 +125,15 @@ class TExBlockArray {
   const T& operator[](size_t i) const {
     assert(i < length_);
     return i < built_ ? *Slot(i) : Blank();
+  }
+
+  // The built entries from i on that lie in the chunk of entry i, empty when
+  // entry i is not built (it and those after it read as value-initialised):
+  // for reading a range of entries a chunk at a time, without finding the
+  // chunk of every entry.
+  std::span<const T> BuiltRun(size_t i) const {
+    if (i >= built_) return {};
+    return {Slot(i), std::min(built_, (i / kChunk + 1) * kChunk) - i};
   }
 
   friend void swap(TExBlockArray& a, TExBlockArray& b) noexcept {

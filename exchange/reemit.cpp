@@ -4,6 +4,7 @@
 // arrived as polylines back into "pl" ... "#" runs.
 #include <algorithm>
 #include <array>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -276,8 +277,19 @@ void TExData::E_All(const TExOverrides& o) {
       StopExData();
       break;
     }
-    for (const int32_t stop = EntN - i > kEscInterval ? i + kEscInterval : EntN; i < stop; ++i)
-      E_Entry<kOverridden>(EntryAt(*this, i), o);
+    const int32_t stop = EntN - i > kEscInterval ? i + kEscInterval : EntN;
+    // The order list a chunk at a time; the positions past its built entries
+    // read as removed ones, which emit nothing.
+    while (i < stop) {
+      const std::span<const TExEntNo> run = EntNo.BuiltRun(static_cast<size_t>(i));
+      if (run.empty()) {
+        i = stop;
+        break;
+      }
+      const size_t count = std::min(run.size(), static_cast<size_t>(stop - i));
+      for (const TExEntNo& entry : run.first(count)) E_Entry<kOverridden>(entry, o);
+      i += static_cast<int32_t>(count);
+    }
   }
 }
 

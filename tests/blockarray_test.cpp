@@ -104,4 +104,25 @@ TEST(BlockArray, AppendBuildsWhatThePlainAppendBuilds) {
         [](const TExEntText& e) { return e.st; });
   }
 }
+
+// Read a run at a time from any start, the entries are those operator[]
+// reads (a run reaching past its chunk would read another's bytes), and no
+// run starts past the entries built, which read as fresh: an order list
+// partly built, after a shrink.
+TEST(BlockArray, BuiltRunsReadWhatTheEntriesRead) {
+  TExBlockArray<TExEntNo> list;
+  list.resize(20000);
+  for (size_t i = 0; i < 9500; ++i) list.Append(i).no = static_cast<int32_t>(i + 1);
+  list.resize(9000);
+  list.resize(20000);
+  const auto& view = list;
+  for (const size_t first : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{8999}, size_t{9000}}) {
+    SCOPED_TRACE(first);
+    size_t i = first;
+    for (auto run = view.BuiltRun(i); !run.empty(); run = view.BuiltRun(i))
+      for (const TExEntNo& entry : run) ASSERT_EQ(entry.no, view[i++].no);
+    EXPECT_EQ(i, std::max(first, size_t{9000}));
+    EXPECT_EQ(view[i].no, 0);
+  }
+}
 }  // namespace
