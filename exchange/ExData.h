@@ -513,10 +513,7 @@ class TExData {
   // builder (ScriptLine.h): BeginLine counts the next line in t_MemN and
   // returns where its packed bytes go in t_Mem, with room for `bytes` of
   // them; EndLine closes it where they end (TExMemBuffer::BeginLine).
-  char* BeginLine(size_t bytes) {
-    ++t_MemN;
-    return t_Mem.BeginLine(static_cast<size_t>(t_MemN) - 1, bytes);
-  }
+  char* BeginLine(size_t bytes) { return t_Mem.BeginLine(static_cast<size_t>(t_MemN++), bytes); }
   void EndLine(char* end) { t_Mem.EndLine(end); }
   // The answer's file while the command buffer streams into it.
   std::unique_ptr<TExAnswerFile> answerFile_;

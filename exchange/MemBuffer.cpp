@@ -54,11 +54,11 @@ void TExMemBuffer::TakeLastChunk() {
   }
   const TChunk& chunk = chunks_.back();
   next_ = chunk.Bytes() + chunk.size;
-  limit_ = chunk.Bytes() + chunk.capacity - lineEndBytes_;
+  limit_ = chunk.Bytes() + chunk.capacity - kLineEndRoom;
 }
 
 char* TExMemBuffer::NewLine(size_t bytes) {
-  const size_t room = bytes + lineEndBytes_;
+  const size_t room = bytes + kLineEndRoom;
   // A chunk handed over has no storage left: the line goes into a new one.
   if (chunks_.size() <= handedChunks_ || Used(chunks_.size() - 1) + room > chunks_.back().capacity) {
     SettleLastChunk();
@@ -131,7 +131,7 @@ void TExMemBuffer::Release() {
   length_ = 0;
   FindRuledLine();
   handedLines_ = handedChunks_ = 0;
-  if (!sink_) lineEndBytes_ = 1;
+  if (!sink_) UseLineEnds(false);
   TakeLastChunk();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,7 +89,7 @@ class TExMemBuffer {
   void SetSink(TSink sink, bool fileLines = false) {
     if (sink && lines_ == 0) {
       SettleLastChunk();
-      lineEndBytes_ = fileLines ? 2 : 1;
+      UseLineEnds(fileLines);
       TakeLastChunk();
     }
     sink_ = std::move(sink);
@@ -174,15 +175,18 @@ class TExMemBuffer {
   }
   // Closes line lines_ where neither the marks nor the length have a rule
   // for it: its line end and the count of lines.
+  // Both bytes of lineEnd_ are stored whatever the line end, in one step
+  // without a test: the room behind a line is kLineEndRoom, and a byte past
+  // a line end of one byte lies where the next line or the free room begins.
   void PutLineEnd(char* end) {
-    if (lineEndBytes_ == 2) {
-      end[0] = '\r';
-      end[1] = '\n';
-    } else {
-      *end = kLineEnd;
-    }
+    std::memcpy(end, lineEnd_, sizeof lineEnd_);
     next_ = end + lineEndBytes_;
     ++lines_;
+  }
+  void UseLineEnds(bool fileLines) {
+    lineEndBytes_ = fileLines ? 2 : 1;
+    lineEnd_[0] = fileLines ? '\r' : kLineEnd;
+    lineEnd_[1] = fileLines ? '\n' : kLineEnd;
   }
   // EndLine for line ruledLine_: the length rule (a line that is the first
   // of a block makes the length the whole blocks that hold it, and no line
@@ -215,10 +219,13 @@ class TExMemBuffer {
   size_t ruledLine_ = 0;  // FindRuledLine
   TSink sink_;
   size_t handedLines_ = 0, handedChunks_ = 0;
-  size_t lineEndBytes_ = 1;  // kLineEnd, or CR LF
+  size_t lineEndBytes_ = 1;                 // kLineEnd, or CR LF
+  char lineEnd_[2] = {kLineEnd, kLineEnd};  // its bytes, the second past a kLineEnd
+  // The room a line leaves behind its bytes: that of the longer line end.
+  static constexpr size_t kLineEndRoom = 2;
   // Where the next line goes behind the last line of the last chunk, and
   // the last place where a line may start there: behind it, the room for a
-  // line end alone. Without a chunk, the limit lies before the position, so
+  // line end alone (kLineEndRoom). Without a chunk, the limit lies before the position, so
   // that no line has room.
   static inline char noChunk_[1] = {};
   char* next_ = noChunk_ + 1;
