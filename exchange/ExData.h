@@ -543,6 +543,12 @@ class TExData {
   // decoded line.
   void ReadTempUtf8Line(std::string_view line);
 
+  // The lines of S_Mjs and S_Font and their records in the cache, out of
+  // line: most calls find the style and the font cached, and should cost
+  // only the test.
+  [[gnu::noinline]] void SendMjs(int32_t mjs, double mw, double mh, double md, int32_t col);
+  [[gnu::noinline]] void SendFont(std::u16string_view name);
+
   // Gapless colour / line-type numbering to the script's, and the palette.
   int32_t ColNo(int32_t col);
   int32_t LtpNo(int32_t ltp);

@@ -148,7 +148,11 @@ void TExData::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   const bool freeStyle = mjs == 0;
   const bool freeChanged = freeStyle && (mw != w_MjsW || mh != w_MjsH || md != w_MjsD || col != w_MjsC);
   if (!w_FlgMjs && mjs == w_Mjs && !freeChanged) return;
-  if (freeStyle) {
+  SendMjs(mjs, mw, mh, md, col);
+}
+
+void TExData::SendMjs(int32_t mjs, double mw, double mh, double md, int32_t col) {
+  if (mjs == 0) {
     TScriptLine(*this, "cn0", 4).Reals(mw, mh, md).Int(col).Send();
     w_MjsW = mw;
     w_MjsH = mh;
@@ -166,6 +170,10 @@ void TExData::S_Mbs(int32_t mbs) { SendCachedInt(*this, w_FlgMbs, w_Mbs, CcValue
 void TExData::S_Font(std::u16string_view fnt) {
   const std::u16string_view name = FontOrCurrent(fnt, CurFont);
   if (!w_FlgFont && SameUnits(name, w_Font)) return;
+  SendFont(name);
+}
+
+void TExData::SendFont(std::u16string_view name) {
   // The quote makes the reader take the rest of the line, blanks included, as the name.
   TScriptLine(*this, "cn\"$", 0, name.size()).AttachedText(name).Send();
   w_Font = name;
