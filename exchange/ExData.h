@@ -554,6 +554,10 @@ class TExData {
   int32_t LtpNo(int32_t ltp);
   int32_t ColToRGB(int32_t col);
 
+  // The layer lines (S_LGrp, S_Lay) of a re-emitted entity, and the pen lines
+  // (S_Col, S_Ltp, S_Wid) of a line, circle, arc or dimension line.
+  void SendLayer(const TExEntAttr& att, const TExOverrides& o);
+  void SendPen(const TExEntAttr& att, const TExOverrides& o);
   // True when the layer calls of a re-emitted entity (S_LGrp, S_Lay) would
   // write nothing, and the layer lines unless they would.
   bool LayerCached(const TExEntAttr& att, const TExOverrides& o) const;

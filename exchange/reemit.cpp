@@ -48,20 +48,8 @@ bool AnyOverride(const TExOverrides& o) {
   return PickLayer(o.lay, att.Lay, kLayersPerGroup);
 }
 
-[[gnu::always_inline]] inline void SendLayer(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
-  d.S_LGrp(PickLayerGroup(o, att));
-  d.S_Lay(PickLayerOfGroup(o, att));
-}
-
 [[gnu::always_inline]] inline void SendWidth(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
   d.S_Wid(Pick(o.wid, att.Wid));
-}
-
-// Colour, line type and width of lines, circles, arcs and dimension lines.
-[[gnu::always_inline]] inline void SendPen(TExData& d, const TExEntAttr& att, const TExOverrides& o) {
-  d.S_Col(Pick(o.col, att.Col), 0);
-  d.S_Ltp(Pick(o.ltp, att.Ltp), 0);
-  SendWidth(d, att, o);
 }
 
 // Points and marks have a point colour and a width, no line type.
@@ -160,6 +148,26 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 
 }  // namespace
 
+// The layer lines, and the pen lines of lines, circles, arcs and dimension
+// lines: each call made only when it would write (its flag set, or its
+// value other than the cached one), since most entities share most of
+// their attributes with the one before even where one of them changed. The
+// layer group's line sets the layer's flag, so that is read after it.
+[[gnu::always_inline]] inline void TExData::SendLayer(const TExEntAttr& att, const TExOverrides& o) {
+  const int32_t lgrp = PickLayerGroup(o, att);
+  if (w_FlgLGrp || lgrp != w_LGrp) S_LGrp(lgrp);
+  const int32_t lay = PickLayerOfGroup(o, att);
+  if (w_FlgLay || lay != w_Lay) S_Lay(lay);
+}
+[[gnu::always_inline]] inline void TExData::SendPen(const TExEntAttr& att, const TExOverrides& o) {
+  const int32_t col = Pick(o.col, att.Col);
+  if (w_FlgCol || col != w_Col) S_Col(col, 0);
+  const int32_t ltp = Pick(o.ltp, att.Ltp);
+  if (w_FlgLtp || ltp != w_Ltp) S_Ltp(ltp, 0);
+  const int32_t wid = Pick(o.wid, att.Wid);
+  if (WidF && (w_FlgWid || WidthValue(wid, CurWid) != w_Wid)) S_Wid(wid);
+}
+
 // Each call of SendLayer and SendPen writes nothing exactly when its flag is
 // clear and its value (picked as they pick it, mapped as S_Wid maps it) is
 // the cached one; S_Wid writes nothing at all in a drawing without widths.
@@ -176,7 +184,7 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 // The layer lines of the other kinds, skipped without a call when the cache
 // holds both values, as it mostly does.
 [[gnu::always_inline]] inline void TExData::SendChangedLayer(const TExEntAttr& att, const TExOverrides& o) {
-  if (!LayerCached(att, o)) SendLayer(*this, att, o);
+  if (!LayerCached(att, o)) SendLayer(att, o);
 }
 
 // Skipped as a whole when PenCached says the cache holds every value
@@ -185,8 +193,8 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
 // and arcs, so that the common case costs no call.
 [[gnu::always_inline]] inline void TExData::SendLayerAndPen(const TExEntAttr& att, const TExOverrides& o) {
   if (PenCached(att, o)) return;
-  SendLayer(*this, att, o);
-  SendPen(*this, att, o);
+  SendLayer(att, o);
+  SendPen(att, o);
 }
 
 // --- Emitters: layer group and layer, the kind's own attributes (its pen),
@@ -202,7 +210,7 @@ void TExData::E_Kind(int32_t no, const TExOverrides& given) {
     // from the line part and everything textual from the text part.
     const TExEntDim& e = Stored(EntDim, no);
     SendChangedLayer(e.att, o);
-    SendPen(*this, e.lin.att, o);
+    SendPen(e.lin.att, o);
     SendTextAttrs(*this, e.txt, o);
     SendFlags(*this, e.att);
     S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.st);
