@@ -558,6 +558,8 @@ class TExData {
   // (S_Col, S_Ltp, S_Wid) of a line, circle, arc or dimension line.
   void SendLayer(const TExEntAttr& att, const TExOverrides& o);
   void SendPen(const TExEntAttr& att, const TExOverrides& o);
+  // The style, cc and font lines of a re-emitted text or dimension text.
+  void SendTextAttrs(const TExEntText& t, const TExOverrides& o);
   // True when the layer calls of a re-emitted entity (S_LGrp, S_Lay) would
   // write nothing, and the layer lines unless they would.
   bool LayerCached(const TExEntAttr& att, const TExOverrides& o) const;

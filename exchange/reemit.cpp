@@ -58,16 +58,6 @@ bool AnyOverride(const TExOverrides& o) {
   SendWidth(d, att, o);
 }
 
-// A text colour override turns the text into the free style with its own sizes.
-[[gnu::always_inline]] inline void SendTextAttrs(TExData& d, const TExEntText& t, const TExOverrides& o) {
-  if (o.textCol == kNoOverride)
-    d.S_Mjs(t.cn, t.mw, t.mh, t.md, t.att.Col, 0);
-  else
-    d.S_Mjs(0, t.mw, t.mh, t.md, o.textCol, 0);
-  d.S_Mbs(Pick(o.cc, t.cc));
-  d.S_Font(t.fo);
-}
-
 // A solid is filled with an RGB value when its colour is 10: its own `color`
 // when stored so, the caller's `solidRgb` when the override asks for 10.
 [[gnu::always_inline]] inline void SendSolidColour(TExData& d, const TExEntAttr& att, int32_t color,
@@ -168,6 +158,18 @@ void SortByCurve(std::vector<TCurveLine>& lines, int32_t lastCurve) {
   if (WidF && (w_FlgWid || WidthValue(wid, CurWid) != w_Wid)) S_Wid(wid);
 }
 
+// A text colour override turns the text into the free style with its own
+// sizes. The cc line, like the pen's, is called for only when it would write.
+[[gnu::always_inline]] inline void TExData::SendTextAttrs(const TExEntText& t, const TExOverrides& o) {
+  if (o.textCol == kNoOverride)
+    S_Mjs(t.cn, t.mw, t.mh, t.md, t.att.Col, 0);
+  else
+    S_Mjs(0, t.mw, t.mh, t.md, o.textCol, 0);
+  const int32_t cc = Pick(o.cc, t.cc);
+  if (w_FlgMbs || CcValue(cc) != w_Mbs) S_Mbs(cc);
+  S_Font(t.fo);
+}
+
 // Each call of SendLayer and SendPen writes nothing exactly when its flag is
 // clear and its value (picked as they pick it, mapped as S_Wid maps it) is
 // the cached one; S_Wid writes nothing at all in a drawing without widths.
@@ -211,7 +213,7 @@ void TExData::E_Kind(int32_t no, const TExOverrides& given) {
     const TExEntDim& e = Stored(EntDim, no);
     SendChangedLayer(e.att, o);
     SendPen(e.lin.att, o);
-    SendTextAttrs(*this, e.txt, o);
+    SendTextAttrs(e.txt, o);
     SendFlags(*this, e.att);
     S_Dim(e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2, e.txt.x1, e.txt.y1, e.txt.x2, e.txt.y2, e.txt.st);
   } else {
@@ -222,7 +224,7 @@ void TExData::E_Kind(int32_t no, const TExOverrides& given) {
     } else {
       SendChangedLayer(e.att, o);
       if constexpr (row.pen == TExPen::Points) SendPointPen(*this, e.att, o);
-      if constexpr (row.pen == TExPen::Texts) SendTextAttrs(*this, e, o);
+      if constexpr (row.pen == TExPen::Texts) SendTextAttrs(e, o);
       if constexpr (row.pen == TExPen::Solids || row.pen == TExPen::SolidsWithWidth)
         SendSolidColour(*this, e.att, e.Color, o);
       if constexpr (row.pen == TExPen::SolidsWithWidth) SendWidth(*this, e.att, o);
