@@ -57,7 +57,8 @@ class TExMemBuffer {
   // copied; the test for that, and the close, are inline, since every line
   // of a large selection's script passes them.
   char* BeginLine(size_t index, size_t bytes) {
-    if (index == lines_ && reinterpret_cast<uintptr_t>(next_) + bytes <= reinterpret_cast<uintptr_t>(limit_)) [[likely]]
+    const uintptr_t end = reinterpret_cast<uintptr_t>(next_) + bytes;
+    if (index == lines_ && end <= reinterpret_cast<uintptr_t>(limit_)) [[likely]]
       return next_;
     return LineRoom(index, bytes);
   }
