@@ -34,13 +34,15 @@ constexpr TPaletteEntry kPalette[] = {
 enum class TValueForm { Decimal, Hex };
 
 // The line of SendCachedInt and its record in the cache, out of line: most
-// calls find the value cached and should cost only the test.
+// calls find the value cached and should cost only the test. The record is
+// made first, so that the cache's places need not outlive the calls the
+// line may make.
 [[gnu::noinline]] void SendAndCacheInt(TExData& data, bool& flag, int32_t& cache, int32_t value,
                                        std::string_view code, TValueForm form) {
-  TScriptLine line(data, code, 1);
-  (form == TValueForm::Hex ? line.AttachedHex(value) : line.Attached(value)).Send();
   cache = value;
   flag = false;
+  TScriptLine line(data, code, 1);
+  (form == TValueForm::Hex ? line.AttachedHex(value) : line.Attached(value)).Send();
 }
 
 // The cache rule of one integer attribute: the line `code` + text of `value`
