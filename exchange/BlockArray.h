@@ -158,13 +158,19 @@ class TExBlockArray {
     static const T blank{};
     return blank;
   }
-  // Destroys the built entries from index `first` on; entries that need no
-  // destruction are only counted off.
+  // Destroys the built entries from index `first` on, last first, a chunk at
+  // a time; entries that need no destruction are only counted off.
   void DestroyFrom(size_t first) {
-    if constexpr (std::is_trivially_destructible_v<T>)
+    if constexpr (std::is_trivially_destructible_v<T>) {
       built_ = std::min(built_, first);
-    else
-      for (; built_ > first; --built_) std::destroy_at(Slot(built_ - 1));
+    } else {
+      while (built_ > first) {
+        const size_t start = std::max(first, (built_ - 1) / kChunk * kChunk);
+        T* const begin = Slot(start);
+        for (T* entry = begin + (built_ - start); entry != begin;) std::destroy_at(--entry);
+        built_ = start;
+      }
+    }
   }
   // Sets the run of Append after built_ changed: the unbuilt entries from
   // built_ on that are up to the end of its chunk and before the next first
