@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "Unit1.h"
@@ -213,11 +214,19 @@ class TReadingKey {
 void RemoveTexts(TExData& store, const std::vector<bool>& removed) {
   const TExBlockArray<TExEntNo>& list = store.EntNo;
   const auto entries = static_cast<size_t>(store.EntN);
-  for (size_t i = 0; i < entries; ++i) {
-    const TExEntNo& entry = list[i];
-    if (entry.yn != kKindText) continue;
-    assert(entry.no >= 0 && static_cast<size_t>(entry.no) < removed.size());
-    if (removed[static_cast<size_t>(entry.no)]) store.EntNo[i].yn = kKindRemoved;
+  // A chunk of the list at a time; the few entries removed are written
+  // through the array.
+  for (size_t i = 0; i < entries;) {
+    const std::span<const TExEntNo> run = list.BuiltRun(i);
+    if (run.empty()) break;  // the entries from here on are not built: no texts
+    const size_t n = std::min(run.size(), entries - i);
+    for (size_t k = 0; k < n; ++k) {
+      const TExEntNo& entry = run[k];
+      if (entry.yn != kKindText) continue;
+      assert(entry.no >= 0 && static_cast<size_t>(entry.no) < removed.size());
+      if (removed[static_cast<size_t>(entry.no)]) store.EntNo[i + k].yn = kKindRemoved;
+    }
+    i += n;
   }
 }
 
