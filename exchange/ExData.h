@@ -593,8 +593,7 @@ class TExData {
 // Returns the new entry (index count - 1), a fresh one.
 template <typename T>
 T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
-  ++count;
-  return array.Append(static_cast<size_t>(count) - 1);
+  return array.Append(static_cast<size_t>(count++));
 }
 
 // Inline, as every entity read comes through them. AddEntNo is GrowByOne's

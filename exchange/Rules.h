@@ -149,7 +149,8 @@ inline int32_t RgbOf(int32_t r, int32_t g, int32_t b) {
 }
 // An empty name or "<>" stands for the host's font.
 inline std::u16string_view FontOrCurrent(std::u16string_view fnt, std::u16string_view curFont) {
-  return fnt.empty() || fnt == u"<>" ? curFont : fnt;
+  constexpr std::u16string_view kHostFont = u"<>";
+  return fnt.empty() || fnt == kHostFont ? curFont : fnt;
 }
 // A style number outside 0..10 stands for the host's style, and with the
 // host's free style (0) for its sizes and colour too.

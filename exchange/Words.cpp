@@ -4,10 +4,13 @@
 
 void TWords::ForgetCopies() {
   constexpr size_t kKeep = 4096;
+  // The words of a bytes line that are copies were decoded into the units
+  // they share; those of another line each hold a copy of its own.
   for (int32_t k = 0; k < copiedCount_; ++k) {
     const size_t at = copiedAt_[static_cast<size_t>(k)];
     copied_[at] = false;
     words_[at] = std::u16string_view();
+    if (isBytes_) continue;
     if (copies_[at].capacity() > kKeep)
       std::u16string().swap(copies_[at]);
     else

@@ -78,7 +78,12 @@ void RotatePoint(double px, double py, double cx, double cy, double ang, double&
 class TRotation {
  public:
   explicit TRotation(double ang);
-  void Turn(double px, double py, double cx, double cy, double& rx, double& ry) const;
+  // Inline: the join's reading order turns every text it orders.
+  void Turn(double px, double py, double cx, double cy, double& rx, double& ry) const {
+    const long double dx = static_cast<long double>(px) - cx, dy = static_cast<long double>(py) - cy;
+    rx = static_cast<double>(cx + dx * c_ - dy * s_);
+    ry = static_cast<double>(cy + dx * s_ + dy * c_);
+  }
 
  private:
   long double c_, s_;

@@ -20,12 +20,6 @@ TRotation::TRotation(double ang) {
   s_ = std::sin(t);
 }
 
-void TRotation::Turn(double px, double py, double cx, double cy, double& rx, double& ry) const {
-  const long double dx = static_cast<long double>(px) - cx, dy = static_cast<long double>(py) - cy;
-  rx = static_cast<double>(cx + dx * c_ - dy * s_);
-  ry = static_cast<double>(cy + dx * s_ + dy * c_);
-}
-
 double PointDist(double x1, double y1, double x2, double y2) {
   const double dx = x2 - x1, dy = y2 - y1;
   return std::sqrt(dx * dx + dy * dy);
