@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <span>
 #include <utility>
 
 #include "Unit1.h"
@@ -206,28 +205,16 @@ class TReadingKey {
   std::vector<double> held_;
 };
 
-// Takes the texts off the order list whose flag is set, in one pass. The
-// entries are read through the list's read-only access and its length taken
-// once, so that the pass is a plain loop over the entries built (a write
-// through the list could change what the loop reads); only a text taken off
-// is written.
+// Takes the texts off the order list whose flag is set, in one pass over
+// the built entries, a chunk of the list at a time; only a text taken off is
+// written.
 void RemoveTexts(TExData& store, const std::vector<bool>& removed) {
   const TExBlockArray<TExEntNo>& list = store.EntNo;
-  const auto entries = static_cast<size_t>(store.EntN);
-  // A chunk of the list at a time; the few entries removed are written
-  // through the array.
-  for (size_t i = 0; i < entries;) {
-    const std::span<const TExEntNo> run = list.BuiltRun(i);
-    if (run.empty()) break;  // the entries from here on are not built: no texts
-    const size_t n = std::min(run.size(), entries - i);
-    for (size_t k = 0; k < n; ++k) {
-      const TExEntNo& entry = run[k];
-      if (entry.yn != kKindText) continue;
-      assert(entry.no >= 0 && static_cast<size_t>(entry.no) < removed.size());
-      if (removed[static_cast<size_t>(entry.no)]) store.EntNo[i + k].yn = kKindRemoved;
-    }
-    i += n;
-  }
+  list.ForEachBuilt(0, static_cast<size_t>(store.EntN), [&](size_t i, const TExEntNo& entry) {
+    if (entry.yn != kKindText) return;
+    assert(entry.no >= 0 && static_cast<size_t>(entry.no) < removed.size());
+    if (removed[static_cast<size_t>(entry.no)]) store.EntNo[i].yn = kKindRemoved;
+  });
 }
 
 // The answer that replaces the selection: "hd", then every entity still

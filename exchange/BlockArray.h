@@ -135,6 +135,19 @@ class TExBlockArray {
     if (i >= built_) return {};
     return {Slot(i), std::min(built_, (i / kChunk + 1) * kChunk) - i};
   }
+  // Calls f(i, entry i) for the built entries i of [first, stop) in turn, a
+  // run of BuiltRun at a time; those from the first entry not built on read
+  // as value-initialised and are passed over.
+  template <typename F>
+  void ForEachBuilt(size_t first, size_t stop, F f) const {
+    for (size_t i = first; i < stop;) {
+      const std::span<const T> run = BuiltRun(i);
+      if (run.empty()) return;
+      const size_t n = std::min(run.size(), stop - i);
+      for (size_t k = 0; k < n; ++k) f(i + k, run[k]);
+      i += n;
+    }
+  }
 
   friend void swap(TExBlockArray& a, TExBlockArray& b) noexcept {
     std::swap(a.chunks_, b.chunks_);

@@ -596,11 +596,8 @@ T& GrowByOne(TExBlockArray<T>& array, int32_t& count) {
   return array.Append(static_cast<size_t>(count++));
 }
 
-// Inline, as every entity read comes through them. AddEntNo is GrowByOne's
-// step with the entry's index taken before the count rises, a step less.
-inline void TExData::AddEntNo(int32_t kind, int32_t index) {
-  EntNo.Append(static_cast<size_t>(EntN++)) = TExEntNo{kind, index};
-}
+// Inline, as every entity read comes through them.
+inline void TExData::AddEntNo(int32_t kind, int32_t index) { GrowByOne(EntNo, EntN) = TExEntNo{kind, index}; }
 // The running attributes fit their fields as they are in all but a damaged
 // selection: one test of them all, then plain copies. v fits an int16_t
 // exactly when v + 0x8000, as unsigned, is below 0x10000 (an int8_t: v + 0x80

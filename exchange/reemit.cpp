@@ -4,7 +4,6 @@
 // arrived as polylines back into "pl" ... "#" runs.
 #include <algorithm>
 #include <array>
-#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -288,18 +287,11 @@ void TExData::E_All(const TExOverrides& o) {
       break;
     }
     const int32_t stop = EntN - i > kEscInterval ? i + kEscInterval : EntN;
-    // The order list a chunk at a time; the positions past its built entries
-    // read as removed ones, which emit nothing.
-    while (i < stop) {
-      const std::span<const TExEntNo> run = EntNo.BuiltRun(static_cast<size_t>(i));
-      if (run.empty()) {
-        i = stop;
-        break;
-      }
-      const size_t count = std::min(run.size(), static_cast<size_t>(stop - i));
-      for (const TExEntNo& entry : run.first(count)) E_Entry<kOverridden>(entry, o);
-      i += static_cast<int32_t>(count);
-    }
+    // The positions past the order list's built entries read as removed
+    // ones, which emit nothing.
+    EntNo.ForEachBuilt(static_cast<size_t>(i), static_cast<size_t>(stop),
+                       [&](size_t, const TExEntNo& entry) { E_Entry<kOverridden>(entry, o); });
+    i = stop;
   }
 }
 

@@ -226,70 +226,76 @@ TEST(CommandBuffer, RewritesAsWithOneStringPerLine) {
   }
 }
 
-// Streamed, the buffer hands its full chunks over and drops what it kept to
-// find their lines: the lines not handed over still read back, one of them
-// is rewritten with those after it dropped, more follow, and what was handed
-// over and what is left are the lines, each with its CR LF.
-TEST(CommandBuffer, StreamedLinesReadBackAndRewriteAfterChunksAreHandedOver) {
-  std::string handed;
-  TExMemBuffer buffer;
-  buffer.SetSink([&handed](std::string_view bytes) { handed.append(bytes); }, true);
-  TModel model;
-  const auto write = [&](size_t index, const std::string& line) {
+// A buffer streamed into `handed`, its lines ending with CR LF, and the
+// lines it should hold: each line written goes into the model as well.
+struct TStreamedBuffer {
+  TStreamedBuffer() {
+    buffer.SetSink([this](std::string_view bytes) { handed.append(bytes); }, true);
+  }
+  TStreamedBuffer(const TStreamedBuffer&) = delete;
+  TStreamedBuffer& operator=(const TStreamedBuffer&) = delete;
+
+  void Write(size_t index, const std::string& line) {
     char* const first = buffer.BeginLine(index, line.size());
     std::copy(line.begin(), line.end(), first);
     buffer.EndLine(first + line.size());
     model.resize(index);
     model.push_back(line);
-  };
-  const auto readsBack = [&] {
+  }
+  // The lines not handed over read back as the model's.
+  void ReadsBack() const {
     ASSERT_EQ(buffer.Lines(), model.size());
     for (size_t i = buffer.Handed(); i < model.size(); ++i) ASSERT_EQ(buffer.Packed(i), model[i]) << i;
-  };
-  for (size_t i = 0; i < 20000; ++i) write(i, "line " + std::to_string(i) + std::string(i % 50, 'x'));
+  }
+  // What was handed over and what is left are the lines, each with its CR LF.
+  void HoldsTheModel() {
+    std::string expected;
+    for (const std::string& line : model) expected += line + "\r\n";
+    TExMemBuffer::TPieces rest(buffer, buffer.Lines());
+    for (std::string_view piece; !(piece = rest.Next(kChunk)).empty();) handed.append(piece);
+    EXPECT_EQ(handed, expected);
+  }
+
+  std::string handed;
+  TExMemBuffer buffer;
+  TModel model;
+};
+
+// Streamed, the buffer hands its full chunks over and drops what it kept to
+// find their lines: the lines not handed over still read back, one of them
+// is rewritten with those after it dropped, more follow, and what was handed
+// over and what is left are the lines, each with its CR LF.
+TEST(CommandBuffer, StreamedLinesReadBackAndRewriteAfterChunksAreHandedOver) {
+  TStreamedBuffer streamed;
+  const TExMemBuffer& buffer = streamed.buffer;
+  for (size_t i = 0; i < 20000; ++i) streamed.Write(i, "line " + std::to_string(i) + std::string(i % 50, 'x'));
   ASSERT_GT(buffer.Handed(), 10000u);
-  readsBack();
+  streamed.ReadsBack();
   // Not on a multiple of the marks' step, nor the first line kept.
   const size_t rewritten = buffer.Handed() + 70;
   ASSERT_LT(rewritten, buffer.Lines());
-  write(rewritten, "rewritten");
-  readsBack();
-  for (size_t i = rewritten + 1; i < 30000; ++i) write(i, "more " + std::to_string(i) + std::string(i % 70, 'y'));
-  readsBack();
-
-  std::string expected;
-  for (const std::string& line : model) expected += line + "\r\n";
-  TExMemBuffer::TPieces rest(buffer, buffer.Lines());
-  for (std::string_view piece; !(piece = rest.Next(kChunk)).empty();) handed.append(piece);
-  EXPECT_EQ(handed, expected);
+  streamed.Write(rewritten, "rewritten");
+  streamed.ReadsBack();
+  for (size_t i = rewritten + 1; i < 30000; ++i)
+    streamed.Write(i, "more " + std::to_string(i) + std::string(i % 70, 'y'));
+  streamed.ReadsBack();
+  streamed.HoldsTheModel();
 }
 
 // The first line kept after a hand-over starts its chunk: rewritten, it goes
 // into a new chunk, not behind the last line handed over, whose chunk has
 // given its storage up, however much room it had left.
 TEST(CommandBuffer, TheFirstLineKeptRewrittenAfterAHandOver) {
-  std::string handed;
-  TExMemBuffer buffer;
-  buffer.SetSink([&handed](std::string_view bytes) { handed.append(bytes); }, true);
-  TModel model;
-  const auto write = [&](size_t index, const std::string& line) {
-    char* const first = buffer.BeginLine(index, line.size());
-    std::copy(line.begin(), line.end(), first);
-    buffer.EndLine(first + line.size());
-    model.resize(index);
-    model.push_back(line);
-  };
-  for (size_t i = 0; buffer.Handed() == 0; ++i) write(i, "line " + std::to_string(i) + std::string(i % 50, 'x'));
-  ASSERT_LE(handed.size() + 3, TExMemBuffer::kChunkBytes) << "the chunk handed over has room for the line below";
-  write(buffer.Handed(), "x");
-  write(buffer.Lines(), "after it");
-  ASSERT_EQ(buffer.Lines(), model.size());
-  for (size_t i = buffer.Handed(); i < model.size(); ++i) ASSERT_EQ(buffer.Packed(i), model[i]) << i;
-  std::string expected;
-  for (const std::string& line : model) expected += line + "\r\n";
-  TExMemBuffer::TPieces rest(buffer, buffer.Lines());
-  for (std::string_view piece; !(piece = rest.Next(kChunk)).empty();) handed.append(piece);
-  EXPECT_EQ(handed, expected);
+  TStreamedBuffer streamed;
+  const TExMemBuffer& buffer = streamed.buffer;
+  for (size_t i = 0; buffer.Handed() == 0; ++i)
+    streamed.Write(i, "line " + std::to_string(i) + std::string(i % 50, 'x'));
+  ASSERT_LE(streamed.handed.size() + 3, TExMemBuffer::kChunkBytes)
+      << "the chunk handed over has room for the line below";
+  streamed.Write(buffer.Handed(), "x");
+  streamed.Write(buffer.Lines(), "after it");
+  streamed.ReadsBack();
+  streamed.HoldsTheModel();
 }
 
 }  // namespace

@@ -58,6 +58,18 @@ TEST(PackedLines, PackEachUnitInUtf8AndALoneSurrogateInItsOwnForm) {
   }
 }
 
+// Up to 23 pieces, each one of `units` or a run of fewer than `runs` x's.
+std::u16string RandomText(std::mt19937& random, const std::u16string& units, unsigned runs) {
+  std::u16string text;
+  for (int k = static_cast<int>(random() % 24); k > 0; --k) {
+    if (random() % 3 == 0)
+      text.append(random() % runs, u'x');
+    else
+      text += units[random() % units.size()];
+  }
+  return text;
+}
+
 // Texts with line breaks of every kind (CR LF, lone CR and LF, LF CR), the
 // other control units around them, surrogates split by a break, and ASCII
 // runs of every length: written with each break as a blank, in one pass,
@@ -71,13 +83,7 @@ TEST(PackedLines, BreaksAsBlanksAsTheRunsWrittenOneByOne) {
     return std::string(room.get(), put(text, room.get()));
   };
   for (int round = 0; round < 5000; ++round) {
-    std::u16string text;
-    for (int k = static_cast<int>(random() % 24); k > 0; --k) {
-      if (random() % 3 == 0)
-        text.append(random() % 9, u'x');
-      else
-        text += units[random() % units.size()];
-    }
+    const std::u16string text = RandomText(random, units, 9);
     SCOPED_TRACE(Hex(text));
     std::string packed, utf8;
     for (size_t start = 0;;) {
@@ -105,13 +111,7 @@ TEST(PackedLines, ComeBackUnitForUnitAndAsTheUtf8OfTheLines) {
     std::string packed;
     std::u16string whole;
     for (int line = static_cast<int>(random() % 6); line > 0; --line) {
-      std::u16string text;
-      for (int k = static_cast<int>(random() % 24); k > 0; --k) {
-        if (random() % 3 == 0)
-          text.append(random() % 10, u'x');
-        else
-          text += units[random() % units.size()];
-      }
+      const std::u16string text = RandomText(random, units, 10);
       const size_t start = packed.size();
       AppendPackedLine(packed, text);
       ASSERT_EQ(packed.find(kPackedLineEnd, start), packed.size() - 1) << Hex(text);

@@ -69,6 +69,12 @@ started_win() {
 # of milliseconds, about what starting sleep(1) costs).
 exec 9<> <(:)
 pause() { read -r -t "$1" -u 9 || true; }
+# kill_after MS PID: kills the run PID after MS milliseconds and waits for it.
+kill_after() {
+  pause "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"
+  kill -KILL "$2" 2>/dev/null || true
+  wait "$2" 2>/dev/null || true
+}
 
 # kill_loop SIDE PROGRAM COUNT: the whole answer and how long a run takes
 # first, then COUNT runs killed: every other one at a moment spread from a
@@ -105,9 +111,7 @@ kill_loop() {
       delay=$((took / 10 + RANDOM % (took + took / 5)))
       moment="after $delay ms of $took ms"
     fi
-    pause "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    kill_after "$delay" "$pid"
     if cmp -s "$dir/JWC_TEMP.TXT" "$INPUT"; then
       inputs=$((inputs + 1))
     elif cmp -s "$dir/JWC_TEMP.TXT" "$answer"; then
@@ -197,9 +201,7 @@ for i in $(seq "$((RUNS / 2))"); do
   started_in_place "$dir"
   pid=$STARTED
   delay=$((took / 2 + RANDOM % (took * 3 / 2)))
-  pause "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  kill_after "$delay" "$pid"
   if cmp -s "$dir/JWC_TEMP.TXT" "$INPUT"; then
     inputs=$((inputs + 1))
   elif cmp -s "$dir/JWC_TEMP.TXT" "$WORK/posix-answer.txt"; then
